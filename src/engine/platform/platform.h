@@ -1,0 +1,33 @@
+#pragma once
+
+// The platform seams a backend supplies to the engine. Each backend fills every member;
+// the engine owns them for its lifetime.
+
+#include <memory>
+
+#include "engine/platform/analytics.h"
+#include "engine/platform/application.h"
+#include "engine/platform/device.h"
+#include "engine/platform/network.h"
+#include "engine/platform/packs.h"
+#include "engine/platform/preferences.h"
+#include "engine/platform/push.h"
+#include "engine/platform/share.h"
+#include "engine/platform/tweening.h"
+
+namespace engine {
+
+struct Platform {
+  std::unique_ptr<PreferenceStore> preferences;
+  std::unique_ptr<Network> network;
+  std::unique_ptr<Device> device;
+  std::unique_ptr<Application> application;
+  std::unique_ptr<ShareBridge> share;
+  std::unique_ptr<AnalyticsLogger> analytics;
+  std::unique_ptr<AttributionTracker> attribution;
+  std::unique_ptr<PushClient> push;
+  std::unique_ptr<PackDelivery> packs;
+  std::unique_ptr<Tweener> tweener;
+};
+
+}  // namespace engine

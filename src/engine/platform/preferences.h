@@ -1,0 +1,31 @@
+#pragma once
+
+// Persistent preference store: integers, floats and strings by key.
+//
+// A key holds one value of one type. Reading a key with another type than the one stored
+// reads as absent (`std::nullopt`); `has` reports the key whatever its type.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class PreferenceStore {
+ public:
+  virtual ~PreferenceStore() = default;
+
+  virtual std::optional<std::int32_t> get_int(std::string_view key) const = 0;
+  virtual std::optional<float> get_float(std::string_view key) const = 0;
+  virtual std::optional<std::string> get_string(std::string_view key) const = 0;
+  virtual bool has(std::string_view key) const = 0;
+
+  // Each write is committed on its own: once it returns, the value survives a crash.
+  virtual void set_int(std::string_view key, std::int32_t value) = 0;
+  virtual void set_float(std::string_view key, float value) = 0;
+  virtual void set_string(std::string_view key, std::string_view value) = 0;
+  virtual void remove(std::string_view key) = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,79 @@
+#pragma once
+
+// The scheduler behind waiting tasks (see task.h for the contract).
+//
+// Tasks waiting for seconds sit in a min-heap of due times; tasks waiting for a frame or a
+// condition sit in one list scanned once a frame. Both hold (slot, generation) pairs, so an
+// ended task leaves stale entries that are skipped, never dereferenced.
+
+#include <coroutine>
+#include <cstdint>
+#include <queue>
+#include <vector>
+
+#include "engine/task.h"
+
+namespace engine {
+
+class Component;
+class Log;
+
+struct TaskRecord {
+  std::coroutine_handle<Task::promise_type> root;
+  std::coroutine_handle<> current;  // the innermost running nested task
+  Component* owner = nullptr;
+  TaskWait wait;
+  std::uint32_t generation = 0;
+  std::uint32_t wait_id = 0;  // bumps on every suspension; stale queue entries mismatch
+  bool in_use = false;
+  bool running = false;
+  bool killed = false;
+};
+
+class TaskScheduler {
+ public:
+  explicit TaskScheduler(Log& log) : log_(log) {}
+  ~TaskScheduler();
+
+  TaskHandle start(Component& owner, Task task, double now);
+  // Ends a task; a running one ends when its current step returns.
+  void stop(TaskHandle handle);
+  bool running(TaskHandle handle) const;
+  // Resumes every task whose wait is over: due timers first (due order), then the frame
+  // list in the order the tasks began waiting. Waits begun during this call count from
+  // the next frame.
+  void resume_ready(double now);
+  std::size_t size() const { return live_; }
+
+ private:
+  struct TimerEntry {
+    double due;
+    std::uint64_t order;
+    std::uint32_t slot;
+    std::uint32_t wait_id;
+    bool operator>(const TimerEntry& o) const {
+      return due != o.due ? due > o.due : order > o.order;
+    }
+  };
+  struct FrameEntry {
+    std::uint32_t slot;
+    std::uint32_t wait_id;
+  };
+
+  TaskRecord* lookup(TaskHandle handle);
+  const TaskRecord* lookup(TaskHandle handle) const;
+  // Resumes one task for one step and files it under its next wait, or ends it.
+  void step(std::uint32_t slot, double now);
+  void finish(std::uint32_t slot);
+
+  Log& log_;
+  std::vector<TaskRecord> records_;
+  std::vector<std::uint32_t> free_;
+  std::priority_queue<TimerEntry, std::vector<TimerEntry>, std::greater<>> timers_;
+  std::vector<FrameEntry> frame_list_;
+  std::vector<FrameEntry> frame_scratch_;
+  std::uint64_t timer_order_ = 0;
+  std::size_t live_ = 0;
+};
+
+}  // namespace engine
