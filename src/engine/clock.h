@@ -6,6 +6,10 @@
 
 namespace engine {
 
+// Due times within this of the frame time count as reached, so that sums of frame steps
+// (1/60 s each) meet delays written in whole or decimal seconds on the expected frame.
+inline constexpr double kTimeEpsilon = 1e-9;
+
 class Clock {
  public:
   virtual ~Clock() = default;

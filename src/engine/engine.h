@@ -101,6 +101,8 @@ class Engine {
   void destroy_subtree(GameObject& object);
   void replace_scene();  // destroys all non-kept roots
   std::unique_ptr<GameObject> detach(GameObject& object);
+  // The list that holds `object`: its parent's children, or a root list.
+  std::vector<std::unique_ptr<GameObject>>& siblings(const GameObject& object);
 
   void run_starts();
   void run_updates();

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <queue>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,7 +56,7 @@ class InvokeQueue {
 
   std::vector<Call> calls_;
   std::vector<std::uint32_t> free_;
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> heap_;
+  std::vector<Entry> heap_;  // a min-heap under std::greater
   std::uint64_t next_order_ = 0;
   std::uint64_t frame_first_order_ = 0;
   std::size_t live_ = 0;

@@ -8,6 +8,7 @@
 
 #include <cassert>
 #include <memory>
+#include <type_traits>
 
 namespace engine {
 
@@ -49,6 +50,9 @@ class Ref {
   template <typename U>
     requires std::is_base_of_v<T, U>
   Ref(const Ref<U>& other) : Ref(other.get()) {}
+  template <typename U>
+    requires std::is_base_of_v<T, U>
+  Ref(const std::unique_ptr<U>& owner) : Ref(owner.get()) {}
 
   T* get() const {
     if (!line_ || !line_->target) return nullptr;

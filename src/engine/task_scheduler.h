@@ -8,6 +8,7 @@
 
 #include <coroutine>
 #include <cstdint>
+#include <memory>
 #include <queue>
 #include <vector>
 
@@ -36,6 +37,7 @@ class TaskScheduler {
   ~TaskScheduler();
 
   TaskHandle start(Component& owner, Task task, double now);
+  const TaskRecord* record(TaskHandle handle) const { return lookup(handle); }
   // Ends a task; a running one ends when its current step returns.
   void stop(TaskHandle handle);
   bool running(TaskHandle handle) const;
@@ -44,6 +46,8 @@ class TaskScheduler {
   // the next frame.
   void resume_ready(double now);
   std::size_t size() const { return live_; }
+  // Marks the start of a frame: timers set from here on fire in a later frame at the soonest.
+  void begin_frame() { frame_first_order_ = timer_order_; }
 
  private:
   struct TimerEntry {
@@ -67,12 +71,14 @@ class TaskScheduler {
   void finish(std::uint32_t slot);
 
   Log& log_;
-  std::vector<TaskRecord> records_;
+  std::vector<std::unique_ptr<TaskRecord>> records_;  // stable addresses: promises point here
   std::vector<std::uint32_t> free_;
   std::priority_queue<TimerEntry, std::vector<TimerEntry>, std::greater<>> timers_;
   std::vector<FrameEntry> frame_list_;
   std::vector<FrameEntry> frame_scratch_;
   std::uint64_t timer_order_ = 0;
+  std::uint64_t frame_first_order_ = 0;
+  std::vector<FrameEntry> incoming_;  // waits begun this frame; scanned from the next
   std::size_t live_ = 0;
 };
 

@@ -1,0 +1,31 @@
+#include "engine/task.h"
+
+#include "engine/task_scheduler.h"
+
+namespace engine {
+
+std::coroutine_handle<> Task::promise_type::FinalAwaiter::await_suspend(
+    std::coroutine_handle<promise_type> h) noexcept {
+  // A nested task hands control straight back to the task that awaited it.
+  if (auto next = h.promise().continuation) {
+    set_current(h.promise().record, next);
+    return next;
+  }
+  return std::noop_coroutine();
+}
+
+void Task::await_resume() {
+  if (handle_ && handle_.promise().error) std::rethrow_exception(handle_.promise().error);
+}
+
+void Task::set_current(TaskRecord* record, std::coroutine_handle<> h) noexcept {
+  if (record) record->current = h;
+}
+
+namespace detail {
+void set_wait(TaskRecord* record, TaskWait wait) {
+  if (record) record->wait = std::move(wait);
+}
+}  // namespace detail
+
+}  // namespace engine
