@@ -157,21 +157,29 @@ std::unique_ptr<GameObject> Engine::detach(GameObject& object) {
 
 void Engine::destroy(GameObject& object) {
   if (!object.alive()) return;
+  // The whole subtree is disabled before any of it hears on_destroy.
+  if (object.active_in_hierarchy()) disable_subtree(object);
   destroy_subtree(object);
   if (auto owned = detach(object)) graveyard_.push_back(std::move(owned));
 }
 
+void Engine::disable_subtree(GameObject& object) {
+  std::vector<Ref<Component>> components(object.components_.begin(), object.components_.end());
+  for (auto& ref : components) {
+    if (ref && ref->live_) disable_component(*ref);
+  }
+  std::vector<Ref<GameObject>> children(object.children_.begin(), object.children_.end());
+  for (auto& child : children) {
+    if (child && child->active_self_) disable_subtree(*child);
+  }
+}
+
 void Engine::destroy_subtree(GameObject& object) {
-  // Children first become unreachable together with their parent; hooks run top-down.
+  // Hooks run top-down; a component disabled meanwhile still hears on_disable first.
   for (std::size_t i = 0; i < object.components_.size(); ++i) {
     Component& c = *object.components_[i];
     if (c.destroyed_) continue;
     if (c.live_) disable_component(c);
-  }
-  std::vector<Ref<GameObject>> children(object.children_.begin(), object.children_.end());
-  for (std::size_t i = 0; i < object.components_.size(); ++i) {
-    Component& c = *object.components_[i];
-    if (c.destroyed_) continue;
     release_component(c);
     c.destroyed_ = true;
     if (c.awoken_) c.on_destroy();
@@ -317,18 +325,20 @@ void Engine::activate_subtree(GameObject& object) {
 }
 
 void Engine::deactivate_subtree(GameObject& object) {
-  std::vector<Ref<Component>> components(object.components_.begin(), object.components_.end());
-  for (auto& ref : components) {
-    if (ref && ref->live_) disable_component(*ref);
-  }
+  disable_subtree(object);
+  stop_subtree_tasks(object);
+}
+
+void Engine::stop_subtree_tasks(GameObject& object) {
   // Tasks end with the object's activity, even the one whose step got us here: that one
   // is marked and ends when its step returns.
+  std::vector<Ref<Component>> components(object.components_.begin(), object.components_.end());
   for (auto& ref : components) {
     if (ref) ref->stop_all_tasks();
   }
   std::vector<Ref<GameObject>> children(object.children_.begin(), object.children_.end());
   for (auto& child : children) {
-    if (child && child->active_self_) deactivate_subtree(*child);
+    if (child && child->active_self_) stop_subtree_tasks(*child);
   }
 }
 

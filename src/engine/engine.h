@@ -95,6 +95,8 @@ class Engine {
   // Activation bookkeeping, called by GameObject / Component.
   void activate_subtree(GameObject& object);
   void deactivate_subtree(GameObject& object);
+  void disable_subtree(GameObject& object);
+  void stop_subtree_tasks(GameObject& object);
   void enable_component(Component& component);
   void disable_component(Component& component);
   void release_component(Component& component);  // tasks, delayed calls, update slot

@@ -156,6 +156,10 @@ void TaskScheduler::resume_ready(double now) {
     }
   }
   frame_list_.swap(frame_scratch_);
+}
+
+void TaskScheduler::begin_frame() {
+  frame_first_order_ = timer_order_;
   frame_list_.insert(frame_list_.end(), incoming_.begin(), incoming_.end());
   incoming_.clear();
 }

@@ -47,7 +47,8 @@ class TaskScheduler {
   void resume_ready(double now);
   std::size_t size() const { return live_; }
   // Marks the start of a frame: timers set from here on fire in a later frame at the soonest.
-  void begin_frame() { frame_first_order_ = timer_order_; }
+  // Frame and condition waits begun before now become eligible in this frame.
+  void begin_frame();
 
  private:
   struct TimerEntry {

@@ -1,0 +1,106 @@
+#include <gmock/gmock.h>
+
+#include "engine_fixture.h"
+
+namespace engine::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+struct Host : Component {};
+
+class DelayedCalls : public EngineTest {
+ protected:
+  Host& host = engine.create_object("host").add_component<Host>();
+  std::vector<std::string> calls;
+
+  void schedule(Host& h, const char* name, double delay) {
+    h.invoke(name, delay, [this, name] { calls.emplace_back(name); });
+  }
+};
+
+TEST_F(DelayedCalls, RunInDueOrderWithTiesInSchedulingOrder) {
+  schedule(host, "late", 0.5);
+  schedule(host, "tie-1", 0.25);
+  schedule(host, "early", 0.1);
+  schedule(host, "tie-2", 0.25);
+  run_for(1.0);
+  EXPECT_THAT(calls, ElementsAre("early", "tie-1", "tie-2", "late"));
+}
+
+TEST_F(DelayedCalls, RunOnTheFrameTheirTimeIsReached) {
+  std::int64_t frame = 0;
+  host.invoke("x", 1.0, [&] { frame = engine.frame_count(); });
+  run_for(2.0);
+  EXPECT_EQ(frame, 60);
+}
+
+TEST_F(DelayedCalls, ZeroOrNegativeDelayRunsNextFrameEvenWhenScheduledFromACall) {
+  host.invoke("outer", 0, [&] {
+    calls.push_back("outer@" + std::to_string(engine.frame_count()));
+    host.invoke("inner", -1, [&] { calls.push_back("inner@" + std::to_string(engine.frame_count())); });
+  });
+  frames(3);
+  EXPECT_THAT(calls, ElementsAre("outer@1", "inner@2"));
+}
+
+TEST_F(DelayedCalls, SurviveDeactivationButNotDestruction) {
+  auto& other = engine.create_object("other").add_component<Host>();
+  schedule(host, "inactive", 0.2);
+  schedule(other, "destroyed", 0.2);
+  host.game_object().set_active(false);
+  other.game_object().destroy();
+  run_for(0.5);
+  EXPECT_THAT(calls, ElementsAre("inactive"));
+}
+
+TEST_F(DelayedCalls, CancelByNameAndAll) {
+  schedule(host, "a", 0.1);
+  schedule(host, "b", 0.1);
+  schedule(host, "a", 0.2);
+  EXPECT_TRUE(host.is_invoking("a"));
+  host.cancel_invoke("a");
+  EXPECT_FALSE(host.is_invoking("a"));
+  EXPECT_TRUE(host.is_invoking("b"));
+  run_for(0.5);
+  EXPECT_THAT(calls, ElementsAre("b"));
+
+  schedule(host, "c", 0.1);
+  schedule(host, "d", 0.1);
+  host.cancel_invoke();
+  EXPECT_FALSE(host.is_invoking());
+  run_for(0.5);
+  EXPECT_THAT(calls, ElementsAre("b"));
+}
+
+TEST_F(DelayedCalls, CancellingOneComponentLeavesOthersOfTheSameName) {
+  auto& other = engine.create_object("other").add_component<Host>();
+  schedule(host, "same", 0.1);
+  schedule(other, "same", 0.1);
+  host.cancel_invoke("same");
+  run_for(0.2);
+  EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(DelayedCalls, ACallMayRescheduleItselfUnderItsOwnName) {
+  int runs = 0;
+  std::function<void()> tick = [&] {
+    if (++runs < 3) host.invoke("tick", 0.1, tick);
+  };
+  host.invoke("tick", 0.1, tick);
+  EXPECT_TRUE(host.is_invoking("tick"));
+  run_for(1.0);
+  EXPECT_EQ(runs, 3);
+  EXPECT_FALSE(host.is_invoking("tick"));
+}
+
+TEST_F(DelayedCalls, ManyCancelledCallsDoNotRunAndTheQueueEmpties) {
+  for (int i = 0; i < 1000; ++i) schedule(host, "bulk", 0.1);
+  host.cancel_invoke("bulk");
+  run_for(0.2);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(engine.invokes().size(), 0u);
+}
+
+}  // namespace
+}  // namespace engine::testing

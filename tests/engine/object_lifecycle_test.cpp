@@ -1,0 +1,184 @@
+#include <gmock/gmock.h>
+
+#include "engine_fixture.h"
+
+namespace engine::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class ObjectLifecycle : public EngineTest {};
+
+TEST_F(ObjectLifecycle, AddingToAnActiveObjectAwakesAndEnablesAtOnceAndStartsNextFrame) {
+  auto& obj = engine.create_object("a");
+  auto& rec = obj.add_component<HookRecorder>(journal, "a");
+  EXPECT_THAT(journal, ElementsAre("a:awake", "a:enable"));
+  engine.step();
+  EXPECT_THAT(journal, ElementsAre("a:awake", "a:enable", "a:start"));
+  EXPECT_EQ(rec.updates, 1);  // start precedes the first update in the same frame
+}
+
+TEST_F(ObjectLifecycle, HookOrderAcrossActivateDeactivateDestroy) {
+  auto& parent = engine.create_object("p");
+  auto& child = engine.create_object("c", &parent);
+  parent.set_active(false);
+  parent.add_component<HookRecorder>(journal, "p");
+  child.add_component<HookRecorder>(journal, "c");
+  EXPECT_THAT(journal, IsEmpty());  // nothing runs on inactive objects
+
+  parent.set_active(true);
+  EXPECT_THAT(journal, ElementsAre("p:awake", "p:enable", "c:awake", "c:enable"));
+  journal.clear();
+
+  parent.set_active(false);
+  EXPECT_THAT(journal, ElementsAre("p:disable", "c:disable"));
+  journal.clear();
+
+  parent.set_active(true);  // awake only once
+  EXPECT_THAT(journal, ElementsAre("p:enable", "c:enable"));
+  journal.clear();
+
+  parent.destroy();
+  EXPECT_THAT(journal, ElementsAre("p:disable", "c:disable", "p:destroy", "c:destroy"));
+}
+
+TEST_F(ObjectLifecycle, InactiveChildStaysAsleepWhenParentActivates) {
+  auto& parent = engine.create_object("p");
+  auto& child = engine.create_object("c", &parent);
+  child.set_active(false);
+  child.add_component<HookRecorder>(journal, "c");
+  parent.set_active(false);
+  parent.set_active(true);
+  EXPECT_THAT(journal, IsEmpty());
+  EXPECT_FALSE(child.active_in_hierarchy());
+  child.set_active(true);
+  EXPECT_THAT(journal, ElementsAre("c:awake", "c:enable"));
+}
+
+TEST_F(ObjectLifecycle, DisabledComponentAwakesButDoesNotEnableOrUpdate) {
+  auto& obj = engine.create_object("a");
+  obj.set_active(false);
+  auto& rec = obj.add_component<HookRecorder>(journal, "a");
+  rec.set_enabled(false);
+  obj.set_active(true);
+  frames(2);
+  EXPECT_THAT(journal, ElementsAre("a:awake"));
+  EXPECT_EQ(rec.updates, 0);
+  rec.set_enabled(true);
+  engine.step();
+  EXPECT_THAT(journal, ElementsAre("a:awake", "a:enable", "a:start"));
+}
+
+TEST_F(ObjectLifecycle, DestroyedNeverAwokenComponentGetsNoDestroyHook) {
+  auto& obj = engine.create_object("a");
+  obj.set_active(false);
+  obj.add_component<HookRecorder>(journal, "a");
+  obj.destroy();
+  EXPECT_THAT(journal, IsEmpty());
+}
+
+TEST_F(ObjectLifecycle, RefIsEmptyRightAfterDestroyAndMemoryLivesToFrameEnd) {
+  auto& obj = engine.create_object("a");
+  auto& rec = obj.add_component<HookRecorder>(journal, "a");
+  Ref<GameObject> obj_ref(obj);
+  Ref<HookRecorder> rec_ref(rec);
+  Ref<Component> base_ref = rec_ref;
+  obj.destroy();
+  EXPECT_FALSE(obj_ref);
+  EXPECT_FALSE(rec_ref);
+  EXPECT_FALSE(base_ref);
+  EXPECT_EQ(obj.name(), "a");  // still readable until the frame ends
+  EXPECT_TRUE(engine.roots().empty());
+  engine.step();
+  EXPECT_FALSE(obj_ref);
+}
+
+TEST_F(ObjectLifecycle, DestroyingOneComponentKeepsItsObject) {
+  auto& obj = engine.create_object("a");
+  auto& rec = obj.add_component<HookRecorder>(journal, "a");
+  rec.destroy();
+  EXPECT_THAT(journal, ElementsAre("a:awake", "a:enable", "a:disable", "a:destroy"));
+  EXPECT_TRUE(obj.alive());
+  EXPECT_EQ(obj.get_component<HookRecorder>(), nullptr);
+  engine.step();
+}
+
+TEST_F(ObjectLifecycle, DestroyDuringOwnUpdateIsSafe) {
+  struct SelfDestroy : Component {
+    void update() override { game_object().destroy(); }
+  };
+  engine.create_object("a").add_component<SelfDestroy>();
+  frames(3);
+  EXPECT_TRUE(engine.roots().empty());
+}
+
+TEST_F(ObjectLifecycle, FocusChangesReachLiveComponents) {
+  auto& obj = engine.create_object("a");
+  obj.add_component<HookRecorder>(journal, "a");
+  auto& off = engine.create_object("b");
+  off.add_component<HookRecorder>(journal, "b");
+  off.set_active(false);
+  journal.clear();
+  engine.post_focus(false);
+  engine.post_focus(true);
+  engine.step();
+  // Input is dispatched before the frame's start phase.
+  EXPECT_THAT(journal, ElementsAre("a:blur", "a:focus", "a:start"));
+}
+
+class Hierarchy : public EngineTest {};
+
+TEST_F(Hierarchy, SiblingOrderChildByPositionAndPaths) {
+  auto& root = engine.create_object("root");
+  auto& a = engine.create_object("a", &root);
+  auto& b = engine.create_object("b", &root);
+  auto& c = engine.create_object("c", &root);
+  engine.create_object("leaf", &b);
+  EXPECT_EQ(&root.child(1), &b);
+  c.set_sibling_index(0);
+  EXPECT_EQ(&root.child(0), &c);
+  EXPECT_EQ(a.sibling_index(), 1);
+  a.set_sibling_index(99);  // clamped to last
+  EXPECT_EQ(&root.child(2), &a);
+  EXPECT_EQ(engine.find("root/b/leaf")->path(), "root/b/leaf");
+  EXPECT_EQ(engine.find("root/x"), nullptr);
+  EXPECT_EQ(engine.find_by_path_tail("b/leaf").size(), 1u);
+  EXPECT_TRUE(engine.find_by_path_tail("leaf/b").empty());
+  EXPECT_TRUE(engine.find_by_path_tail("eaf").empty());  // whole names only
+}
+
+TEST_F(Hierarchy, ActiveInHierarchyFollowsEveryAncestor) {
+  auto& a = engine.create_object("a");
+  auto& b = engine.create_object("b", &a);
+  auto& c = engine.create_object("c", &b);
+  a.set_active(false);
+  EXPECT_TRUE(c.active_self());
+  EXPECT_FALSE(c.active_in_hierarchy());
+  a.set_active(true);
+  EXPECT_TRUE(c.active_in_hierarchy());
+}
+
+TEST_F(Hierarchy, ReparentingUnderInactiveParentDisables) {
+  auto& off = engine.create_object("off");
+  off.set_active(false);
+  auto& obj = engine.create_object("x");
+  obj.add_component<HookRecorder>(journal, "x");
+  obj.set_parent(&off);
+  EXPECT_THAT(journal, ElementsAre("x:awake", "x:enable", "x:disable"));
+  EXPECT_EQ(engine.find("off/x"), &obj);
+}
+
+TEST_F(Hierarchy, WorldPositionComposesParentsScaleAndPosition) {
+  auto& a = engine.create_object("a");
+  a.transform().local_position = {10, 20, 0};
+  a.transform().local_scale = {2, 2, 1};
+  auto& b = engine.create_object("b", &a);
+  b.transform().local_position = {5, -5, 0};
+  EXPECT_EQ(b.world_position(), (Vec3{20, 10, 0}));
+  b.set_world_position({0, 0, 0});
+  EXPECT_EQ(b.transform().local_position, (Vec3{-5, -10, 0}));
+}
+
+}  // namespace
+}  // namespace engine::testing

@@ -1,0 +1,217 @@
+#include <gmock/gmock.h>
+
+#include "engine_fixture.h"
+
+namespace engine::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+// A component whose tasks the tests write inline.
+struct Host : Component {};
+
+class Tasks : public EngineTest {
+ protected:
+  Host& host = engine.create_object("host").add_component<Host>();
+  std::vector<std::string> steps;
+};
+
+TEST_F(Tasks, FirstStepRunsAtOnceUpToTheFirstWait) {
+  host.start_task([](std::vector<std::string>& out) -> Task {
+    out.push_back("first");
+    co_await next_frame();
+    out.push_back("second");
+  }(steps));
+  EXPECT_THAT(steps, ElementsAre("first"));
+  engine.step();
+  EXPECT_THAT(steps, ElementsAre("first", "second"));
+}
+
+TEST_F(Tasks, SecondsWaitResumesOnTheFirstFrameAtOrPastTheDueTime) {
+  std::vector<std::int64_t> resumed_at;
+  host.start_task([](Engine& e, std::vector<std::int64_t>& out) -> Task {
+    co_await seconds(0.5);
+    out.push_back(e.frame_count());
+    co_await seconds(0);
+    out.push_back(e.frame_count());
+  }(engine, resumed_at));
+  run_for(1.0);
+  // 0.5 s at 60 fps is frame 30; a zero wait resumes on the next frame.
+  EXPECT_THAT(resumed_at, ElementsAre(30, 31));
+}
+
+TEST_F(Tasks, ConditionsAreTestedOncePerFrameFromTheNextFrame) {
+  int tests = 0;
+  bool open = false;
+  host.start_task([](int& tests, bool& open, std::vector<std::string>& out) -> Task {
+    co_await until([&] {
+      ++tests;
+      return open;
+    });
+    out.push_back("until");
+    co_await wait_while([&] { return open; });
+    out.push_back("while");
+  }(tests, open, steps));
+  EXPECT_EQ(tests, 0);
+  frames(3);
+  EXPECT_EQ(tests, 3);
+  open = true;
+  engine.step();
+  EXPECT_THAT(steps, ElementsAre("until"));
+  frames(2);
+  open = false;
+  engine.step();
+  EXPECT_THAT(steps, ElementsAre("until", "while"));
+}
+
+TEST_F(Tasks, NestedTaskRunsToItsEndBeforeTheOuterResumes) {
+  auto inner = [](std::vector<std::string>& out) -> Task {
+    out.push_back("inner-a");
+    co_await next_frame();
+    out.push_back("inner-b");
+  };
+  host.start_task([](auto inner, std::vector<std::string>& out) -> Task {
+    co_await inner(out);
+    out.push_back("outer");
+  }(inner, steps));
+  EXPECT_THAT(steps, ElementsAre("inner-a"));
+  engine.step();
+  EXPECT_THAT(steps, ElementsAre("inner-a", "inner-b", "outer"));
+}
+
+// Deactivation and destruction end every task of the object's components.
+struct EndCase {
+  const char* name;
+  void (*end)(GameObject& host, GameObject& parent);
+};
+
+class TasksEnd : public EngineTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(TasksEnd, EndWithTheObjectsActivity) {
+  auto& parent = engine.create_object("parent");
+  auto& obj = engine.create_object("host", &parent);
+  auto& host = obj.add_component<Host>();
+  int resumed = 0;
+  bool destroyed_frame = false;
+  struct Guard {
+    bool* flag;
+    ~Guard() { *flag = true; }
+  };
+  host.start_task([](int& resumed, bool& flag) -> Task {
+    Guard guard{&flag};
+    for (;;) {
+      co_await next_frame();
+      ++resumed;
+    }
+  }(resumed, destroyed_frame));
+  engine.step();
+  EXPECT_EQ(resumed, 1);
+  GetParam().end(obj, parent);
+  EXPECT_TRUE(destroyed_frame);  // the coroutine frame is gone, locals destroyed
+  frames(3);
+  EXPECT_EQ(resumed, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TasksEnd,
+    ::testing::Values(EndCase{"Deactivated", [](GameObject& h, GameObject&) { h.set_active(false); }},
+                      EndCase{"ParentDeactivated",
+                              [](GameObject&, GameObject& p) { p.set_active(false); }},
+                      EndCase{"Destroyed", [](GameObject& h, GameObject&) { h.destroy(); }},
+                      EndCase{"ParentDestroyed", [](GameObject&, GameObject& p) { p.destroy(); }},
+                      EndCase{"ComponentDestroyed",
+                              [](GameObject& h, GameObject&) {
+                                h.get_component<Host>()->destroy();
+                              }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Tasks, TaskThatDeactivatesItsOwnObjectFinishesTheStepThenEnds) {
+  auto& obj = host.game_object();
+  host.start_task([](GameObject& obj, std::vector<std::string>& out) -> Task {
+    co_await next_frame();
+    obj.set_active(false);
+    out.push_back("rest of step");
+    co_await next_frame();
+    out.push_back("never");
+  }(obj, steps));
+  frames(3);
+  EXPECT_THAT(steps, ElementsAre("rest of step"));
+  EXPECT_EQ(engine.tasks().size(), 0u);
+  obj.set_active(true);
+  frames(2);
+  EXPECT_THAT(steps, ElementsAre("rest of step"));
+}
+
+TEST_F(Tasks, TaskThatDestroysItsOwnObjectFinishesTheStepThenEnds) {
+  auto& obj = host.game_object();
+  host.start_task([](GameObject& obj, std::vector<std::string>& out) -> Task {
+    co_await seconds(0.1);
+    obj.destroy();
+    out.push_back("rest of step");
+    co_await next_frame();
+    out.push_back("never");
+  }(obj, steps));
+  run_for(0.5);
+  EXPECT_THAT(steps, ElementsAre("rest of step"));
+  EXPECT_EQ(engine.tasks().size(), 0u);
+}
+
+TEST_F(Tasks, DisablingTheComponentKeepsItsTasks) {
+  int resumed = 0;
+  host.start_task([](int& n) -> Task {
+    for (;;) {
+      co_await next_frame();
+      ++n;
+    }
+  }(resumed));
+  host.set_enabled(false);
+  frames(2);
+  EXPECT_EQ(resumed, 2);
+}
+
+TEST_F(Tasks, StartOnInactiveObjectIsRefusedWithALogLine) {
+  std::vector<std::string> lines;
+  engine.logger().add_listener([&](std::string_view l) { lines.emplace_back(l); });
+  host.game_object().set_active(false);
+  bool ran = false;
+  host.start_task([](bool& ran) -> Task {
+    ran = true;
+    co_return;
+  }(ran));
+  EXPECT_FALSE(ran);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(lines[0], ::testing::HasSubstr("inactive"));
+}
+
+TEST_F(Tasks, StopTaskEndsOnlyThatTask) {
+  int a = 0, b = 0;
+  auto loop = [](int& n) -> Task {
+    for (;;) {
+      co_await next_frame();
+      ++n;
+    }
+  };
+  TaskHandle ha = host.start_task(loop(a));
+  host.start_task(loop(b));
+  host.stop_task(ha);
+  frames(2);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 2);
+  EXPECT_EQ(host.running_task_count(), 1u);
+}
+
+TEST_F(Tasks, AnExceptionEndsTheTaskWithALogLine) {
+  std::vector<std::string> lines;
+  engine.logger().add_listener([&](std::string_view l) { lines.emplace_back(l); });
+  host.start_task([]() -> Task {
+    co_await next_frame();
+    throw std::runtime_error("boom");
+  }());
+  engine.step();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(lines[0], ::testing::HasSubstr("boom"));
+  EXPECT_EQ(engine.tasks().size(), 0u);
+}
+
+}  // namespace
+}  // namespace engine::testing
