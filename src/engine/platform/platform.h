@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "engine/media/video_backend.h"
 #include "engine/platform/analytics.h"
 #include "engine/platform/application.h"
 #include "engine/platform/device.h"
@@ -28,6 +29,7 @@ struct Platform {
   std::unique_ptr<PushClient> push;
   std::unique_ptr<PackDelivery> packs;
   std::unique_ptr<Tweener> tweener;
+  std::unique_ptr<VideoBackend> video;  // decodes clips for video players
 };
 
 }  // namespace engine

@@ -1,0 +1,111 @@
+#pragma once
+
+// A video player: plays a clip (or a file location) into a render texture.
+//
+// Contract:
+//   play()       starts from the beginning; a play while playing restarts; a play while
+//                paused resumes. Needs a clip (Clip mode) or a url (Url mode) and the
+//                component enabled on an active object; otherwise it does nothing (a
+//                missing source also logs a line).
+//   stop()       ends playback: is_playing() false, frame() -1.
+//   pause()      holds the current frame; is_playing() false until play().
+//   frame()      index of the frame on show; -1 until the first frame is out, -1 after stop.
+//                At the end of a non-looping clip playback stops and frame() stays on the
+//                last frame.
+//   loop points  handlers run once each time playback passes the clip's end, after the
+//                player has wrapped (looping) or stopped (not looping); a handler may
+//                detach itself or others, and handlers attached meanwhile wait for the next.
+// The player registers with the media system while enabled and is advanced in the media
+// phase. Disabling it (or deactivating its object) stops it. With `play_on_awake` it
+// plays each time it becomes enabled.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/media/assets.h"
+#include "engine/media/render_texture.h"
+#include "engine/media/video_backend.h"
+
+namespace engine {
+
+enum class VideoSource { Clip, Url };
+
+class VideoPlayer final : public Component {
+ public:
+  using LoopPointHandler = std::function<void(VideoPlayer&)>;
+
+  // --- Source and target (read at play) -----------------------------------------------
+  VideoSource source = VideoSource::Clip;
+  std::string url;
+  std::shared_ptr<VideoClip> clip;
+  std::shared_ptr<RenderTexture> target_texture;
+  bool play_on_awake = false;
+
+  // --- Playback -----------------------------------------------------------------------
+  void play();
+  void stop();
+  void pause();
+  bool is_playing() const { return playing_; }
+  bool is_paused() const { return paused_; }
+  bool is_looping() const { return looping_; }
+  void set_looping(bool looping);
+
+  long frame() const;
+  // Length of the clip in seconds: the open stream's, else the clip's; 0 when none.
+  double length() const;
+
+  // --- Audio of the clip's own tracks -------------------------------------------------
+  // Unset tracks are unmuted at full volume. Volume is clamped to 0..1.
+  void set_direct_audio_mute(int track, bool mute);
+  bool direct_audio_mute(int track) const;
+  void set_direct_audio_volume(int track, float volume);
+  float direct_audio_volume(int track) const;
+
+  // --- Loop-point notification --------------------------------------------------------
+  int add_loop_point_handler(LoopPointHandler handler);
+  void remove_loop_point_handler(int id);
+
+  // The media phase: moves playback to `now`. Called by MediaSystem.
+  void advance(double now);
+
+ protected:
+  void on_enable() override;
+  void on_disable() override;
+
+ private:
+  struct TrackAudio {
+    bool mute = false;
+    float volume = 1;
+  };
+
+  // True when the open stream was made from the current source, so a replay can restart
+  // it instead of opening the source again.
+  bool stream_matches_source() const;
+  bool open_stream(VideoBackend& backend);
+  void close_stream();
+  void upload_picture();
+  void fire_loop_point();
+  void notify_play();
+  void notify_stop();
+  std::string describe_source() const;
+
+  std::unique_ptr<VideoStream> stream_;
+  VideoSource stream_source_ = VideoSource::Clip;
+  std::shared_ptr<VideoClip> stream_clip_;
+  std::string stream_url_;
+
+  bool playing_ = false;
+  bool paused_ = false;
+  bool looping_ = false;
+  double last_now_ = 0;
+  long uploaded_frame_ = -1;
+  std::map<int, TrackAudio> tracks_;
+  std::vector<std::pair<int, LoopPointHandler>> loop_handlers_;
+  int next_handler_id_ = 1;
+};
+
+}  // namespace engine
