@@ -1,0 +1,260 @@
+// Video player behaviour around the timing: loop-point handlers, stopping, sources,
+// notifications, per-track audio and pictures written into the target texture.
+
+#include <functional>
+
+#include "media_fixture.h"
+
+namespace engine::testing {
+namespace {
+
+// 3 frames at 30 fps: the first pass ends 9 frames after play, each later one 6 frames on.
+constexpr int kFirstPass = 9;
+constexpr int kPass = 6;
+
+// [SECTION] Loop-point handlers
+
+TEST_F(MediaTest, LoopPointHandlersRunInAttachOrderUntilDetached) {
+  VideoPlayer& player = player_for(clip("short", 3), /*looping=*/true);
+  std::vector<std::string> calls;
+  const int first = player.add_loop_point_handler([&](VideoPlayer&) { calls.push_back("a"); });
+  player.add_loop_point_handler([&](VideoPlayer&) { calls.push_back("b"); });
+  player.play();
+
+  frames(kFirstPass);
+  EXPECT_EQ(calls, (std::vector<std::string>{"a", "b"}));
+  player.remove_loop_point_handler(first);
+  player.remove_loop_point_handler(999);  // unknown ids are ignored
+  frames(kPass);
+  EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "b"}));
+}
+
+TEST_F(MediaTest, HandlerCanDetachItselfAndOthersDuringTheNotification) {
+  VideoPlayer& player = player_for(clip("short", 3), /*looping=*/true);
+  std::vector<std::string> calls;
+  int self_id = 0;
+  int later_id = 0;
+  self_id = player.add_loop_point_handler([&](VideoPlayer& p) {
+    calls.push_back("once");
+    p.remove_loop_point_handler(self_id);
+    p.remove_loop_point_handler(later_id);
+    p.add_loop_point_handler([&](VideoPlayer&) { calls.push_back("added"); });
+  });
+  later_id = player.add_loop_point_handler([&](VideoPlayer&) { calls.push_back("later"); });
+  player.add_loop_point_handler([&](VideoPlayer&) { calls.push_back("last"); });
+  player.play();
+
+  frames(kFirstPass);
+  EXPECT_EQ(calls, (std::vector<std::string>{"once", "last"}));  // "added" waits for next pass
+  frames(kPass);
+  EXPECT_EQ(calls, (std::vector<std::string>{"once", "last", "last", "added"}));
+}
+
+TEST_F(MediaTest, HandlerThatDestroysPlayersEndsTheirNotificationsSafely) {
+  VideoPlayer& first = player_for(clip("short", 3), /*looping=*/true);
+  VideoPlayer& second = player_for(clip("short", 3), /*looping=*/true);
+  int second_calls = 0;
+  int after_destroy = 0;
+  first.add_loop_point_handler([&](VideoPlayer& p) {
+    second.game_object().destroy();  // registered after this one: skipped this phase
+    p.game_object().destroy();
+  });
+  first.add_loop_point_handler([&](VideoPlayer&) { ++after_destroy; });
+  second.add_loop_point_handler([&](VideoPlayer&) { ++second_calls; });
+  first.play();
+  second.play();
+
+  frames(kFirstPass + kPass);
+  EXPECT_EQ(after_destroy, 0);
+  EXPECT_EQ(second_calls, 0);
+  EXPECT_TRUE(engine.media().video_players().empty());
+}
+
+// [SECTION] Stopping
+
+TEST_F(MediaTest, StopResetsTheFrameAndNotifiesOnlyAPlayingPlayer) {
+  VideoPlayer& player = player_for(clip("intro", 60));
+  player.stop();
+  player.play();
+  frames(10);
+  player.stop();
+  player.stop();
+  EXPECT_FALSE(player.is_playing());
+  EXPECT_EQ(player.frame(), -1);
+  EXPECT_EQ(recorder.events, (std::vector<std::string>{"play:intro", "stop"}));
+}
+
+struct StopCase {
+  const char* name;
+  std::function<void(VideoPlayer&)> act;
+};
+
+TEST_F(MediaTest, PlayerStopsWhenItCanNoLongerRun) {
+  const StopCase cases[] = {
+      {"component disabled", [](VideoPlayer& p) { p.set_enabled(false); }},
+      {"object deactivated", [](VideoPlayer& p) { p.game_object().set_active(false); }},
+      {"parent deactivated", [](VideoPlayer& p) { p.game_object().parent()->set_active(false); }},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder.events.clear();
+    GameObject& parent = engine.create_object("screen");
+    auto& player = engine.create_object("video", &parent).add_component<VideoPlayer>();
+    player.clip = clip("intro", 60);
+    player.play();
+    frames(5);
+    c.act(player);
+    EXPECT_FALSE(player.is_playing());
+    EXPECT_EQ(player.frame(), -1);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"play:intro", "stop"}));
+    frames(200);  // no longer advanced: no loop point, no restart
+    EXPECT_FALSE(player.is_playing());
+  }
+}
+
+TEST_F(MediaTest, PlayOnAwakePlaysEachTimeThePlayerIsEnabled) {
+  GameObject& object = engine.create_object("intro");
+  object.set_active(false);
+  auto& player = object.add_component<VideoPlayer>();
+  player.clip = clip("intro", 60);
+  player.play_on_awake = true;
+
+  object.set_active(true);
+  EXPECT_TRUE(player.is_playing());
+  object.set_active(false);
+  object.set_active(true);
+  EXPECT_TRUE(player.is_playing());
+  EXPECT_EQ(recorder.events, (std::vector<std::string>{"play:intro", "stop", "play:intro"}));
+}
+
+// [SECTION] Sources and misuse
+
+TEST_F(MediaTest, PlayWithoutASourceLogsAndDoesNothing) {
+  VideoPlayer& by_clip = player_for(nullptr);
+  by_clip.play();
+  VideoPlayer& by_url = player_for(nullptr);
+  by_url.source = VideoSource::Url;
+  by_url.play();
+
+  EXPECT_FALSE(by_clip.is_playing());
+  EXPECT_FALSE(by_url.is_playing());
+  EXPECT_EQ(by_clip.length(), 0);
+  EXPECT_EQ(log_lines_containing("no clip to play"), 1);
+  EXPECT_EQ(log_lines_containing("no url to play"), 1);
+  EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST_F(MediaTest, PlayOnADisabledPlayerDoesNothing) {
+  VideoPlayer& player = player_for(clip("intro", 60));
+  player.set_enabled(false);
+  player.play();
+  EXPECT_FALSE(player.is_playing());
+  EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST(VideoPlayerWithoutBackend, PlayLogsAndDoesNothing) {
+  std::vector<std::string> lines;
+  Engine engine{Platform{}};
+  engine.logger().add_listener([&](std::string_view line) { lines.emplace_back(line); });
+  auto& player = engine.create_object("player").add_component<VideoPlayer>();
+  player.clip = std::make_shared<VideoClip>(VideoClip{"intro", 30, 60, {}});
+  player.play();
+  engine.step();
+  EXPECT_FALSE(player.is_playing());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("no video backend"), std::string::npos);
+}
+
+TEST_F(MediaTest, ClipLengthIsKnownBeforePlay) {
+  EXPECT_DOUBLE_EQ(player_for(clip("intro", 60)).length(), 2.0);
+  EXPECT_EQ(player_for(nullptr).length(), 0);
+}
+
+// [SECTION] Per-track audio
+
+TEST_F(MediaTest, DirectAudioSettingsArePerTrackWithUnmutedFullVolumeDefaults) {
+  VideoPlayer& player = player_for(clip("intro", 60));
+  player.set_direct_audio_mute(0, true);
+  player.set_direct_audio_volume(1, 0.25f);
+  player.set_direct_audio_volume(2, 7.0f);
+  player.set_direct_audio_mute(-1, true);
+
+  EXPECT_TRUE(player.direct_audio_mute(0));
+  EXPECT_FALSE(player.direct_audio_mute(1));
+  EXPECT_FLOAT_EQ(player.direct_audio_volume(0), 1.0f);
+  EXPECT_FLOAT_EQ(player.direct_audio_volume(1), 0.25f);
+  EXPECT_FLOAT_EQ(player.direct_audio_volume(2), 1.0f);  // clamped
+  EXPECT_EQ(log_lines_containing("no audio track -1"), 1);
+}
+
+// [SECTION] Pictures
+
+// A decoding backend that paints every pixel of a 2×2 picture with the frame index.
+class PaintingStream final : public VideoStream {
+ public:
+  void advance(double delta) override {
+    elapsed_ += delta;
+    frame_ = static_cast<long>(elapsed_ * 60 + 1e-9) - 1;
+    pixels_.assign(16, static_cast<std::uint8_t>(frame_));
+    picture_ = {2, 2, pixels_};
+  }
+  void restart() override {
+    elapsed_ = 0;
+    frame_ = -1;
+  }
+  void set_looping(bool) override {}
+  long frame() const override { return frame_; }
+  double length() const override { return 10; }
+  double frame_rate() const override { return 60; }
+  bool reached_end() const override { return false; }
+  const VideoPicture* picture() const override { return frame_ >= 0 ? &picture_ : nullptr; }
+
+ private:
+  double elapsed_ = 0;
+  long frame_ = -1;
+  std::vector<std::uint8_t> pixels_;
+  VideoPicture picture_;
+};
+
+class PaintingBackend final : public VideoBackend {
+ public:
+  std::unique_ptr<VideoStream> open(const VideoClip&) override {
+    return std::make_unique<PaintingStream>();
+  }
+  std::unique_ptr<VideoStream> open_url(std::string_view) override {
+    return std::make_unique<PaintingStream>();
+  }
+};
+
+TEST(RenderTexture, ReleaseFreesThePictureAndTheTextureTakesTheNextOne) {
+  Platform platform;
+  platform.video = std::make_unique<PaintingBackend>();
+  Engine engine{std::move(platform)};
+  auto& player = engine.create_object("player").add_component<VideoPlayer>();
+  player.clip = std::make_shared<VideoClip>(VideoClip{"intro", 60, 600, {}});
+  player.target_texture = std::make_shared<RenderTexture>(1080, 1920);
+  RenderTexture& texture = *player.target_texture;
+  EXPECT_TRUE(texture.pixels().empty());
+
+  player.play();
+  engine.step();
+  engine.step();
+  ASSERT_EQ(texture.pixels().size(), 16u);
+  EXPECT_EQ(texture.pixels()[0], 1);
+  EXPECT_EQ(texture.picture_width(), 2);
+
+  texture.release();
+  EXPECT_TRUE(texture.released());
+  EXPECT_TRUE(texture.pixels().empty());
+  EXPECT_EQ(texture.release_count(), 1);
+  EXPECT_EQ(texture.width(), 1080);
+
+  engine.step();
+  EXPECT_FALSE(texture.released());
+  EXPECT_EQ(texture.pixels()[0], 2);
+  texture.release();
+  EXPECT_EQ(texture.release_count(), 2);
+}
+
+}  // namespace
+}  // namespace engine::testing
