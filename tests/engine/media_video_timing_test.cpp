@@ -86,6 +86,12 @@ TEST_F(MediaTest, NonLoopingClipStopsOnItsLastFrameAfterOneLoopPoint) {
   frames(60);
   EXPECT_EQ(passes, 1);
   EXPECT_EQ(player.frame(), kFrames - 1);
+
+  player.play();  // from the start again, first-frame delay included
+  EXPECT_EQ(player.frame(), -1);
+  frames(3);
+  EXPECT_EQ(player.frame(), 0);
+  EXPECT_TRUE(player.is_playing());
 }
 
 TEST_F(MediaTest, PlayFromGameCodeCountsTimeFromThatFrame) {

@@ -10,9 +10,10 @@
 //     t < 0.05 and 0 at the first advance that reaches t >= 0.05;
 //   - then frame() = floor((t - 0.05) × frame_rate), capped at frame_count - 1;
 //   - the end is reached at the advance where t - 0.05 >= length; reached_end() is true for
-//     that advance only. Looping: time restarts at the loop start (the time past the end
-//     carries over) and frame() is back at 0 at once, with no first-frame delay. Not
-//     looping: frame() stays on the last frame and later advances change nothing.
+//     that advance only (at most one end per advance, however long). Looping: time
+//     restarts at the loop start (the time past the end carries over) and frame() is back
+//     at 0 at once, with no first-frame delay. Not looping: frame() stays on the last frame
+//     and later advances change nothing.
 //   - restart() goes back to t = 0, first-frame delay included.
 // Times within kTimeEpsilon of a boundary count as reached, so 1/60 s steps meet it on the
 // expected frame. A clip with no frames or no frame rate never produces a frame.

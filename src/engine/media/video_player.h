@@ -15,9 +15,11 @@
 //   loop points  handlers run once each time playback passes the clip's end, after the
 //                player has wrapped (looping) or stopped (not looping); a handler may
 //                detach itself or others, and handlers attached meanwhile wait for the next.
-// The player registers with the media system while enabled and is advanced in the media
-// phase. Disabling it (or deactivating its object) stops it. With `play_on_awake` it
-// plays each time it becomes enabled.
+// Observers hear on_video_play at each play that starts or resumes playback, and
+// on_video_stop when stop() (or disabling) ends it; a clip that ends by itself reports only
+// its loop point. The player registers with the media system while enabled and is
+// advanced in the media phase. Disabling it (or deactivating its object) stops it. With
+// `play_on_awake` it plays each time it becomes enabled.
 
 #include <functional>
 #include <map>
