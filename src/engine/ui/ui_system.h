@@ -1,24 +1,75 @@
 #pragma once
 
-// The UI system: canvases and pointer dispatch. (Being extended: hit testing, canvases.)
+// The UI system: the live canvases, what they draw in which order, and pointer clicks.
+//
+// Draw order: canvases by ascending sort order (ties: scene order), and within a canvas
+// its objects depth first, a parent before its children, siblings in order; objects
+// inactive in the hierarchy and disabled graphics are left out.
+//
+// Clicks: a press hits the topmost raycast target under the pointer (the last one in draw
+// order whose rectangle contains the point). Walking up from the hit object, the first
+// object with an enabled click handler (a Button, or any ClickHandler component) is the
+// press's receiver; a target with none above it blocks the press. A release over the
+// same receiver delivers a click to every enabled click handler on it. With multi-touch
+// off, only pointer 0 is handled.
 
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/object.h"
 #include "engine/ui/pointer.h"
 
 namespace engine {
 
+class Canvas;
 class Engine;
+class GameObject;
+class Graphic;
+
+// One graphic to draw: its rectangle in screen pixels (origin lower-left) and the sort
+// order of the canvas it draws with. Valid until the scene changes.
+struct UiDrawItem {
+  const Graphic* graphic = nullptr;
+  Rect screen;
+  int sort_order = 0;
+};
 
 class UiSystem {
  public:
   explicit UiSystem(Engine& engine) : engine_(engine) {}
+
   // Delivers one pointer event (the engine's input phase).
   void dispatch(const PointerEvent& event);
   bool multi_touch() const { return multi_touch_; }
   void set_multi_touch(bool on) { multi_touch_ = on; }
 
+  // --- The model a renderer draws -----------------------------------------------------
+  // Everything visible, back to front.
+  std::vector<UiDrawItem> draw_list() const;
+  // Canvases that draw as groups of their own, back to front.
+  std::vector<const Canvas*> draw_groups() const;
+
+  // The object of the topmost raycast target at `point` (screen pixels), or null.
+  GameObject* hit_test(Vec2 point) const;
+  // The object that would receive a click on `hit`: it or its nearest parent with an
+  // enabled click handler; null if there is none.
+  static GameObject* click_receiver(GameObject& hit);
+
+  // --- Canvas registry (called by Canvas) ---------------------------------------------
+  void add_canvas(Canvas& canvas);
+  void remove_canvas(Canvas& canvas);
+  std::size_t canvas_count() const;
+
  private:
+  static void deliver_click(GameObject& receiver);
+
   Engine& engine_;
   bool multi_touch_ = true;
+  std::vector<Ref<Canvas>> canvases_;
+  // The receiver of each pointer that is down over one.
+  std::map<int, Ref<GameObject>> pressed_;
 };
 
 }  // namespace engine

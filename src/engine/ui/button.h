@@ -1,0 +1,39 @@
+#pragma once
+
+// A clickable control. A click calls its listeners in the order they were added, if the
+// button is interactable; a non-interactable button still catches the click (nothing
+// behind it receives it) but calls nothing.
+
+#include <functional>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/ui/click_handler.h"
+
+namespace engine {
+
+class Button final : public Component, public ClickHandler {
+ public:
+  using ListenerId = int;
+
+  bool interactable() const { return interactable_; }
+  void set_interactable(bool on) { interactable_ = on; }
+
+  ListenerId add_listener(std::function<void()> listener);
+  void remove_listener(ListenerId id);
+  void remove_all_listeners();
+  std::size_t listener_count() const { return listeners_.size(); }
+
+  // Clicks the button from code: the listeners run if it is interactable. Listeners added
+  // or removed by a listener take effect from the next click. Returns whether they ran.
+  bool click();
+
+  void on_pointer_click() override { click(); }
+
+ private:
+  bool interactable_ = true;
+  std::vector<std::pair<ListenerId, std::function<void()>>> listeners_;
+  ListenerId next_id_ = 1;
+};
+
+}  // namespace engine

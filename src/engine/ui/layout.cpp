@@ -1,0 +1,102 @@
+#include "engine/ui/layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/game_object.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+
+namespace engine {
+
+namespace {
+
+const Canvas* enabled_canvas(const GameObject& object) {
+  const Canvas* canvas = object.get_component<Canvas>();
+  return canvas && canvas->enabled() ? canvas : nullptr;
+}
+
+void sync_children(const GameObject& object, const RectLayout& layout) {
+  for (std::size_t i = 0; i < object.child_count(); ++i) {
+    GameObject& child = object.child(i);
+    if (auto* rect = child.get_component<RectTransform>()) rect->sync(layout.local);
+    sync_children(child, child_layout(layout, child));
+  }
+}
+
+}  // namespace
+
+Rect RectLayout::screen() const {
+  Vec2 a = to_screen({local.x, local.y});
+  Vec2 b = to_screen({local.x + local.width, local.y + local.height});
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+const Canvas* root_canvas_of(const GameObject& object) {
+  const Canvas* root = nullptr;
+  for (const GameObject* o = &object; o; o = o->parent()) {
+    if (const Canvas* canvas = enabled_canvas(*o)) root = canvas;
+  }
+  return root;
+}
+
+RectLayout canvas_layout(const Canvas& canvas) {
+  Vec2 screen = screen_size(canvas.engine());
+  float s = canvas.scale_factor();
+  RectLayout layout;
+  layout.local = {-screen.x / s / 2, -screen.y / s / 2, screen.x / s, screen.y / s};
+  layout.origin = {screen.x / 2, screen.y / 2};
+  layout.scale = {s, s};
+  layout.canvas_scale = s;
+  return layout;
+}
+
+RectLayout child_layout(const RectLayout& parent, const GameObject& child) {
+  const Transform& transform = child.transform();
+  RectLayout layout;
+  layout.canvas_scale = parent.canvas_scale;
+  layout.scale = {parent.scale.x * transform.local_scale.x,
+                  parent.scale.y * transform.local_scale.y};
+  if (const auto* rect = child.get_component<RectTransform>()) {
+    Vec2 reference = rect->anchor_reference(parent.local);
+    Vec2 size = rect->size_in(parent.local);
+    Vec2 pivot = rect->pivot();
+    layout.local = {-size.x * pivot.x, -size.y * pivot.y, size.x, size.y};
+    layout.origin = parent.to_screen(reference + rect->effective_anchored_position(reference));
+  } else {
+    layout.local = parent.local;
+    layout.origin = parent.to_screen({transform.local_position.x, transform.local_position.y});
+  }
+  return layout;
+}
+
+std::optional<RectLayout> layout_of(const GameObject& object) {
+  // The path from the object up to its root canvas, laid out from the top down.
+  std::vector<const GameObject*> chain;
+  const Canvas* root = nullptr;
+  std::size_t root_index = 0;
+  for (const GameObject* o = &object; o; o = o->parent()) {
+    chain.push_back(o);
+    if (const Canvas* canvas = enabled_canvas(*o)) {
+      root = canvas;
+      root_index = chain.size() - 1;
+    }
+  }
+  if (!root) return std::nullopt;
+  RectLayout layout = canvas_layout(*root);
+  for (std::size_t i = root_index; i-- > 0;) layout = child_layout(layout, *chain[i]);
+  return layout;
+}
+
+std::optional<Rect> screen_rect(const GameObject& object) {
+  auto layout = layout_of(object);
+  if (!layout) return std::nullopt;
+  return layout->screen();
+}
+
+void sync_layout(const Canvas& root) {
+  sync_children(root.game_object(), canvas_layout(root));
+}
+
+}  // namespace engine
