@@ -10,7 +10,9 @@ Component::~Component() {
   if (object_ && !destroyed_) object_->engine().release_component(*this);
 }
 
-Engine& Component::engine() const { return object_->engine(); }
+Engine& Component::engine() const {
+  return object_->engine();
+}
 
 void Component::set_enabled(bool enabled) {
   if (enabled == enabled_ || destroyed_) return;
@@ -27,7 +29,9 @@ bool Component::is_active_and_enabled() const {
   return object_ && enabled_ && !destroyed_ && object_->active_in_hierarchy();
 }
 
-void Component::destroy() { engine().destroy(*this); }
+void Component::destroy() {
+  engine().destroy(*this);
+}
 
 TaskHandle Component::start_task(Task task) {
   if (destroyed_ || !object_ || !object_->active_in_hierarchy()) {
@@ -38,11 +42,13 @@ TaskHandle Component::start_task(Task task) {
   return engine().tasks().start(*this, std::move(task), engine().time());
 }
 
-void Component::stop_task(TaskHandle handle) { engine().tasks().stop(handle); }
+void Component::stop_task(TaskHandle handle) {
+  engine().tasks().stop(handle);
+}
 
 void Component::stop_all_tasks() {
   auto handles = tasks_;
-  for (TaskHandle h : handles) engine().tasks().stop(h);
+  for (auto it = handles.rbegin(); it != handles.rend(); ++it) engine().tasks().stop(*it);
 }
 
 std::size_t Component::running_task_count() const {
@@ -56,20 +62,32 @@ void Component::invoke(std::string name, double delay, std::function<void()> fn)
   engine().invokes().schedule(*this, std::move(name), engine().time(), delay, std::move(fn));
 }
 
-void Component::cancel_invoke(std::string_view name) { engine().invokes().cancel(*this, name); }
+void Component::cancel_invoke(std::string_view name) {
+  engine().invokes().cancel(*this, name);
+}
 
-void Component::cancel_invoke() { engine().invokes().cancel_all(*this); }
+void Component::cancel_invoke() {
+  engine().invokes().cancel_all(*this);
+}
 
 bool Component::is_invoking(std::string_view name) const {
   return engine().invokes().pending(*this, name);
 }
 
-bool Component::is_invoking() const { return !invokes_.empty(); }
+bool Component::is_invoking() const {
+  return !invokes_.empty();
+}
 
-void Component::log(std::string_view text) const { engine().log(text); }
+void Component::log(std::string_view text) const {
+  engine().log(text);
+}
 
-double Component::time() const { return engine().time(); }
+double Component::time() const {
+  return engine().time();
+}
 
-float Component::delta_time() const { return engine().delta_time(); }
+float Component::delta_time() const {
+  return engine().delta_time();
+}
 
 }  // namespace engine

@@ -86,10 +86,10 @@ class Component : public Object {
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
-  bool live_ = false;        // on_enable has run without a matching on_disable
+  bool live_ = false;  // on_enable has run without a matching on_disable
   bool start_queued_ = false;
   bool destroyed_ = false;
-  int update_slot_ = -1;     // position in the engine's update list, or -1
+  int update_slot_ = -1;  // position in the engine's update list, or -1
   std::vector<TaskHandle> tasks_;
   std::vector<std::uint32_t> invokes_;  // slots in the engine's delayed-call queue
 };

@@ -119,9 +119,13 @@ void Engine::compact_updates() {
   updates_dirty_ = false;
 }
 
-void Engine::post_pointer(const PointerEvent& event) { pending_pointer_.push_back(event); }
+void Engine::post_pointer(const PointerEvent& event) {
+  pending_pointer_.push_back(event);
+}
 
-void Engine::post_focus(bool focused) { pending_focus_.push_back(focused); }
+void Engine::post_focus(bool focused) {
+  pending_focus_.push_back(focused);
+}
 
 // [SECTION] Objects --------------------------------------------------------------------------
 
@@ -148,7 +152,8 @@ std::vector<std::unique_ptr<GameObject>>& Engine::siblings(const GameObject& obj
 
 std::unique_ptr<GameObject> Engine::detach(GameObject& object) {
   auto& list = siblings(object);
-  auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &object; });
+  auto it =
+      std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &object; });
   if (it == list.end()) return nullptr;
   std::unique_ptr<GameObject> owned = std::move(*it);
   list.erase(it);
@@ -199,8 +204,8 @@ void Engine::destroy(Component& component) {
   if (component.awoken_) component.on_destroy();
   component.sever();
   auto& list = component.object_->components_;
-  auto it = std::find_if(list.begin(), list.end(),
-                         [&](const auto& p) { return p.get() == &component; });
+  auto it =
+      std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &component; });
   if (it != list.end()) {
     component_graveyard_.push_back(std::move(*it));
     list.erase(it);
@@ -287,13 +292,19 @@ std::vector<GameObject*> Engine::find_by_path_tail(std::string_view tail) const 
   return out;
 }
 
-void Engine::add_observer(EngineObserver* observer) { observers_.push_back(observer); }
+void Engine::add_observer(EngineObserver* observer) {
+  observers_.push_back(observer);
+}
 
-void Engine::remove_observer(EngineObserver* observer) { std::erase(observers_, observer); }
+void Engine::remove_observer(EngineObserver* observer) {
+  std::erase(observers_, observer);
+}
 
 // [SECTION] Activation -------------------------------------------------------------------
 
-void Engine::begin_build() { ++build_depth_; }
+void Engine::begin_build() {
+  ++build_depth_;
+}
 
 void Engine::end_build() {
   if (--build_depth_ > 0) return;

@@ -6,7 +6,8 @@
 
 namespace engine {
 
-GameObject::GameObject(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
+GameObject::GameObject(Engine& engine, std::string name)
+    : engine_(&engine), name_(std::move(name)) {}
 
 GameObject::~GameObject() = default;
 
@@ -128,7 +129,9 @@ void GameObject::set_world_position(Vec3 position) {
                                safe_div(d.z, scale.z)};
 }
 
-void GameObject::destroy() { engine_->destroy(*this); }
+void GameObject::destroy() {
+  engine_->destroy(*this);
+}
 
 void GameObject::attach(std::unique_ptr<Component> component) {
   Component& c = *component;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/clock.h"
-
 #include "engine/component.h"
 
 namespace engine {
@@ -30,16 +29,18 @@ void InvokeQueue::schedule(Component& owner, std::string name, double now, doubl
 }
 
 void InvokeQueue::cancel(Component& owner, std::string_view name) {
-  auto pending = owner.invokes_;
-  for (std::uint32_t slot : pending) {
-    if (calls_[slot].name == name) release(slot);
-  }
+  // One pass over the owner's list, so cancelling many calls stays linear.
+  std::erase_if(owner.invokes_, [&](std::uint32_t slot) {
+    if (calls_[slot].name != name) return false;
+    free_slot(slot);
+    return true;
+  });
   compact_if_stale();
 }
 
 void InvokeQueue::cancel_all(Component& owner) {
-  auto pending = owner.invokes_;
-  for (std::uint32_t slot : pending) release(slot);
+  for (std::uint32_t slot : owner.invokes_) free_slot(slot);
+  owner.invokes_.clear();
   compact_if_stale();
 }
 
@@ -68,6 +69,12 @@ void InvokeQueue::release(std::uint32_t slot) {
   Call& call = calls_[slot];
   if (!call.in_use) return;
   std::erase(call.owner->invokes_, slot);
+  free_slot(slot);
+}
+
+void InvokeQueue::free_slot(std::uint32_t slot) {
+  Call& call = calls_[slot];
+  if (!call.in_use) return;
   call.owner = nullptr;
   call.name.clear();
   call.fn = nullptr;

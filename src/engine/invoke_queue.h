@@ -46,12 +46,13 @@ class InvokeQueue {
     std::uint64_t order;
     std::uint32_t slot;
     std::uint32_t generation;
-    bool operator>(const Entry& o) const {
-      return due != o.due ? due > o.due : order > o.order;
-    }
+    bool operator>(const Entry& o) const { return due != o.due ? due > o.due : order > o.order; }
   };
 
+  // Frees a call and removes it from its owner's list.
   void release(std::uint32_t slot);
+  // Frees a call; the caller updates the owner's list.
+  void free_slot(std::uint32_t slot);
   void compact_if_stale();
 
   std::vector<Call> calls_;

@@ -46,7 +46,9 @@ struct Rect {
   float height = 0;
 
   Vec2 center() const { return {x + width / 2, y + height / 2}; }
-  bool contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+  bool contains(Vec2 p) const {
+    return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height;
+  }
   friend bool operator==(Rect, Rect) = default;
 };
 

@@ -48,11 +48,9 @@ class Ref {
   Ref(T* object) : line_(object ? object->lifeline_ : nullptr) {}
   Ref(T& object) : line_(object.lifeline_) {}
   template <typename U>
-    requires std::is_base_of_v<T, U>
-  Ref(const Ref<U>& other) : Ref(other.get()) {}
+  requires std::is_base_of_v<T, U> Ref(const Ref<U>& other) : Ref(other.get()) {}
   template <typename U>
-    requires std::is_base_of_v<T, U>
-  Ref(const std::unique_ptr<U>& owner) : Ref(owner.get()) {}
+  requires std::is_base_of_v<T, U> Ref(const std::unique_ptr<U>& owner) : Ref(owner.get()) {}
 
   T* get() const {
     if (!line_ || !line_->target) return nullptr;

@@ -8,7 +8,9 @@ void SceneManager::register_scene(std::string name, SceneBuilder builder) {
   builders_[std::move(name)] = std::move(builder);
 }
 
-bool SceneManager::has_scene(std::string_view name) const { return builders_.contains(name); }
+bool SceneManager::has_scene(std::string_view name) const {
+  return builders_.contains(name);
+}
 
 bool SceneManager::load_scene(std::string_view name) {
   auto it = builders_.find(name);

@@ -44,7 +44,7 @@ struct TaskWait {
 class [[nodiscard]] Task {
  public:
   struct promise_type {
-    TaskRecord* record = nullptr;                 // set once the task is started
+    TaskRecord* record = nullptr;                    // set once the task is started
     std::coroutine_handle<> continuation = nullptr;  // the awaiting task, when nested
     std::exception_ptr error;
 
@@ -115,9 +115,13 @@ struct WaitAwaiter {
 }  // namespace detail
 
 // Resumes in the first frame whose time is at least now + s.
-inline detail::WaitAwaiter seconds(double s) { return {{TaskWait::Kind::Seconds, s, {}}}; }
+inline detail::WaitAwaiter seconds(double s) {
+  return {{TaskWait::Kind::Seconds, s, {}}};
+}
 // Resumes in the next frame.
-inline detail::WaitAwaiter next_frame() { return {{TaskWait::Kind::NextFrame, 0, {}}}; }
+inline detail::WaitAwaiter next_frame() {
+  return {{TaskWait::Kind::NextFrame, 0, {}}};
+}
 // Resumes in the first later frame in which `condition` holds.
 inline detail::WaitAwaiter until(std::function<bool()> condition) {
   return {{TaskWait::Kind::Until, 0, std::move(condition)}};

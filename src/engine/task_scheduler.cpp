@@ -1,11 +1,10 @@
 #include "engine/task_scheduler.h"
 
 #include <algorithm>
-
-#include "engine/clock.h"
 #include <exception>
 #include <string>
 
+#include "engine/clock.h"
 #include "engine/component.h"
 #include "engine/log.h"
 
@@ -101,8 +100,11 @@ void TaskScheduler::step(std::uint32_t slot, double now) {
 void TaskScheduler::finish(std::uint32_t slot) {
   TaskRecord& rec = *records_[slot];
   if (rec.owner) {
+    // Searched from the back: stopping all of a component's tasks ends the newest first.
     TaskHandle handle{slot, rec.generation};
-    std::erase(rec.owner->tasks_, handle);
+    auto& tasks = rec.owner->tasks_;
+    auto it = std::find(tasks.rbegin(), tasks.rend(), handle);
+    if (it != tasks.rend()) tasks.erase(std::next(it).base());
   }
   auto root = rec.root;
   rec.root = nullptr;
