@@ -1,0 +1,287 @@
+// The SQLite preference store: typed values that survive reopening and a killed process,
+// keys taken literally, and recovery from files it cannot use.
+
+#include "backends/desktop/sqlite_preferences.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SqlitePreferencesTest : public ::testing::Test {
+ protected:
+  fs::path folder;
+  std::vector<std::string> lines;
+
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "glimmerfen-prefs-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+
+  std::unique_ptr<SqlitePreferences> open_store() {
+    return std::make_unique<SqlitePreferences>(
+        folder, [this](std::string_view line) { lines.emplace_back(line); });
+  }
+  fs::path database() const { return folder / SqlitePreferences::kFileName; }
+
+  bool logged(std::string_view text) const {
+    for (const auto& line : lines) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+};
+
+// [SECTION] Values ---------------------------------------------------------------------------
+
+TEST_F(SqlitePreferencesTest, EveryTypeReadsBackExactlyAfterReopening) {
+  const std::array ints{std::int32_t{0}, std::int32_t{-1}, std::numeric_limits<std::int32_t>::min(),
+                        std::numeric_limits<std::int32_t>::max()};
+  const std::array floats{0.0f,   -0.0f,   0.1f,
+                          1e-38f, 3.4e38f, std::numeric_limits<float>::infinity()};
+  const std::array<std::string, 4> strings{"", "plain", "snow \xE2\x9D\x84 unicode",
+                                           std::string("nul\0inside", 10)};
+  {
+    auto store = open_store();
+    ASSERT_TRUE(store->persistent());
+    for (std::size_t i = 0; i < ints.size(); ++i)
+      store->set_int("int" + std::to_string(i), ints[i]);
+    for (std::size_t i = 0; i < floats.size(); ++i)
+      store->set_float("float" + std::to_string(i), floats[i]);
+    for (std::size_t i = 0; i < strings.size(); ++i)
+      store->set_string("string" + std::to_string(i), strings[i]);
+    store->set_float("nan", std::numeric_limits<float>::quiet_NaN());
+  }
+  auto store = open_store();
+  for (std::size_t i = 0; i < ints.size(); ++i)
+    EXPECT_EQ(store->get_int("int" + std::to_string(i)), ints[i]) << i;
+  for (std::size_t i = 0; i < floats.size(); ++i) {
+    auto value = store->get_float("float" + std::to_string(i));
+    ASSERT_TRUE(value) << i;
+    EXPECT_EQ(*value, floats[i]) << i;
+    EXPECT_EQ(std::signbit(*value), std::signbit(floats[i])) << i;
+  }
+  for (std::size_t i = 0; i < strings.size(); ++i)
+    EXPECT_EQ(store->get_string("string" + std::to_string(i)), strings[i]) << i;
+  ASSERT_TRUE(store->get_float("nan"));
+  EXPECT_TRUE(std::isnan(*store->get_float("nan")));
+  EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(SqlitePreferencesTest, AKeyHoldsOneValueOfOneType) {
+  auto store = open_store();
+  store->set_int("k", 7);
+  EXPECT_EQ(store->get_int("k"), 7);
+  EXPECT_EQ(store->get_float("k"), std::nullopt);
+  EXPECT_EQ(store->get_string("k"), std::nullopt);
+
+  store->set_int("k", 8);
+  EXPECT_EQ(store->get_int("k"), 8);
+
+  store->set_string("k", "eight");
+  EXPECT_TRUE(store->has("k"));
+  EXPECT_EQ(store->get_int("k"), std::nullopt);
+  EXPECT_EQ(store->get_string("k"), "eight");
+
+  store = open_store();
+  EXPECT_EQ(store->get_string("k"), "eight");
+  EXPECT_EQ(store->get_int("k"), std::nullopt);
+}
+
+TEST_F(SqlitePreferencesTest, RemoveDeletesTheKeyWhateverItsType) {
+  auto store = open_store();
+  store->set_float("f", 0.5f);
+  store->set_string("s", "x");
+  store->remove("f");
+  store->remove("never-written");
+  EXPECT_FALSE(store->has("f"));
+  EXPECT_EQ(store->get_float("f"), std::nullopt);
+  EXPECT_TRUE(store->has("s"));
+
+  store = open_store();
+  EXPECT_FALSE(store->has("f"));
+  EXPECT_FALSE(store->has("never-written"));
+  EXPECT_EQ(store->get_string("s"), "x");
+  EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(SqlitePreferencesTest, KeysAndValuesThatLookLikeSqlAreStoredLiterally) {
+  const std::vector<std::string> keys{"'",
+                                      "\"",
+                                      "'; DROP TABLE preferences; --",
+                                      "\"); DELETE FROM preferences; --",
+                                      "SELECT",
+                                      "key = ?1",
+                                      "%_*",
+                                      "",
+                                      std::string("a\0b", 3)};
+  {
+    auto store = open_store();
+    for (const auto& key : keys) store->set_string(key, key + "|" + key);
+  }
+  auto store = open_store();
+  for (const auto& key : keys) EXPECT_EQ(store->get_string(key), key + "|" + key) << key;
+  EXPECT_FALSE(store->has("a"));  // "a\0b" is not cut at the NUL
+  EXPECT_TRUE(lines.empty());
+}
+
+// [SECTION] Durability -----------------------------------------------------------------------
+
+// The value the child writes at its i-th write: its counter, then a run whose length and
+// letter depend on it, so a value cut short or mixed with another cannot pass for whole.
+std::string value_for(std::uint32_t i) {
+  std::string value = std::to_string(i) + ":";
+  value.append(100 + (i % 40) * 97, static_cast<char>('a' + i % 26));
+  return value + ":" + std::to_string(i);
+}
+
+// Reads one acknowledgement (the counter of a completed write), waiting at most `timeout_ms`;
+// false at end of file or when the time is up.
+bool read_ack(int fd, std::uint32_t& counter, int timeout_ms) {
+  pollfd pfd{fd, POLLIN, 0};
+  if (poll(&pfd, 1, timeout_ms) <= 0) return false;
+  return read(fd, &counter, sizeof counter) == static_cast<ssize_t>(sizeof counter);
+}
+
+TEST_F(SqlitePreferencesTest, ConfirmedWritesSurviveTheProcessBeingKilled) {
+  constexpr std::uint32_t kKeys = 7;
+  constexpr std::uint32_t kAckedBeforeKill = 120;
+  auto key_for = [](std::uint32_t i) { return "key" + std::to_string(i % kKeys); };
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    SqlitePreferences store(folder);
+    for (std::uint32_t i = 0; i < 1'000'000; ++i) {
+      store.set_string(key_for(i), value_for(i));
+      if (write(fds[1], &i, sizeof i) != static_cast<ssize_t>(sizeof i)) _exit(1);
+    }
+    _exit(2);
+  }
+  close(fds[1]);
+
+  // The newest write of each key that the child confirmed.
+  std::vector<std::int64_t> confirmed(kKeys, -1);
+  std::uint32_t counter = 0;
+  std::uint32_t acked = 0;
+  while (acked < kAckedBeforeKill && read_ack(fds[0], counter, 30'000)) {
+    confirmed[counter % kKeys] = counter;
+    ++acked;
+  }
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_EQ(acked, kAckedBeforeKill) << "the writing process stopped early";
+  ASSERT_TRUE(WIFSIGNALED(status));
+  // Confirmations still in the pipe were sent after their write had returned.
+  while (read_ack(fds[0], counter, 0)) confirmed[counter % kKeys] = counter;
+  close(fds[0]);
+
+  auto store = open_store();
+  EXPECT_TRUE(lines.empty());
+  for (std::uint32_t k = 0; k < kKeys; ++k) {
+    auto value = store->get_string(key_for(k));
+    ASSERT_TRUE(value) << k;
+    const auto written = static_cast<std::uint32_t>(std::strtoul(value->c_str(), nullptr, 10));
+    EXPECT_EQ(*value, value_for(written)) << "key " << k << " holds a partial value";
+    EXPECT_EQ(written % kKeys, k);
+    EXPECT_GE(static_cast<std::int64_t>(written), confirmed[k]) << "a confirmed write was lost";
+  }
+}
+
+// [SECTION] Recovery -------------------------------------------------------------------------
+
+void write_garbage(const fs::path& file) {
+  std::ofstream(file, std::ios::binary) << "this is not a database, only some text";
+}
+
+void write_foreign_database(const fs::path& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open(file.string().c_str(), &db);
+  sqlite3_exec(db, "CREATE TABLE preferences (a, b); INSERT INTO preferences VALUES (1, 2);",
+               nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+std::string contents(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(SqlitePreferencesTest, AnUnreadableDatabaseIsKeptAsideAndReplacedByAFreshOne) {
+  const struct {
+    const char* what;
+    void (*make)(const fs::path&);
+  } cases[] = {{"garbage", write_garbage},
+               {"a database of another layout", write_foreign_database}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    fs::create_directories(folder);
+    lines.clear();
+    c.make(database());
+    const std::string broken = contents(database());
+
+    auto store = open_store();
+    EXPECT_TRUE(store->persistent());
+    EXPECT_TRUE(logged("cannot be read"));
+    EXPECT_TRUE(logged("preferences.db.corrupt-1"));
+    EXPECT_TRUE(contents(folder / "preferences.db.corrupt-1") == broken) << "kept as it was";
+    EXPECT_FALSE(store->has("a"));
+    store->set_int("a", 1);
+
+    store = open_store();
+    EXPECT_EQ(store->get_int("a"), 1);
+  }
+}
+
+TEST_F(SqlitePreferencesTest, EachBrokenFileKeptAsideGetsItsOwnName) {
+  write_garbage(database());
+  open_store();
+  write_garbage(database());
+  open_store();
+  EXPECT_TRUE(fs::exists(folder / "preferences.db.corrupt-1"));
+  EXPECT_TRUE(fs::exists(folder / "preferences.db.corrupt-2"));
+  EXPECT_TRUE(logged("preferences.db.corrupt-2"));
+}
+
+TEST_F(SqlitePreferencesTest, AFolderThatCannotHoldTheDatabaseFallsBackToMemory) {
+  const fs::path not_a_folder = folder / "file";
+  std::ofstream(not_a_folder) << "x";
+  SqlitePreferences store(not_a_folder / "prefs",
+                          [this](std::string_view line) { lines.emplace_back(line); });
+  EXPECT_FALSE(store.persistent());
+  EXPECT_TRUE(logged("cannot create the folder"));
+  EXPECT_TRUE(logged("in memory"));
+  store.set_string("still", "works");
+  EXPECT_EQ(store.get_string("still"), "works");
+}
+
+}  // namespace
+}  // namespace engine
