@@ -1,0 +1,36 @@
+#include "game/flow/loadgame.h"
+
+#include "engine/engine.h"
+#include "game/game.h"
+
+namespace game {
+
+namespace {
+
+// As fast as the device allows; nothing else changes the pacing afterwards.
+constexpr int kTargetFrameRate = 999;
+constexpr double kBootPause = 3.0;
+
+}  // namespace
+
+void loadgame::start() {
+  asyncOperation = nullptr;
+  if (auto& application = engine().platform().application) {
+    application->set_vsync(false);
+    application->set_target_frame_rate(kTargetFrameRate);
+  } else {
+    log("loadgame: no application seam; frame pacing left as it is");
+  }
+  start_task(LoadMain());
+}
+
+void loadgame::update() {
+  if (asyncOperation && loadingBar) loadingBar->set_fill_amount(asyncOperation->progress());
+}
+
+engine::Task loadgame::LoadMain() {
+  co_await engine::seconds(kBootPause);
+  asyncOperation = engine().scenes().load_scene_async(kGameScene);
+}
+
+}  // namespace game
