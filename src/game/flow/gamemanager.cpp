@@ -1,0 +1,188 @@
+#include "game/flow/gamemanager.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/media/video_player.h"
+#include "engine/ui/raw_image.h"
+#include "engine/ui/ui_system.h"
+#include "game/playback/partctrl.h"
+#include "game/state/datamanager.h"
+
+namespace game {
+
+namespace {
+
+constexpr const char* kIntroPlayedKey = "introplayed";
+constexpr const char* kTailEndAsset = "tailendvideo";
+
+void set_active(const engine::Ref<engine::GameObject>& object, bool active) {
+  if (object) object->set_active(active);
+}
+
+// Child `index` of a part indicator: 0 is the tick, 1 the cross.
+void set_child_active(const engine::Ref<engine::GameObject>& object, std::size_t index,
+                      bool active) {
+  if (object && index < object->child_count()) object->child(index).set_active(active);
+}
+
+}  // namespace
+
+// [SECTION] Start-up -------------------------------------------------------------------
+
+void gamemanager::start() {
+  Datamanager::gm = engine::Ref<gamemanager>(this);
+  bundelname = "set";
+  Datamanager::attach(engine().preferences());
+  Datamanager::Loaddata();
+  countlevel = Datamanager::Highestlevel;
+  levelno = Datamanager::Currentlevel;
+  partno = Datamanager::Currentpart;
+
+  auto& platform = engine().platform();
+  if (platform.device) platform.device->set_sleep_timeout(engine::kSleepNever);
+
+  if (part) {
+    set_active(part->succes2, false);
+    set_active(part->succes1, false);
+    set_active(part->succes3, false);
+    set_active(part->levelsucces, false);
+  }
+  totallevels = 20;
+
+  // Tall phones fit the reference width; squarer screens (tablets) fit its height.
+  if (platform.device && platform.device->screen_width() != 0) {
+    double ratio = std::fabs(static_cast<double>(platform.device->screen_height()) /
+                             static_cast<double>(platform.device->screen_width()));
+    float match = ratio <= 1.5 ? 1.0f : 0.0f;
+    if (videocanvasscaler) videocanvasscaler->set_match_width_or_height(match);
+    if (maincanvasscaler) maincanvasscaler->set_match_width_or_height(match);
+  }
+
+  engine().ui().set_multi_touch(false);
+  startintro();
+}
+
+void gamemanager::startintro() {
+  if (!intro || engine().preferences().has(kIntroPlayedKey)) {
+    loopreached();
+    return;
+  }
+  auto* player = intro->get_component<engine::VideoPlayer>();
+  double length = player ? player->length() : 0;
+  invoke("loopreached", length, [this] { loopreached(); });
+}
+
+void gamemanager::loopreached() {
+  if (bgImage) bgImage->set_color(engine::Color::white());
+  if (texture) texture->release();
+  cancel_invoke("loopreached");
+  auto& prefs = engine().preferences();
+  if (!prefs.has(kIntroPlayedKey)) prefs.set_int(kIntroPlayedKey, 1);
+  if (intro) intro->destroy();
+  set_active(lodingbar, true);
+  partno = 1;
+  if (levelno <= 0 || levelno > totallevels) levelno = 1;
+  if (part && part->audio) part->audio->clip = nullptr;
+  disablesucces();
+  startpart();
+}
+
+// [SECTION] Levels ---------------------------------------------------------------------
+
+void gamemanager::startpart() {
+  if (levelno > totallevels) {
+    starttailend();
+    return;
+  }
+  if (!part) {
+    log("startpart: the scene has no part controller");
+    return;
+  }
+  part->levelno = levelno;
+  part->partno = partno;
+  part->Startlevel();
+}
+
+// [SECTION] Tail end -------------------------------------------------------------------
+
+void gamemanager::starttailend() {
+  if (bgImage) bgImage->set_color(engine::Color::black());
+  Datamanager::retunbundel(levelno - 1);
+  std::shared_ptr<engine::VideoClip> clip;
+  if (!Datamanager::is_empty(Datamanager::Ab)) clip = Datamanager::Ab->load_video(kTailEndAsset);
+  auto* player = tailendvideo ? tailendvideo->get_component<engine::VideoPlayer>() : nullptr;
+  if (!clip || !player) {
+    // Without the clip there is nothing to wait for: end the game at once.
+    log("tail end: no \"tailendvideo\" clip in the last level's pack; ending the game");
+    enablegameend();
+    return;
+  }
+  set_active(tailendvideo, true);
+  player->clip = clip;
+  if (part) {
+    set_active(part->succes1, false);
+    set_active(part->succes2, false);
+    set_active(part->succes3, false);
+  }
+  start_task(waitfortailend());
+}
+
+engine::Task gamemanager::waitfortailend() {
+  co_await engine::seconds(1);
+  auto* player = tailendvideo ? tailendvideo->get_component<engine::VideoPlayer>() : nullptr;
+  if (!player) co_return;
+  player->play();
+  co_await engine::until([player] { return player->frame() >= 0 && player->frame() <= 10; });
+  set_active(lodingbar, false);
+  if (auto* image = tailendvideo->get_component<engine::RawImage>()) image->set_enabled(true);
+  float length = static_cast<float>(player->length());
+  invoke("enablegameend", length - 2.0f, [this] { enablegameend(); });
+}
+
+void gamemanager::enablegameend() {
+  levelno = 1;
+  Datamanager::Currentlevel = 1;
+  Datamanager::SaveData();
+  set_active(tailendvideo, false);
+  if (tailendvideo) {
+    if (auto* image = tailendvideo->get_component<engine::RawImage>()) image->set_enabled(false);
+  }
+  set_active(finalpopup, true);
+}
+
+// [SECTION] Screens --------------------------------------------------------------------
+
+void gamemanager::loadhomepage() {
+  set_active(nointernetpopup, false);
+  disablesucces();
+  set_active(lodingbar, false);
+  set_active(videocanvas, false);
+  set_active(levelselector, true);
+  set_active(maincanvas, false);
+  if (part) part->cleanvideoarray();
+}
+
+void gamemanager::loadingbar(bool flag) {
+  set_active(lodingbar, flag);
+}
+
+void gamemanager::disablesucces() {
+  if (part) {
+    set_child_active(part->succes2, 0, false);
+    set_child_active(part->succes1, 0, false);
+    set_child_active(part->succes3, 0, false);
+  }
+  disableredsucces();
+  if (part) set_active(part->home, false);
+}
+
+void gamemanager::disableredsucces() {
+  if (!part) return;
+  part->disableremainingvideos();
+  set_child_active(part->succes2, 1, false);
+  set_child_active(part->succes1, 1, false);
+  set_child_active(part->succes3, 1, false);
+}
+
+}  // namespace game

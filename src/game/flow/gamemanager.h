@@ -1,0 +1,87 @@
+#pragma once
+
+// The one controller of the "Game" scene: starts the game, plays the intro once per
+// device, starts levels, plays the tail end after the last level and ends the game.
+//
+// Members are in declaration order; scene references are wired by the scene builder.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/media/assets.h"
+#include "engine/media/render_texture.h"
+#include "engine/platform/packs.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/text.h"
+
+namespace game {
+
+class partctrl;
+class SoundManager;
+class Levelsucces;
+class enablebtnsnime;
+
+class gamemanager final : public engine::Component {
+ public:
+  engine::Ref<engine::GameObject> Count;
+  engine::Ref<engine::GameObject> AutoplayParent;
+  engine::Ref<engine::GameObject> finalpopup;
+  engine::Ref<engine::Text> lvlno;
+  std::int32_t counttime = 0;
+  engine::Ref<partctrl> part;
+  engine::Ref<SoundManager> sm;
+  engine::Ref<Levelsucces> Ls;
+  engine::Ref<enablebtnsnime> animctrl;
+  std::int32_t levelno = 0;
+  std::int32_t partno = 0;
+  std::int32_t countlevel = 0;
+  std::int32_t totallevels = 0;
+  engine::Ref<engine::GameObject> intro;
+  engine::Ref<engine::GameObject> tailendvideo;
+  engine::Ref<engine::GameObject> levelselector;
+  engine::Ref<engine::GameObject> maincanvas;
+  engine::Ref<engine::GameObject> videocanvas;
+  engine::Ref<engine::GameObject> lodingbar;
+  engine::Ref<engine::GameObject> SettingsCanvas;
+  engine::Ref<engine::GameObject> nointernetpopup;
+  engine::Ref<engine::GameObject> downlodingpopup;
+  std::string bundelname;
+  std::shared_ptr<engine::PackRequest> bundleRequest;
+  std::shared_ptr<engine::PackRequest> LocalbundleRequest;
+  std::shared_ptr<engine::LevelPack> ab;
+  bool bundelloaded = false;
+  bool ShouldSendEvents = false;
+  std::shared_ptr<engine::RenderTexture> texture;
+  engine::Ref<engine::CanvasScaler> videocanvasscaler;
+  engine::Ref<engine::CanvasScaler> maincanvasscaler;
+  std::vector<std::shared_ptr<engine::Sprite>> bgimg;
+  engine::Ref<engine::Image> bgImage;
+  bool isCompletedLoading = false;
+  std::int32_t AutoDownloadLevelNo = 0;
+
+  // --- Start-up and screens -----------------------------------------------------------
+  void startintro();
+  void loopreached();
+  void enablegameend();
+  void loadhomepage();
+  void loadingbar(bool flag);
+  void disablesucces();
+  void disableredsucces();
+
+  // --- Level and part sequencing ------------------------------------------------------
+  // After the last level: the tail end. Otherwise hands the part to the part controller.
+  void startpart();
+
+ protected:
+  void start() override;
+
+ private:
+  void starttailend();
+  engine::Task waitfortailend();
+};
+
+}  // namespace game
