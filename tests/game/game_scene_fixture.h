@@ -1,0 +1,89 @@
+#pragma once
+
+// The real boot and "Game" scenes with synthetic content on the headless backend, for
+// tests of the game's start-up and flow. `launch` starts a process; the preference store
+// is the test's, so a test can seed it first.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backends/headless/headless_application.h"
+#include "backends/headless/headless_device.h"
+#include "backends/headless/headless_packs.h"
+#include "backends/headless/headless_video.h"
+#include "backends/headless/memory_preferences.h"
+#include "engine/engine.h"
+#include "game/content/synthetic_content.h"
+#include "game/flow/gamemanager.h"
+#include "game/game.h"
+#include "game/playback/partctrl.h"
+
+namespace game::testing {
+
+class GameSceneTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> lines;
+  engine::MemoryPreferences* prefs = nullptr;  // owned by the engine
+  engine::HeadlessPackDelivery* packs = nullptr;
+  std::unique_ptr<engine::Engine> engine;
+
+  void SetUp() override { reset_process_state(); }
+  void TearDown() override {
+    engine.reset();
+    reset_process_state();
+  }
+
+  // Builds the engine; `seed` runs against the fresh store before anything starts.
+  void make_engine(int width = 1080, int height = 1920,
+                   const std::function<void(engine::PreferenceStore&)>& seed = {}) {
+    engine::Platform platform;
+    auto store = std::make_unique<engine::MemoryPreferences>();
+    prefs = store.get();
+    if (seed) seed(*store);
+    platform.preferences = std::move(store);
+    platform.device = std::make_unique<engine::HeadlessDevice>(width, height);
+    platform.application = std::make_unique<engine::HeadlessApplication>("/media");
+    platform.video = engine::make_headless_video_backend([](std::string_view url) {
+      constexpr std::string_view folder = "/media/";
+      return url.starts_with(folder) ? synthetic_file(url.substr(folder.size())) : std::nullopt;
+    });
+    auto delivery = std::make_unique<engine::HeadlessPackDelivery>(
+        [](std::string_view name) -> std::optional<engine::PackContents> {
+          auto assets = synthetic_pack(name);
+          if (!assets) return std::nullopt;
+          return engine::PackContents{assets->videos, assets->sprites, assets->audio};
+        });
+    packs = delivery.get();
+    platform.packs = std::move(delivery);
+    engine = std::make_unique<engine::Engine>(std::move(platform));
+    engine->logger().add_listener([this](std::string_view l) { lines.emplace_back(l); });
+    register_scenes(*engine, synthetic_scene_media());
+  }
+
+  // Starts straight in the "Game" scene and runs its first frame (the start-up).
+  void launch_game(int width = 1080, int height = 1920,
+                   const std::function<void(engine::PreferenceStore&)>& seed = {}) {
+    make_engine(width, height, seed);
+    engine->scenes().load_scene(kGameScene);
+    engine->step();
+  }
+
+  void run_for(double seconds) {
+    double end = engine->time() + seconds - 1e-9;
+    while (engine->time() < end) engine->step();
+  }
+
+  engine::GameObject* find(std::string_view path) const { return engine->find(path); }
+  bool active(std::string_view path) const {
+    auto* o = find(path);
+    return o && o->active_in_hierarchy();
+  }
+  gamemanager& gm() const { return *find("gamemanager")->get_component<gamemanager>(); }
+  partctrl& part() const { return *gm().part; }
+  int level_starts() const { return part().start_count(); }
+};
+
+}  // namespace game::testing
