@@ -85,7 +85,11 @@ TEST_P(ScreenRatio, BothScalersFitHeightUpToOneAndAHalfElseWidth) {
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenRatio,
                          ::testing::Values(RatioCase{1080, 1920, 0}, RatioCase{1536, 2048, 1},
                                            RatioCase{1000, 1500, 1}, RatioCase{1000, 1501, 0},
-                                           RatioCase{1920, 1080, 1}));
+                                           RatioCase{1920, 1080, 1}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height);
+                         });
 
 struct StoredLevelCase {
   int stored;
@@ -106,7 +110,12 @@ TEST_P(StoredLevel, OutOfRangeLevelsStartAtLevelOne) {
 INSTANTIATE_TEST_SUITE_P(Cases, StoredLevel,
                          ::testing::Values(StoredLevelCase{0, 1}, StoredLevelCase{-5, 1},
                                            StoredLevelCase{25, 1}, StoredLevelCase{7, 7},
-                                           StoredLevelCase{20, 20}));
+                                           StoredLevelCase{20, 20}),
+                         [](const auto& info) {
+                           int stored = info.param.stored;
+                           return (stored < 0 ? "minus" + std::to_string(-stored)
+                                              : std::to_string(stored));
+                         });
 
 class TailEnd : public GameSceneTest {
  protected:
