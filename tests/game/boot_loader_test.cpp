@@ -33,8 +33,8 @@ class BootLoaderTest : public GameTest {
 TEST_F(BootLoaderTest, StartTurnsVsyncOffAndAsksForNineHundredNinetyNineFrames) {
   frames(1);
 
-  EXPECT_FALSE(application->vsync());
-  EXPECT_EQ(999, application->target_frame_rate());
+  EXPECT_FALSE(headless.application->vsync());
+  EXPECT_EQ(999, headless.application->target_frame_rate());
 }
 
 TEST_F(BootLoaderTest, BarKeepsTheSceneFillForThreeSecondsThenFollowsTheLoad) {

@@ -12,7 +12,6 @@
 namespace game::testing {
 namespace {
 
-using Value = JournalPreferences::Value;
 using Writes = std::vector<std::string>;
 
 class FakePack final : public engine::LevelPack {
@@ -50,11 +49,8 @@ class DatamanagerTest : public GameTest {
  protected:
   DatamanagerTest() { Datamanager::attach(engine.preferences(), &engine.logger()); }
 
-  void store(const std::map<std::string, Value>& values) {
-    for (const auto& [key, value] : values) prefs->values.insert_or_assign(key, value);
-  }
-  std::string stored_string(const std::string& key) const {
-    auto value = prefs->get_string(key);
+  std::string stored_string(const std::string& key) {
+    auto value = stored().get_string(key);
     return value ? *value : "<none>";
   }
 };
@@ -64,7 +60,7 @@ class DatamanagerTest : public GameTest {
 TEST_F(DatamanagerTest, FirstLaunchWritesOnlyTheLevelKeysAndKeepsTheDefaults) {
   Datamanager::Loaddata();
 
-  EXPECT_EQ((Writes{"currentlevel=1", "Highestlevel=1"}), prefs->writes);
+  EXPECT_EQ((Writes{"currentlevel=1", "Highestlevel=1"}), writes);
   EXPECT_EQ(1, Datamanager::Currentlevel);
   EXPECT_EQ(1, Datamanager::Currentpart);
   EXPECT_EQ(1, Datamanager::Highestlevel);
@@ -94,15 +90,15 @@ TEST_F(DatamanagerTest, StoredSettingsReadZeroAsOffAndAnyOtherIntegerAsOn) {
     SCOPED_TRACE(std::string(c.key) + "=" + std::to_string(c.stored));
     Datamanager::reset();
     Datamanager::attach(engine.preferences());
-    prefs->values.clear();
+    clear_store();
     store({{"currentlevel", 4}, {"Highestlevel", 4}, {c.key, c.stored}});
-    prefs->writes.clear();
+    writes.clear();
 
     Datamanager::Loaddata();
 
     EXPECT_EQ(c.expected, *c.member);
     EXPECT_EQ(4, Datamanager::Currentlevel);
-    EXPECT_TRUE(prefs->writes.empty());
+    EXPECT_TRUE(writes.empty());
   }
 }
 
@@ -234,9 +230,9 @@ TEST_F(DatamanagerTest, DamagedStoredValuesReadAsSafeValues) {
     SCOPED_TRACE(c.name);
     Datamanager::reset();
     Datamanager::attach(engine.preferences(), &engine.logger());
-    prefs->values.clear();
+    clear_store();
     store(c.stored);
-    prefs->writes.clear();
+    writes.clear();
     lines.clear();
 
     Datamanager::Loaddata();
@@ -244,7 +240,7 @@ TEST_F(DatamanagerTest, DamagedStoredValuesReadAsSafeValues) {
     EXPECT_EQ(c.current, Datamanager::Currentlevel);
     EXPECT_EQ(c.highest, Datamanager::Highestlevel);
     EXPECT_EQ(c.passed, bits(Datamanager::LevelPassed));
-    EXPECT_EQ(c.writes, prefs->writes);
+    EXPECT_EQ(c.writes, writes);
     EXPECT_TRUE(Datamanager::isMusicOn && Datamanager::isSoundFx && Datamanager::isVibrate &&
                 Datamanager::isAutoplay);
     EXPECT_FALSE(lines.empty()) << "damaged data is reported";
@@ -269,7 +265,7 @@ TEST_F(DatamanagerTest, SaveDataWritesEveryKeyInItsOrder) {
 
   EXPECT_EQ((Writes{"currentlevel=5", "Highestlevel=6", "isAutoplay=0", "isMusicOn=1",
                     "isSoundFx=0", "isVibrate=1", "LevelPassed=1|1|1|1|" + repeat("0|", 16)}),
-            prefs->writes);
+            writes);
 }
 
 // --- Pack slots -------------------------------------------------------------------------
@@ -339,9 +335,9 @@ TEST_F(DatamanagerTest, ResetRestoresEveryDefaultAndUnbindsTheStore) {
   EXPECT_FALSE(Datamanager::gm);
   EXPECT_EQ(nullptr, Datamanager::store);
 
-  prefs->writes.clear();
+  writes.clear();
   Datamanager::SaveData();  // unbound: nothing reaches the old store
-  EXPECT_TRUE(prefs->writes.empty());
+  EXPECT_TRUE(writes.empty());
 }
 
 }  // namespace
