@@ -1,5 +1,6 @@
 // The SQLite preference store: typed values that survive reopening and a killed process,
-// keys taken literally, and recovery from files it cannot use.
+// keys taken literally, and recovery from files it cannot use. The rules every store
+// follows are in preference_store_test.cpp.
 
 #include "backends/desktop/sqlite_preferences.h"
 
@@ -88,43 +89,6 @@ TEST_F(SqlitePreferencesTest, EveryTypeReadsBackExactlyAfterReopening) {
     EXPECT_EQ(store->get_string("string" + std::to_string(i)), strings[i]) << i;
   ASSERT_TRUE(store->get_float("nan"));
   EXPECT_TRUE(std::isnan(*store->get_float("nan")));
-  EXPECT_TRUE(lines.empty());
-}
-
-TEST_F(SqlitePreferencesTest, AKeyHoldsOneValueOfOneType) {
-  auto store = open_store();
-  store->set_int("k", 7);
-  EXPECT_EQ(store->get_int("k"), 7);
-  EXPECT_EQ(store->get_float("k"), std::nullopt);
-  EXPECT_EQ(store->get_string("k"), std::nullopt);
-
-  store->set_int("k", 8);
-  EXPECT_EQ(store->get_int("k"), 8);
-
-  store->set_string("k", "eight");
-  EXPECT_TRUE(store->has("k"));
-  EXPECT_EQ(store->get_int("k"), std::nullopt);
-  EXPECT_EQ(store->get_string("k"), "eight");
-
-  store = open_store();
-  EXPECT_EQ(store->get_string("k"), "eight");
-  EXPECT_EQ(store->get_int("k"), std::nullopt);
-}
-
-TEST_F(SqlitePreferencesTest, RemoveDeletesTheKeyWhateverItsType) {
-  auto store = open_store();
-  store->set_float("f", 0.5f);
-  store->set_string("s", "x");
-  store->remove("f");
-  store->remove("never-written");
-  EXPECT_FALSE(store->has("f"));
-  EXPECT_EQ(store->get_float("f"), std::nullopt);
-  EXPECT_TRUE(store->has("s"));
-
-  store = open_store();
-  EXPECT_FALSE(store->has("f"));
-  EXPECT_FALSE(store->has("never-written"));
-  EXPECT_EQ(store->get_string("s"), "x");
   EXPECT_TRUE(lines.empty());
 }
 

@@ -1,0 +1,162 @@
+#include "backends/headless/headless_packs.h"
+
+#include <algorithm>
+
+#include "engine/clock.h"  // kTimeEpsilon: a time that close to an end counts as reached
+
+namespace engine {
+
+namespace {
+
+template <typename Asset>
+using AssetTable = std::map<std::string, std::shared_ptr<Asset>, std::less<>>;
+
+template <typename Asset>
+AssetTable<Asset> table_of(const std::vector<Asset>& assets) {
+  AssetTable<Asset> table;
+  for (const auto& asset : assets) table.emplace(asset.name, std::make_shared<Asset>(asset));
+  return table;
+}
+
+template <typename Asset>
+std::shared_ptr<Asset> find_in(const AssetTable<Asset>& table, std::string_view name) {
+  auto it = table.find(name);
+  return it == table.end() ? nullptr : it->second;
+}
+
+class HeadlessLevelPack final : public LevelPack {
+ public:
+  HeadlessLevelPack(std::string name, const PackContents& contents)
+      : name_(std::move(name)),
+        videos_(table_of(contents.videos)),
+        sprites_(table_of(contents.sprites)),
+        audio_(table_of(contents.audio)) {}
+
+  const std::string& name() const override { return name_; }
+  bool loaded() const override { return loaded_; }
+  std::shared_ptr<VideoClip> load_video(std::string_view asset) const override {
+    return find_in(videos_, asset);
+  }
+  std::shared_ptr<Sprite> load_sprite(std::string_view asset) const override {
+    return find_in(sprites_, asset);
+  }
+  std::shared_ptr<AudioClip> load_audio(std::string_view asset) const override {
+    return find_in(audio_, asset);
+  }
+  // Assets already handed out are shared, so they outlive the tables.
+  void unload() override {
+    loaded_ = false;
+    videos_.clear();
+    sprites_.clear();
+    audio_.clear();
+  }
+
+ private:
+  std::string name_;
+  bool loaded_ = true;
+  AssetTable<VideoClip> videos_;
+  AssetTable<Sprite> sprites_;
+  AssetTable<AudioClip> audio_;
+};
+
+}  // namespace
+
+class HeadlessPackDelivery::Request final : public PackRequest {
+ public:
+  Request(std::string name, double duration, std::optional<PackContents> contents,
+          PackError outcome)
+      : name_(std::move(name)),
+        duration_(duration),
+        contents_(std::move(contents)),
+        outcome_(outcome) {}
+
+  bool done() const override { return done_; }
+  PackError error() const override { return error_; }
+  float progress() const override { return static_cast<float>(progress_); }
+  std::shared_ptr<LevelPack> pack() const override { return pack_; }
+
+  // Moves the request on by `delta` seconds of connected time; true once it is done.
+  bool advance(double delta, bool connected) {
+    if (!started_) {
+      started_ = true;  // time counts from this first poll
+    } else if (connected) {
+      elapsed_ += delta;
+    }
+    if (!connected) return false;
+    if (outcome_ != PackError::None) {
+      error_ = outcome_;
+      done_ = true;
+      return true;
+    }
+    if (elapsed_ + kTimeEpsilon < duration_) {
+      progress_ = elapsed_ / duration_;
+      return false;
+    }
+    progress_ = 1;
+    pack_ = std::make_shared<HeadlessLevelPack>(name_, *contents_);
+    contents_.reset();
+    done_ = true;
+    return true;
+  }
+
+ private:
+  std::string name_;
+  double duration_;
+  std::optional<PackContents> contents_;
+  PackError outcome_;
+
+  bool started_ = false;
+  double elapsed_ = 0;
+  double progress_ = 0;
+  bool done_ = false;
+  PackError error_ = PackError::None;
+  std::shared_ptr<LevelPack> pack_;
+};
+
+HeadlessPackDelivery::HeadlessPackDelivery(PackCatalog catalog, const Network* network)
+    : catalog_(std::move(catalog)), network_(network) {}
+
+HeadlessPackDelivery::~HeadlessPackDelivery() = default;
+
+void HeadlessPackDelivery::set_download_time(double seconds) {
+  download_time_ = std::max(0.0, seconds);
+}
+
+void HeadlessPackDelivery::fail_next(std::string_view name, int count, PackError error) {
+  if (count <= 0 || error == PackError::None) {
+    if (auto it = failures_.find(name); it != failures_.end()) failures_.erase(it);
+    return;
+  }
+  failures_.insert_or_assign(std::string(name), Failure{count, error});
+}
+
+std::shared_ptr<PackRequest> HeadlessPackDelivery::retrieve(std::string_view name) {
+  retrievals_.emplace_back(name);
+  if (on_retrieve) on_retrieve(name);
+
+  PackError outcome = PackError::None;
+  std::optional<PackContents> contents;
+  if (auto it = failures_.find(name); it != failures_.end()) {
+    outcome = it->second.error;
+    if (--it->second.count == 0) failures_.erase(it);
+  } else {
+    if (catalog_) contents = catalog_(name);
+    if (!contents) outcome = PackError::NotFound;
+  }
+  auto request =
+      std::make_shared<Request>(std::string(name), download_time_, std::move(contents), outcome);
+  pending_.push_back(request);
+  return request;
+}
+
+void HeadlessPackDelivery::poll(double now) {
+  const double delta = last_poll_ ? std::max(0.0, now - *last_poll_) : 0.0;
+  last_poll_ = now;
+  const bool connected = !network_ || network_->reachability() != Reachability::None;
+  std::erase_if(pending_, [&](const std::weak_ptr<Request>& weak) {
+    auto request = weak.lock();
+    return !request || request->advance(delta, connected);
+  });
+}
+
+}  // namespace engine

@@ -1,0 +1,42 @@
+#include "backends/headless/observed_preferences.h"
+
+#include <charconv>
+
+namespace engine {
+
+std::string preference_text(std::int32_t value) {
+  return std::to_string(value);
+}
+
+std::string preference_text(float value) {
+  char buffer[32];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (error != std::errc()) return "?";  // cannot happen: 32 characters hold any float
+  return std::string(buffer, end);
+}
+
+void ObservedPreferences::notify(std::string_view key, std::optional<std::string> value) {
+  if (on_write_) on_write_(key, std::move(value));
+}
+
+void ObservedPreferences::set_int(std::string_view key, std::int32_t value) {
+  store_->set_int(key, value);
+  notify(key, preference_text(value));
+}
+
+void ObservedPreferences::set_float(std::string_view key, float value) {
+  store_->set_float(key, value);
+  notify(key, preference_text(value));
+}
+
+void ObservedPreferences::set_string(std::string_view key, std::string_view value) {
+  store_->set_string(key, value);
+  notify(key, std::string(value));
+}
+
+void ObservedPreferences::remove(std::string_view key) {
+  store_->remove(key);
+  notify(key, std::nullopt);
+}
+
+}  // namespace engine

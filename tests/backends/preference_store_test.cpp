@@ -1,0 +1,90 @@
+// The rules every preference store follows, checked on each implementation: a key holds one
+// value of one type, another type reads as absent, and remove deletes whatever is there.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "backends/desktop/sqlite_preferences.h"
+#include "backends/headless/memory_preferences.h"
+#include "backends/headless/observed_preferences.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct StoreKind {
+  const char* name;
+  std::function<std::unique_ptr<PreferenceStore>(const fs::path& folder)> make;
+};
+
+const StoreKind kKinds[] = {
+    {"Memory", [](const fs::path&) { return std::make_unique<MemoryPreferences>(); }},
+    {"Sqlite", [](const fs::path& folder) { return std::make_unique<SqlitePreferences>(folder); }},
+    {"ObservedMemory",
+     [](const fs::path&) {
+       return std::make_unique<ObservedPreferences>(std::make_unique<MemoryPreferences>(),
+                                                    [](std::string_view, auto) {});
+     }},
+};
+
+class PreferenceStoreTest : public ::testing::TestWithParam<StoreKind> {
+ protected:
+  fs::path folder;
+  std::unique_ptr<PreferenceStore> store;
+
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "glimmerfen-store-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+    store = GetParam().make(folder);
+  }
+  void TearDown() override {
+    store.reset();
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+};
+
+TEST_P(PreferenceStoreTest, AKeyHoldsOneValueOfOneType) {
+  store->set_int("k", 7);
+  EXPECT_EQ(store->get_int("k"), 7);
+  EXPECT_EQ(store->get_float("k"), std::nullopt);
+  EXPECT_EQ(store->get_string("k"), std::nullopt);
+  EXPECT_TRUE(store->has("k"));
+
+  store->set_int("k", 8);
+  EXPECT_EQ(store->get_int("k"), 8);
+
+  store->set_float("k", 0.25f);
+  EXPECT_EQ(store->get_int("k"), std::nullopt);
+  EXPECT_EQ(store->get_float("k"), 0.25f);
+
+  store->set_string("k", "eight");
+  EXPECT_EQ(store->get_float("k"), std::nullopt);
+  EXPECT_EQ(store->get_string("k"), "eight");
+  EXPECT_TRUE(store->has("k"));
+}
+
+TEST_P(PreferenceStoreTest, RemoveDeletesTheKeyWhateverItsType) {
+  store->set_float("f", 0.5f);
+  store->set_string("s", "");
+  store->remove("f");
+  store->remove("never-written");
+  EXPECT_FALSE(store->has("f"));
+  EXPECT_EQ(store->get_float("f"), std::nullopt);
+  EXPECT_FALSE(store->has("never-written"));
+  EXPECT_TRUE(store->has("s"));  // an empty string is a value
+  EXPECT_EQ(store->get_string("s"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStore, PreferenceStoreTest, ::testing::ValuesIn(kKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace engine
