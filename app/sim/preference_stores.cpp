@@ -1,0 +1,27 @@
+#include "sim/preference_stores.h"
+
+#include <iostream>
+
+#include "backends/desktop/sqlite_preferences.h"
+#include "backends/headless/memory_preferences.h"
+
+namespace sim {
+
+std::unique_ptr<engine::PreferenceStore> make_memory_store() {
+  return std::make_unique<engine::MemoryPreferences>();
+}
+
+std::unique_ptr<engine::PreferenceStore> open_data_store(const std::filesystem::path& dir,
+                                                         std::string& error) {
+  auto store = std::make_unique<engine::SqlitePreferences>(dir, [](std::string_view line) {
+    std::cerr << "glimmerfen sim: preferences: " << line << "\n";
+  });
+  if (!store->persistent()) {
+    // A run asked to keep its data must not quietly lose it.
+    error = "cannot keep preferences in '" + dir.string() + "' (see the lines above)";
+    return nullptr;
+  }
+  return store;
+}
+
+}  // namespace sim

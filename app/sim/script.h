@@ -1,0 +1,90 @@
+#pragma once
+
+// The simulator's script language: one command a line, `#` starts a comment.
+//
+// Parsing is separate from running so that a script with a typo on line 40 fails before
+// anything has been simulated. The language itself is documented in docs/scripting.md.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sim {
+
+enum class CommandKind {
+  Launch,
+  Quit,
+  Wait,
+  UntilLog,
+  UntilActive,
+  UntilInactive,
+  Tap,
+  PrefSet,
+  PrefDel,
+  ExpectPref,
+  ExpectNoPref,
+  ExpectActive,
+  ExpectInactive,
+  ExpectText,
+  Net,
+  Focus,
+  PushToken,
+  PushMessage,
+  PacksTime,
+  PacksFail,
+  Choose,
+  AutoChoose,
+  AutoChooseOff,
+};
+
+enum class PrefType { Int, Float, String };
+enum class NetState { None, Carrier, Local };
+enum class ChoiceRole { Right, Wrong, Wrong2, Random };
+
+inline constexpr double kDefaultUntilLimit = 600;  // seconds of simulated time
+inline constexpr double kDefaultAutoChooseDelay = 1;
+
+// One parsed command. Only the fields its kind uses are set.
+struct Command {
+  CommandKind kind = CommandKind::Launch;
+  int line = 0;        // 1-based line number in the script
+  std::string source;  // the command as written, comment removed (for messages)
+
+  std::string path;  // PATH of until/tap/expect active|inactive|text
+  std::string key;   // KEY of pref/expect pref; NAME of packs fail
+  std::string text;  // TEXT, VALUE or SENDER
+  PrefType pref_type = PrefType::Int;
+  std::int32_t int_value = 0;  // pref set … int
+  float float_value = 0;       // pref set … float
+  double seconds = 0;          // wait, within, packs time, autochoose after
+  int count = 0;               // packs fail
+  NetState net = NetState::None;
+  bool focus = false;  // true: gain
+  ChoiceRole role = ChoiceRole::Right;
+};
+
+struct Script {
+  std::vector<Command> commands;
+  // The leading comment block said `# expect: fail`: the run must fail to pass.
+  bool expect_fail = false;
+};
+
+struct ParseError {
+  int line = 0;
+  std::string message;  // "expected …, saw …"
+};
+
+struct ParseResult {
+  Script script;
+  std::optional<ParseError> error;  // the first bad line; `script` is then incomplete
+};
+
+ParseResult parse_script(std::string_view text);
+
+// Whole-text number parsing shared with the runner (expect pref compares by stored type).
+std::optional<std::int32_t> parse_int32(std::string_view text);
+std::optional<float> parse_float(std::string_view text);
+
+}  // namespace sim

@@ -1,0 +1,232 @@
+#include "sim/sim_command.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "sim/content_manifest.h"
+#include "sim/preference_stores.h"
+#include "sim/script.h"
+#include "sim/simulator.h"
+
+namespace sim {
+
+namespace {
+
+constexpr int kHeld = 0;
+constexpr int kFailed = 1;
+constexpr int kCannotRun = 2;
+
+struct CommandLine {
+  SimOptions options;
+  std::optional<std::filesystem::path> data_dir;
+  std::optional<std::filesystem::path> content_dir;
+  std::optional<std::filesystem::path> trace_file;
+  std::string script = "-";
+  bool script_given = false;
+  bool help = false;
+};
+
+struct UsageError {
+  std::string message;
+};
+
+template <typename T>
+std::optional<T> whole_number(std::string_view text) {
+  T value{};
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+CommandLine parse_command_line(std::span<const std::string_view> args) {
+  CommandLine cl;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    std::string_view value;
+    bool has_inline = false;
+    if (arg.starts_with("--")) {
+      if (auto eq = arg.find('='); eq != std::string_view::npos) {
+        value = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+        has_inline = true;
+      }
+    }
+    auto need_value = [&]() -> std::string_view {
+      if (has_inline) return value;
+      if (i + 1 >= args.size()) throw UsageError{std::string(arg) + " needs a value"};
+      return args[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      cl.help = true;
+    } else if (arg == "--seed") {
+      auto v = need_value();
+      auto n = whole_number<std::uint64_t>(v);
+      if (!n)
+        throw UsageError{"--seed needs a whole number 0 or more, not '" + std::string(v) + "'"};
+      cl.options.seed = *n;
+    } else if (arg == "--fps") {
+      auto v = need_value();
+      auto n = whole_number<int>(v);
+      if (!n || *n < 1 || *n > 1000)
+        throw UsageError{"--fps needs a whole number of frames per second from 1 to 1000, not '" +
+                         std::string(v) + "'"};
+      cl.options.fps = *n;
+    } else if (arg == "--screen") {
+      auto v = need_value();
+      auto x = v.find('x');
+      std::optional<int> w =
+          x == std::string_view::npos ? std::nullopt : whole_number<int>(v.substr(0, x));
+      std::optional<int> h =
+          x == std::string_view::npos ? std::nullopt : whole_number<int>(v.substr(x + 1));
+      if (!w || !h || *w < 1 || *h < 1)
+        throw UsageError{"--screen needs WIDTHxHEIGHT in pixels (such as 1080x1920), not '" +
+                         std::string(v) + "'"};
+      cl.options.screen_width = *w;
+      cl.options.screen_height = *h;
+    } else if (arg == "--data") {
+      cl.data_dir = std::filesystem::path(need_value());
+    } else if (arg == "--content") {
+      cl.content_dir = std::filesystem::path(need_value());
+    } else if (arg == "--trace") {
+      cl.trace_file = std::filesystem::path(need_value());
+    } else if (arg.starts_with("-") && arg != "-") {
+      throw UsageError{"unknown option '" + std::string(arg) + "'"};
+    } else if (cl.script_given) {
+      throw UsageError{"one script at a time (saw '" + cl.script + "' and '" + std::string(arg) +
+                       "')"};
+    } else {
+      cl.script = std::string(arg);
+      cl.script_given = true;
+    }
+  }
+  return cl;
+}
+
+std::optional<std::string> read_script(const std::string& name) {
+  std::stringstream text;
+  if (name == "-") {
+    if (isatty(STDIN_FILENO))
+      std::cerr << "glimmerfen sim: reading a script from standard input (end it with Ctrl-D)\n";
+    text << std::cin.rdbuf();
+    return text.str();
+  }
+  std::ifstream in(name, std::ios::binary);
+  if (!in) return std::nullopt;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs a parsed script and reports its outcome on stderr; the exit status.
+int run_script(const ParseResult& parsed, std::string_view script_name, SimOptions options,
+               Content content, engine::PreferenceStore& store, std::ostream& trace_out) {
+  std::optional<ScriptFailure> failure;
+  if (parsed.error) {
+    failure = ScriptFailure{parsed.error->line, parsed.error->message};
+  } else {
+    Simulator simulator(std::move(options), std::move(content), store, trace_out);
+    failure = simulator.run(parsed.script);
+  }
+  trace_out.flush();
+  if (failure) {
+    std::cerr << script_name << ": line " << failure->line << ": " << failure->message << "\n";
+  }
+  if (parsed.script.expect_fail) {
+    if (failure) {
+      std::cerr << script_name << ": failed as its '# expect: fail' line says it should\n";
+      return kHeld;
+    }
+    std::cerr << script_name << ": expected the script to fail (it says '# expect: fail'), "
+              << "saw every line hold\n";
+    return kFailed;
+  }
+  return failure ? kFailed : kHeld;
+}
+
+}  // namespace
+
+void print_sim_usage(std::ostream& out) {
+  out << "usage: glimmerfen sim [--seed N] [--fps N] [--screen WxH] [--data DIR] [--content DIR]\n"
+         "                      [--trace FILE] [SCRIPT|-]\n"
+         "\n"
+         "Runs the game headless, driven by SCRIPT (or standard input), and prints a trace.\n"
+         "  --seed N       seed of the game's random generator (default 0)\n"
+         "  --fps N        simulated frames per second (default 60)\n"
+         "  --screen WxH   screen size in pixels (default 1080x1920)\n"
+         "  --data DIR     keep preferences in a SQLite store in DIR (default: in memory)\n"
+         "  --content DIR  media named in DIR/content.txt (default: synthetic media)\n"
+         "  --trace FILE   write the trace to FILE instead of standard output\n"
+         "Exit status: 0 the script held, 1 it did not, 2 the run could not start.\n"
+         "The script language and the trace format: docs/scripting.md\n";
+}
+
+int run_sim_command(std::span<const std::string_view> args) {
+  CommandLine cl;
+  try {
+    cl = parse_command_line(args);
+  } catch (const UsageError& error) {
+    std::cerr << "glimmerfen sim: " << error.message << "\n";
+    print_sim_usage(std::cerr);
+    return kCannotRun;
+  }
+  if (cl.help) {
+    print_sim_usage(std::cout);
+    return kHeld;
+  }
+
+  auto text = read_script(cl.script);
+  if (!text) {
+    std::cerr << "glimmerfen sim: cannot read the script '" << cl.script << "'\n";
+    return kCannotRun;
+  }
+  ParseResult parsed = parse_script(*text);
+
+  Content content;
+  if (cl.content_dir) {
+    ManifestResult loaded = load_content_manifest(*cl.content_dir);
+    if (auto* error = std::get_if<std::string>(&loaded)) {
+      std::cerr << "glimmerfen sim: " << *error << "\n";
+      return kCannotRun;
+    }
+    content = std::move(std::get<Content>(loaded));
+    cl.options.media_folder = cl.content_dir->string();
+  } else {
+    content = synthetic_content();
+  }
+
+  std::string store_error;
+  auto store = cl.data_dir ? open_data_store(*cl.data_dir, store_error) : make_memory_store();
+  if (!store) {
+    std::cerr << "glimmerfen sim: " << store_error << "\n";
+    return kCannotRun;
+  }
+
+  std::ofstream trace_file;
+  if (cl.trace_file) {
+    trace_file.open(*cl.trace_file, std::ios::binary | std::ios::trunc);
+    if (!trace_file) {
+      std::cerr << "glimmerfen sim: cannot write the trace to '" << cl.trace_file->string()
+                << "'\n";
+      return kCannotRun;
+    }
+  }
+  std::ostream& trace_out = cl.trace_file ? static_cast<std::ostream&>(trace_file) : std::cout;
+  std::string name = cl.script == "-" ? "<stdin>" : cl.script;
+  return run_script(parsed, name, cl.options, std::move(content), *store, trace_out);
+}
+
+int run_builtin_script(std::string_view script_text, std::string_view script_name,
+                       std::ostream& out) {
+  ParseResult parsed = parse_script(script_text);
+  auto store = make_memory_store();
+  return run_script(parsed, script_name, SimOptions{}, synthetic_content(), *store, out);
+}
+
+}  // namespace sim

@@ -1,0 +1,454 @@
+#include "sim/simulator.h"
+
+#include <cmath>
+
+#include "engine/clock.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/text.h"
+#include "game/game.h"
+#include "game/playback/partctrl.h"
+#include "sim/forwarding_preferences.h"
+
+namespace sim {
+
+namespace {
+
+std::string quoted(std::string_view text) {
+  return "\"" + escape(text) + "\"";
+}
+
+std::string seconds_text(double seconds) {
+  std::string s = format_float(static_cast<float>(seconds));
+  return s + " s";
+}
+
+// "it inactive (Game/canvas is inactive)": where the chain of active flags breaks.
+std::string describe_inactive(const engine::GameObject& object) {
+  for (const engine::GameObject* o = &object; o; o = o->parent()) {
+    if (!o->active_self()) {
+      if (o == &object) return "it inactive";
+      return "it inactive (" + o->path() + " is inactive)";
+    }
+  }
+  return "it inactive";
+}
+
+}  // namespace
+
+struct Simulator::Process {
+  // Declared so that they end in the right order: the trace detaches first, then the
+  // controls (they point into the platform), then the engine with its platform.
+  std::unique_ptr<engine::Engine> engine;
+  std::unique_ptr<ProcessControls> controls;
+  ForwardingPreferences* preferences = nullptr;  // owned by the engine's platform
+  std::unique_ptr<EngineTrace> trace;
+};
+
+Simulator::Simulator(SimOptions options, Content content, engine::PreferenceStore& store,
+                     std::ostream& trace_out)
+    : options_(std::move(options)),
+      content_(std::move(content)),
+      store_(store),
+      trace_(trace_out, [this] { return now(); }),
+      choice_random_(options_.seed) {
+  settings_.screen_width = options_.screen_width;
+  settings_.screen_height = options_.screen_height;
+  settings_.media_folder = options_.media_folder;
+}
+
+Simulator::~Simulator() {
+  if (process_) end_process();
+}
+
+void Simulator::end_process() {
+  ending_ = true;
+  process_->trace.reset();
+  process_->preferences->close();
+  process_.reset();
+  game::reset_process_state();
+  ending_ = false;
+}
+
+std::optional<ScriptFailure> Simulator::run(const Script& script) {
+  for (const Command& command : script.commands) {
+    try {
+      execute(command);
+    } catch (const Failed& failed) {
+      trace_.flush();
+      return ScriptFailure{command.line, failed.message};
+    }
+  }
+  trace_.flush();
+  return std::nullopt;
+}
+
+// [SECTION] Commands ----------------------------------------------------------------------
+
+void Simulator::execute(const Command& c) {
+  switch (c.kind) {
+    case CommandKind::Launch:
+      launch();
+      break;
+    case CommandKind::Quit:
+      quit();
+      break;
+    case CommandKind::Wait:
+      wait(c.seconds);
+      break;
+    case CommandKind::UntilLog:
+    case CommandKind::UntilActive:
+    case CommandKind::UntilInactive:
+      until(c);
+      break;
+    case CommandKind::Tap:
+      tap(c.path);
+      break;
+    case CommandKind::PrefSet:
+      switch (c.pref_type) {
+        case PrefType::Int:
+          store_.set_int(c.key, c.int_value);
+          break;
+        case PrefType::Float:
+          store_.set_float(c.key, c.float_value);
+          break;
+        case PrefType::String:
+          store_.set_string(c.key, c.text);
+          break;
+      }
+      break;
+    case CommandKind::PrefDel:
+      store_.remove(c.key);
+      break;
+    case CommandKind::ExpectPref:
+    case CommandKind::ExpectNoPref:
+      expect_pref(c);
+      break;
+    case CommandKind::ExpectActive:
+    case CommandKind::ExpectInactive:
+      expect_active(c);
+      break;
+    case CommandKind::ExpectText:
+      expect_text(c);
+      break;
+    case CommandKind::Net:
+      settings_.network = c.net;
+      if (process_) process_->controls->set_network(c.net);
+      break;
+    case CommandKind::Focus:
+      running("focus");
+      process_->controls->set_focus(c.focus);
+      process_->engine->post_focus(c.focus);
+      break;
+    case CommandKind::PushToken:
+      running("push token");
+      process_->controls->deliver_push_token("sim-token-" + std::to_string(++push_tokens_));
+      break;
+    case CommandKind::PushMessage:
+      running("push message");
+      process_->controls->deliver_push_message(c.text);
+      break;
+    case CommandKind::PacksTime:
+      settings_.pack_download_time = c.seconds;
+      if (process_) process_->controls->set_pack_download_time(c.seconds);
+      break;
+    case CommandKind::PacksFail:
+      if (process_) {
+        process_->controls->fail_next_retrievals(c.key, c.count);
+      } else {
+        queued_failures_.emplace_back(c.key, c.count);
+      }
+      break;
+    case CommandKind::Choose:
+      choose(c.role);
+      break;
+    case CommandKind::AutoChoose:
+      auto_ = AutoChoose{};
+      auto_.on = true;
+      auto_.role = c.role;
+      auto_.delay = c.seconds;
+      break;
+    case CommandKind::AutoChooseOff:
+      auto_ = AutoChoose{};
+      break;
+  }
+}
+
+void Simulator::launch() {
+  if (process_) throw Failed{"expected no app running (quit it first), saw one running"};
+  launched_once_ = true;
+  log_lines_.clear();
+  log_cursor_ = 0;
+  auto_.panel = {};
+  auto_.chosen = false;
+
+  auto preferences = std::make_unique<ForwardingPreferences>(
+      store_, [this](std::string_view key, std::string_view value) {
+        trace_.write("pref", escape(key) + " " + std::string(value));
+      });
+  ForwardingPreferences* preferences_view = preferences.get();
+
+  PlatformEvents events;
+  auto record = [this](std::string_view kind, std::string detail) {
+    if (!ending_) trace_.write(kind, detail);
+  };
+  events.analytics = [record](std::string_view name) {
+    record("event", "analytics " + escape(name));
+  };
+  events.attribution = [record](std::string_view name,
+                                const std::map<std::string, std::string>& p) {
+    record("event", "attribution " + attribution_detail(name, p));
+  };
+  events.link = [record](std::string_view url) { record("link", escape(url)); };
+  events.vibrate = [record] { record("vibrate", {}); };
+  events.share = [record](std::string_view text) { record("share", escape(text)); };
+
+  ProcessPlatform made =
+      make_process_platform(settings_, content_, std::move(preferences), std::move(events));
+  for (const auto& [pack, count] : queued_failures_)
+    made.controls->fail_next_retrievals(pack, count);
+  queued_failures_.clear();
+
+  auto process = std::make_unique<Process>();
+  process->engine = std::make_unique<engine::Engine>(
+      std::move(made.platform), std::make_unique<engine::FixedClock>(1.0 / options_.fps),
+      options_.seed);
+  process->controls = std::move(made.controls);
+  process->preferences = preferences_view;
+  process_ = std::move(process);
+  engine::Engine& engine = *process_->engine;
+  process_->trace = std::make_unique<EngineTrace>(
+      engine, trace_, [this](std::string_view line) { log_lines_.emplace_back(line); });
+
+  trace_.write("launch");
+  game::register_scenes(engine, content_.scene);
+  engine.scenes().load_scene(game::kBootScene);
+}
+
+void Simulator::quit() {
+  running("quit");
+  // The process ends here: nothing of its teardown reaches the trace or the store, as with
+  // a process the system stops.
+  const double lived = process_->engine->time();
+  end_process();
+  elapsed_before_ += lived;
+  auto_.panel = {};
+  auto_.chosen = false;
+  trace_.write("quit");
+}
+
+void Simulator::wait(double seconds) {
+  if (!process_) {
+    // The device is off: time passes (once there is a first launch to count from).
+    if (launched_once_) elapsed_before_ += seconds;
+    return;
+  }
+  for (long i = frames_for(seconds); i > 0; --i) step();
+}
+
+void Simulator::until(const Command& c) {
+  running("until");
+  const long limit = static_cast<long>(std::ceil(c.seconds * options_.fps - 1e-6));
+  std::string seen;
+  auto holds = [&]() -> bool {
+    if (c.kind == CommandKind::UntilLog) {
+      for (std::size_t i = log_cursor_; i < log_lines_.size(); ++i) {
+        if (log_lines_[i].find(c.text) != std::string::npos) {
+          log_cursor_ = i + 1;
+          return true;
+        }
+      }
+      std::size_t others = log_lines_.size() - log_cursor_;
+      seen = others == 0
+                 ? "no log line"
+                 : std::to_string(others) + " other line(s), the last " + quoted(log_lines_.back());
+      return false;
+    }
+    engine::GameObject* object = resolve_optional(c.path);
+    if (!object) {
+      seen = "no object whose path ends with " + c.path;
+      return false;
+    }
+    bool active = object->active_in_hierarchy();
+    seen = active ? "it active" : describe_inactive(*object);
+    return active == (c.kind == CommandKind::UntilActive);
+  };
+  for (long frame = 0;; ++frame) {
+    if (holds()) return;
+    if (frame >= limit) break;
+    step();
+  }
+  std::string what = c.kind == CommandKind::UntilLog ? "a log line containing " + quoted(c.text)
+                     : c.kind == CommandKind::UntilActive ? c.path + " to become active"
+                                                          : c.path + " to become inactive";
+  throw Failed{"expected " + what + " within " + seconds_text(c.seconds) + ", saw " + seen};
+}
+
+void Simulator::tap(const std::string& path) {
+  running("tap");
+  tap_object(resolve(path), path);
+  step();
+}
+
+void Simulator::choose(ChoiceRole role) {
+  running("choose");
+  Panel panel = active_choice_panel();
+  if (!panel.object) throw Failed{"expected a choice panel on screen, saw none"};
+  int index = role == ChoiceRole::Right ? 0 : role == ChoiceRole::Wrong ? 1 : 2;
+  tap_button(panel, index, "");
+  step();
+}
+
+void Simulator::expect_pref(const Command& c) {
+  std::string seen;
+  bool matches = false;
+  if (auto i = store_.get_int(c.key)) {
+    seen = std::to_string(*i);
+    auto want = parse_int32(c.text);
+    matches = want && *want == *i;
+  } else if (auto f = store_.get_float(c.key)) {
+    seen = format_float(*f);
+    auto want = parse_float(c.text);
+    matches = want && *want == *f;
+  } else if (auto s = store_.get_string(c.key)) {
+    seen = quoted(*s);
+    matches = *s == c.text;
+  }
+  if (c.kind == CommandKind::ExpectNoPref) {
+    if (!seen.empty()) throw Failed{"expected no pref " + c.key + ", saw " + seen};
+    return;
+  }
+  if (seen.empty()) seen = "no value";
+  if (!matches) throw Failed{"expected pref " + c.key + " to be " + c.text + ", saw " + seen};
+}
+
+void Simulator::expect_active(const Command& c) {
+  running("expect");
+  engine::GameObject& object = resolve(c.path);
+  bool want = c.kind == CommandKind::ExpectActive;
+  bool active = object.active_in_hierarchy();
+  if (active != want) {
+    throw Failed{"expected " + c.path + (want ? " active" : " inactive") + ", saw " +
+                 (active ? std::string("it active") : describe_inactive(object))};
+  }
+}
+
+void Simulator::expect_text(const Command& c) {
+  running("expect text");
+  engine::GameObject& object = resolve(c.path);
+  const auto* text = object.get_component_in_children<engine::Text>();
+  if (!text) throw Failed{"expected a text on " + c.path + ", saw an object with no Text"};
+  if (text->text() != c.text) {
+    throw Failed{"expected the text of " + c.path + " to be " + quoted(c.text) + ", saw " +
+                 quoted(text->text())};
+  }
+}
+
+// [SECTION] Frames and time ---------------------------------------------------------------
+
+void Simulator::step() {
+  process_->engine->step();
+  run_autochoose();
+}
+
+long Simulator::frames_for(double seconds) const {
+  return std::lround(seconds * options_.fps);
+}
+
+double Simulator::now() const {
+  return elapsed_before_ + (process_ ? process_->engine->time() : 0.0);
+}
+
+// [SECTION] Helpers -----------------------------------------------------------------------
+
+engine::Engine& Simulator::running(std::string_view what) {
+  if (!process_)
+    throw Failed{"expected a running app for '" + std::string(what) + "' (launch first), saw none"};
+  return *process_->engine;
+}
+
+engine::GameObject* Simulator::resolve_optional(const std::string& path) {
+  auto found = process_->engine->find_by_path_tail(path);
+  if (found.size() > 1) {
+    std::string names;
+    for (const auto* object : found) names += (names.empty() ? "" : ", ") + object->path();
+    throw Failed{"expected one object whose path ends with " + path + ", saw " +
+                 std::to_string(found.size()) + ": " + names};
+  }
+  return found.empty() ? nullptr : found.front();
+}
+
+engine::GameObject& Simulator::resolve(const std::string& path) {
+  engine::GameObject* object = resolve_optional(path);
+  if (!object) throw Failed{"expected an object whose path ends with " + path + ", saw no object"};
+  return *object;
+}
+
+Simulator::Panel Simulator::active_choice_panel() {
+  // The panels are the part controller's members, wherever the scene puts them.
+  for (engine::GameObject* root : process_->engine->roots()) {
+    const auto* part = root->get_component_in_children<game::partctrl>();
+    if (!part) continue;
+    const bool two = part->s1 && part->s1->active_in_hierarchy();
+    const bool three = part->s2 && part->s2->active_in_hierarchy();
+    if (two && three) {
+      throw Failed{"expected one choice panel on screen, saw " + part->s1->path() + " and " +
+                   part->s2->path()};
+    }
+    if (two) return {part->s1.get(), 2};
+    if (three) return {part->s2.get(), 3};
+    return {};
+  }
+  return {};
+}
+
+void Simulator::tap_object(engine::GameObject& object, const std::string& name) {
+  if (!object.active_in_hierarchy())
+    throw Failed{"expected " + name + " on screen, saw " + describe_inactive(object)};
+  auto rect = engine::screen_rect(object);
+  if (!rect) throw Failed{"expected " + name + " under a canvas, saw no screen rectangle"};
+  engine::Vec2 centre = rect->center();
+  engine::Engine& engine = *process_->engine;
+  engine.post_pointer({engine::PointerEvent::Kind::Press, centre, 0});
+  engine.post_pointer({engine::PointerEvent::Kind::Release, centre, 0});
+}
+
+// Chooses on a panel `delay` seconds after it opened; once per showing of the panel.
+void Simulator::run_autochoose() {
+  if (!auto_.on || !process_) return;
+  Panel panel;
+  try {
+    panel = active_choice_panel();
+  } catch (const Failed&) {
+    return;  // two panels at once: wait until the scene settles
+  }
+  if (!panel.object) {
+    auto_.panel = {};
+    auto_.chosen = false;
+    return;
+  }
+  if (auto_.panel.get() != panel.object) {
+    auto_.panel = panel.object;
+    auto_.due = now() + auto_.delay;
+    auto_.chosen = false;
+  }
+  if (auto_.chosen || now() + engine::kTimeEpsilon < auto_.due) return;
+  auto_.chosen = true;
+  int index = auto_.role == ChoiceRole::Right ? 0 : 1;
+  if (auto_.role == ChoiceRole::Random) index = choice_random_.range(0, panel.buttons);
+  tap_button(panel, index, "autochoose: ");
+}
+
+// Taps the picture (child 0) of button `index` (child `index`) of a choice panel.
+void Simulator::tap_button(const Panel& panel, int index, std::string_view who) {
+  engine::GameObject& object = *panel.object;
+  const auto i = static_cast<std::size_t>(index);
+  if (index >= panel.buttons || i >= object.child_count() || object.child(i).child_count() == 0) {
+    const char* roles[] = {"right", "wrong", "wrong2"};
+    throw Failed{std::string(who) + "expected a " + roles[index] + " button on the panel " +
+                 object.path() + ", saw a panel of " + std::to_string(panel.buttons) + " choices"};
+  }
+  engine::GameObject& picture = object.child(i).child(0);
+  tap_object(picture, std::string(who) + picture.path());
+}
+
+}  // namespace sim

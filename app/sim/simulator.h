@@ -1,0 +1,121 @@
+#pragma once
+
+// Runs a parsed script against the real boot and "Game" scenes on the headless backend
+// and writes the trace as it goes.
+//
+// Each `launch` is a new process: a fresh engine on a fresh platform. Only the preference
+// store lives across launches, as a device's storage does; `quit` ends the process and
+// puts every class-wide member of the game back to its default.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/random.h"
+#include "sim/content.h"
+#include "sim/process_platform.h"
+#include "sim/script.h"
+#include "sim/trace.h"
+
+namespace sim {
+
+struct SimOptions {
+  std::uint64_t seed = 0;
+  double fps = 60;
+  int screen_width = 1080;
+  int screen_height = 1920;
+  std::string media_folder = "media";  // the shipped media folder the platform reports
+};
+
+// Why a script did not hold: its line and "expected …, saw …".
+struct ScriptFailure {
+  int line = 0;
+  std::string message;
+};
+
+class Simulator {
+ public:
+  // `store` outlives the simulator; the trace goes to `trace_out`.
+  Simulator(SimOptions options, Content content, engine::PreferenceStore& store,
+            std::ostream& trace_out);
+  ~Simulator();
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  // Runs the commands in order and stops at the first that does not hold.
+  std::optional<ScriptFailure> run(const Script& script);
+
+ private:
+  struct Process;
+  struct Failed {
+    std::string message;
+  };
+
+  // [SECTION] Commands
+  void execute(const Command& command);
+  void launch();
+  void quit();
+  // Tears the process down silently and resets the game's class-wide state.
+  void end_process();
+  void wait(double seconds);
+  void until(const Command& command);
+  void tap(const std::string& path);
+  void choose(ChoiceRole role);
+  void expect_pref(const Command& command);
+  void expect_active(const Command& command);
+  void expect_text(const Command& command);
+
+  // [SECTION] Frames and time
+  void step();
+  long frames_for(double seconds) const;
+  double now() const;
+
+  // [SECTION] Helpers
+  engine::Engine& running(std::string_view what);
+  engine::GameObject& resolve(const std::string& path);
+  // The object a path names, nullptr when none; fails when several match.
+  engine::GameObject* resolve_optional(const std::string& path);
+  // The part controller's choice panel on screen (s1: 2 choices, s2: 3), if any.
+  struct Panel {
+    engine::GameObject* object = nullptr;
+    int buttons = 0;
+  };
+  Panel active_choice_panel();
+  // Posts a press and a release at the centre of `object`; `name` is for messages.
+  void tap_object(engine::GameObject& object, const std::string& name);
+  void tap_button(const Panel& panel, int index, std::string_view who);
+  void run_autochoose();
+
+  SimOptions options_;
+  Content content_;
+  engine::PreferenceStore& store_;
+  TraceWriter trace_;
+  PlatformSettings settings_;
+  std::vector<std::pair<std::string, int>> queued_failures_;  // for the next launch
+  std::unique_ptr<Process> process_;
+
+  double elapsed_before_ = 0;  // simulated seconds of earlier processes
+  bool launched_once_ = false;
+  bool ending_ = false;  // a process is being torn down: its platform events are not traced
+  int push_tokens_ = 0;
+
+  // `until log` reads the current process' lines from just after its last match.
+  std::vector<std::string> log_lines_;
+  std::size_t log_cursor_ = 0;
+
+  struct AutoChoose {
+    bool on = false;
+    ChoiceRole role = ChoiceRole::Right;
+    double delay = 1;
+    engine::Ref<engine::GameObject> panel;  // the panel shown, once seen
+    double due = 0;
+    bool chosen = false;
+  } auto_;
+  engine::Random choice_random_;
+};
+
+}  // namespace sim
