@@ -33,7 +33,7 @@ void set_child_active(const engine::Ref<engine::GameObject>& object, std::size_t
 void gamemanager::start() {
   Datamanager::gm = engine::Ref<gamemanager>(this);
   bundelname = "set";
-  Datamanager::attach(engine().preferences());
+  Datamanager::attach(engine().preferences(), &engine().logger());
   Datamanager::Loaddata();
   countlevel = Datamanager::Highestlevel;
   levelno = Datamanager::Currentlevel;
