@@ -79,7 +79,7 @@ SqlitePreferences::SqlitePreferences(const std::filesystem::path& folder, LogFun
     auto error = open(file_.string());
     if (error && error->unreadable) {
       report("preferences: " + file_.string() + " cannot be read (" + error->message +
-             "); starting with a fresh store");
+             "); moving it aside to start afresh");
       if (move_aside(file_)) {
         error = open(file_.string());
       }
