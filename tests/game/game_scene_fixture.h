@@ -10,11 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/headless/headless_application.h"
-#include "backends/headless/headless_device.h"
-#include "backends/headless/headless_packs.h"
-#include "backends/headless/headless_video.h"
-#include "backends/headless/memory_preferences.h"
+#include "backends/headless/headless_platform.h"
 #include "engine/engine.h"
 #include "game/content/synthetic_content.h"
 #include "game/flow/gamemanager.h"
@@ -39,25 +35,24 @@ class GameSceneTest : public ::testing::Test {
   // Builds the engine; `seed` runs against the fresh store before anything starts.
   void make_engine(int width = 1080, int height = 1920,
                    const std::function<void(engine::PreferenceStore&)>& seed = {}) {
-    engine::Platform platform;
-    auto store = std::make_unique<engine::MemoryPreferences>();
-    prefs = store.get();
-    if (seed) seed(*store);
-    platform.preferences = std::move(store);
-    platform.device = std::make_unique<engine::HeadlessDevice>(width, height);
-    platform.application = std::make_unique<engine::HeadlessApplication>("/media");
-    platform.video = engine::make_headless_video_backend([](std::string_view url) {
+    engine::HeadlessOptions options;
+    options.screen_width = width;
+    options.screen_height = height;
+    options.media_folder = "/media";
+    options.video_files = [](std::string_view url) {
       constexpr std::string_view folder = "/media/";
       return url.starts_with(folder) ? synthetic_file(url.substr(folder.size())) : std::nullopt;
-    });
-    auto delivery = std::make_unique<engine::HeadlessPackDelivery>(
-        [](std::string_view name) -> std::optional<engine::PackContents> {
-          auto assets = synthetic_pack(name);
-          if (!assets) return std::nullopt;
-          return engine::PackContents{assets->videos, assets->sprites, assets->audio};
-        });
-    packs = delivery.get();
-    platform.packs = std::move(delivery);
+    };
+    options.pack_catalog = [](std::string_view name) -> std::optional<engine::PackContents> {
+      auto assets = synthetic_pack(name);
+      if (!assets) return std::nullopt;
+      return engine::PackContents{assets->videos, assets->sprites, assets->audio};
+    };
+    engine::HeadlessHandles handles;
+    auto platform = engine::make_headless_platform(options, &handles);
+    prefs = handles.preferences;
+    packs = handles.packs;
+    if (seed) seed(*prefs);
     engine = std::make_unique<engine::Engine>(std::move(platform));
     engine->logger().add_listener([this](std::string_view l) { lines.emplace_back(l); });
     register_scenes(*engine, synthetic_scene_media());
