@@ -347,11 +347,28 @@ void parse_command(Cursor& in, Command& c) {
   }
 }
 
-bool is_expect_fail_directive(std::string_view comment) {
-  // comment is the text after '#'.
+// `# expect: fail` or `# expect: fail at line N` (the text after '#'): true, with `line`
+// set for the second form; false for any other comment.
+bool read_expect_fail(std::string_view comment, std::optional<int>& line_out) {
   comment = trim(comment);
   if (!comment.starts_with("expect:")) return false;
-  return trim(comment.substr(7)) == "fail";
+  Cursor in(comment.substr(7));
+  auto is = [&](std::string_view word) {
+    auto w = in.word();
+    return w && *w == word;
+  };
+  if (!is("fail")) throw Failure{"expected 'expect: fail', saw '" + std::string(comment) + "'"};
+  line_out.reset();
+  if (in.at_end()) return true;
+  std::optional<std::int32_t> line;
+  if (is("at") && is("line")) {
+    auto w = in.word();
+    if (w) line = parse_int32(*w);
+  }
+  if (!line || *line < 1 || !in.at_end())
+    throw Failure{"expected 'expect: fail at line N', saw '" + std::string(comment) + "'"};
+  line_out = *line;
+  return true;
 }
 
 }  // namespace
@@ -390,8 +407,14 @@ ParseResult parse_script(std::string_view text) {
     std::string_view code = trim(strip_comment(line));
     if (code.empty()) {
       std::string_view whole = trim(line);
-      if (leading_comments && whole.starts_with("#") && is_expect_fail_directive(whole.substr(1)))
-        result.script.expect_fail = true;
+      if (!leading_comments || !whole.starts_with("#")) continue;
+      try {
+        if (read_expect_fail(whole.substr(1), result.script.expect_fail_line))
+          result.script.expect_fail = true;
+      } catch (const Failure& failure) {
+        result.error = ParseError{line_no, failure.message};
+        return result;
+      }
       continue;
     }
     leading_comments = false;

@@ -67,8 +67,10 @@ struct Command {
 
 struct Script {
   std::vector<Command> commands;
-  // The leading comment block said `# expect: fail`: the run must fail to pass.
+  // The leading comment block said `# expect: fail`: the run must fail to pass; with
+  // `# expect: fail at line N`, it must fail on line N.
   bool expect_fail = false;
+  std::optional<int> expect_fail_line;
 };
 
 struct ParseError {

@@ -139,12 +139,16 @@ int run_script(const ParseResult& parsed, std::string_view script_name, SimOptio
     std::cerr << script_name << ": line " << failure->line << ": " << failure->message << "\n";
   }
   if (parsed.script.expect_fail) {
-    if (failure) {
+    const auto& want_line = parsed.script.expect_fail_line;
+    if (failure && (!want_line || *want_line == failure->line)) {
       std::cerr << script_name << ": failed as its '# expect: fail' line says it should\n";
       return kHeld;
     }
-    std::cerr << script_name << ": expected the script to fail (it says '# expect: fail'), "
-              << "saw every line hold\n";
+    std::cerr << script_name << ": expected the script to fail";
+    if (want_line) std::cerr << " at line " << *want_line;
+    std::cerr << " (it says '# expect: fail'), saw "
+              << (failure ? "it fail at line " + std::to_string(failure->line) : "every line hold")
+              << "\n";
     return kFailed;
   }
   return failure ? kFailed : kHeld;
