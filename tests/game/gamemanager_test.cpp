@@ -18,7 +18,16 @@ void seed_second_launch(engine::PreferenceStore& prefs) {
   prefs.set_int("Highestlevel", 6);
 }
 
-class StartUp : public GameSceneTest {};
+using ::testing::ElementsAre;
+
+class StartUp : public GameSceneTest {
+ protected:
+  std::vector<std::string> stored_keys() const {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : prefs->values()) keys.push_back(key);
+    return keys;
+  }
+};
 
 TEST_F(StartUp, FirstLaunchPlaysTheIntroThenStartsLevelOne) {
   launch_game(1080, 1920);
@@ -30,6 +39,7 @@ TEST_F(StartUp, FirstLaunchPlaysTheIntroThenStartsLevelOne) {
   EXPECT_FALSE(active("maincanvas/succes1"));
   EXPECT_FALSE(active("maincanvas/levelsucces"));
   EXPECT_TRUE(active("videocanvas/intro"));
+  EXPECT_THAT(stored_keys(), ElementsAre("Highestlevel", "currentlevel"));
 
   run_for(7.9);
   EXPECT_EQ(level_starts(), 0);
@@ -42,6 +52,7 @@ TEST_F(StartUp, FirstLaunchPlaysTheIntroThenStartsLevelOne) {
   EXPECT_TRUE(active("maincanvas/lodingbar"));
   EXPECT_EQ(part().levelno, 1);
   EXPECT_EQ(part().partno, 1);
+  EXPECT_THAT(stored_keys(), ElementsAre("Highestlevel", "currentlevel", "introplayed"));
 }
 
 TEST_F(StartUp, SecondLaunchSkipsTheIntroAndStartsTheSavedLevelAtOnce) {
