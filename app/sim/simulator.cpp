@@ -50,7 +50,8 @@ Simulator::Simulator(SimOptions options, Content content, engine::PreferenceStor
       content_(std::move(content)),
       store_(store),
       trace_(trace_out, [this] { return now(); }),
-      choice_random_(options_.seed) {
+      // Its own stream, so that random choices do not mirror the game's own draws.
+      choice_random_(options_.seed ^ 0x9e3779b97f4a7c15ull) {
   settings_.screen_width = options_.screen_width;
   settings_.screen_height = options_.screen_height;
   settings_.media_folder = options_.media_folder;
