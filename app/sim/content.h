@@ -17,7 +17,7 @@ namespace sim {
 struct Content {
   game::SceneMedia scene;
   // A pack's assets by pack name ("set2" …), or nothing when there is no such pack.
-  std::function<std::optional<game::PackAssets>(std::string_view name)> pack;
+  std::function<std::optional<engine::PackContents>(std::string_view name)> pack;
   // A level-1 clip by its path below the shipped media folder, or nothing.
   std::function<std::optional<engine::VideoClip>(std::string_view relative_path)> file;
 };

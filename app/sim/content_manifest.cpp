@@ -148,11 +148,11 @@ class Builder {
   Content finish() {
     Content content;
     content.scene = std::move(scene_);
-    auto packs =
-        std::make_shared<std::map<std::string, game::PackAssets, std::less<>>>(std::move(packs_));
+    auto packs = std::make_shared<std::map<std::string, engine::PackContents, std::less<>>>(
+        std::move(packs_));
     auto files =
         std::make_shared<std::map<std::string, engine::VideoClip, std::less<>>>(std::move(files_));
-    content.pack = [packs](std::string_view name) -> std::optional<game::PackAssets> {
+    content.pack = [packs](std::string_view name) -> std::optional<engine::PackContents> {
       auto it = packs->find(name);
       if (it == packs->end()) return std::nullopt;
       return it->second;
@@ -177,7 +177,7 @@ class Builder {
 
   std::filesystem::path dir_;
   game::SceneMedia scene_;
-  std::map<std::string, game::PackAssets, std::less<>> packs_;
+  std::map<std::string, engine::PackContents, std::less<>> packs_;
   std::map<std::string, engine::VideoClip, std::less<>> files_;
   std::set<std::string> seen_;
 };

@@ -43,10 +43,6 @@ class HeadlessControls final : public ProcessControls {
   engine::HeadlessHandles handles_;
 };
 
-engine::PackContents to_pack_contents(game::PackAssets assets) {
-  return {std::move(assets.videos), std::move(assets.sprites), std::move(assets.audio)};
-}
-
 }  // namespace
 
 ProcessPlatform make_process_platform(const PlatformSettings& settings, const Content& content,
@@ -58,12 +54,7 @@ ProcessPlatform make_process_platform(const PlatformSettings& settings, const Co
   options.media_folder = settings.media_folder;
   options.reachability = reachability_of(settings.network);
   options.pack_download_time = settings.pack_download_time;
-  options.pack_catalog =
-      [pack = content.pack](std::string_view name) -> std::optional<engine::PackContents> {
-    auto assets = pack(name);
-    if (!assets) return std::nullopt;
-    return to_pack_contents(std::move(*assets));
-  };
+  options.pack_catalog = content.pack;
   // The game asks for level 1's files as "<media folder>/videos/…"; content knows them by
   // the part below the folder.
   options.video_files = [file = content.file, prefix = settings.media_folder + "/"](

@@ -43,11 +43,7 @@ class GameSceneTest : public ::testing::Test {
       constexpr std::string_view folder = "/media/";
       return url.starts_with(folder) ? synthetic_file(url.substr(folder.size())) : std::nullopt;
     };
-    options.pack_catalog = [](std::string_view name) -> std::optional<engine::PackContents> {
-      auto assets = synthetic_pack(name);
-      if (!assets) return std::nullopt;
-      return engine::PackContents{assets->videos, assets->sprites, assets->audio};
-    };
+    options.pack_catalog = synthetic_pack;
     engine::HeadlessHandles handles;
     auto platform = engine::make_headless_platform(options, &handles);
     prefs = handles.preferences;

@@ -30,13 +30,6 @@
 
 namespace engine {
 
-// The assets of one pack.
-struct PackContents {
-  std::vector<VideoClip> videos;
-  std::vector<Sprite> sprites;
-  std::vector<AudioClip> audio;
-};
-
 // The contents of the named pack, or nothing when there is no such pack.
 using PackCatalog = std::function<std::optional<PackContents>(std::string_view pack_name)>;
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/media/assets.h"
 
@@ -20,6 +21,14 @@ enum class PackError {
 };
 
 std::string_view to_string(PackError error);
+
+// What a pack holds, by asset: how content is described to a delivery that makes packs
+// (the headless one, the content tools).
+struct PackContents {
+  std::vector<VideoClip> videos;
+  std::vector<Sprite> sprites;
+  std::vector<AudioClip> audio;
+};
 
 // A loaded pack: named clips, pictures and audio. After `unload` it reads as empty (every
 // load returns null), while assets already taken from it stay usable.

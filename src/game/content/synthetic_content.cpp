@@ -50,7 +50,7 @@ SceneMedia synthetic_scene_media() {
   return media;
 }
 
-std::optional<PackAssets> synthetic_pack(std::string_view pack_name) {
+std::optional<engine::PackContents> synthetic_pack(std::string_view pack_name) {
   if (!pack_name.starts_with("set")) return std::nullopt;
   int level = 0;
   auto digits = pack_name.substr(3);
@@ -59,7 +59,7 @@ std::optional<PackAssets> synthetic_pack(std::string_view pack_name) {
       media_names::pack_name(level) != pack_name) {
     return std::nullopt;
   }
-  PackAssets pack;
+  engine::PackContents pack;
   for (int part = 1; part <= 3; ++part) {
     for (auto slot : media_names::kSlots) {
       pack.videos.push_back(clip(media_names::video_prefix(level, part) + std::string(slot),

@@ -8,23 +8,16 @@
 
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "engine/media/assets.h"
+#include "engine/platform/packs.h"
 #include "game/content/scene_media.h"
 
 namespace game {
 
-// The assets of one level pack.
-struct PackAssets {
-  std::vector<engine::VideoClip> videos;
-  std::vector<engine::Sprite> sprites;
-  std::vector<engine::AudioClip> audio;
-};
-
 SceneMedia synthetic_scene_media();
 // "set2" ... "set20"; nothing for any other name.
-std::optional<PackAssets> synthetic_pack(std::string_view pack_name);
+std::optional<engine::PackContents> synthetic_pack(std::string_view pack_name);
 // A level-1 clip by its path below the shipped media folder.
 std::optional<engine::VideoClip> synthetic_file(std::string_view relative_path);
 
