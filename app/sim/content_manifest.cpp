@@ -10,6 +10,8 @@
 #include <sstream>
 #include <vector>
 
+#include "sim/text_lines.h"
+
 namespace sim {
 
 namespace {
@@ -190,9 +192,7 @@ ManifestResult parse_content_manifest(std::string_view text, std::string_view so
   int line_no = 0;
   while (!text.empty()) {
     ++line_no;
-    std::size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+    std::string_view line = take_line(text);
     if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
     auto words = split_words(line);
     if (words.empty()) continue;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "sim/text_lines.h"
+
 namespace sim {
 
 namespace {
@@ -400,9 +402,7 @@ ParseResult parse_script(std::string_view text) {
   int line_no = 0;
   while (!text.empty()) {
     ++line_no;
-    std::size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+    std::string_view line = take_line(text);
 
     std::string_view code = trim(strip_comment(line));
     if (code.empty()) {
