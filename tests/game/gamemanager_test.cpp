@@ -182,6 +182,34 @@ TEST_F(TailEnd, WithoutTheLastPackTheGameEndsAtOnceWithALogLine) {
   EXPECT_EQ(Datamanager::Currentlevel, 1);
 }
 
+// A last pack whose tail-end clip has no pictures, as a damaged download would.
+class BrokenLastPack final : public engine::LevelPack {
+ public:
+  const std::string& name() const override { return name_; }
+  bool loaded() const override { return true; }
+  std::shared_ptr<engine::VideoClip> load_video(std::string_view asset) const override {
+    if (asset != "tailendvideo") return nullptr;
+    return std::make_shared<engine::VideoClip>(engine::VideoClip{"tailendvideo", 30, 0, {}});
+  }
+  std::shared_ptr<engine::Sprite> load_sprite(std::string_view) const override { return nullptr; }
+  std::shared_ptr<engine::AudioClip> load_audio(std::string_view) const override { return nullptr; }
+  void unload() override {}
+
+ private:
+  std::string name_ = "set20";
+};
+
+TEST_F(TailEnd, AVideoThatShowsNoPictureStillEndsTheGame) {
+  Datamanager::set[20] = std::make_shared<BrokenLastPack>();
+  gm().levelno = 21;
+  gm().startpart();
+  run_for(7);
+  EXPECT_TRUE(active("maincanvas/finalpopup"));
+  EXPECT_FALSE(active("videocanvas/tailendvideo"));
+  EXPECT_EQ(Datamanager::Currentlevel, 1);
+  EXPECT_THAT(lines, ::testing::Contains(::testing::HasSubstr("shows no picture")));
+}
+
 class Screens : public GameSceneTest {
  protected:
   void SetUp() override {

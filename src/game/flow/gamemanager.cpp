@@ -15,6 +15,8 @@ namespace {
 
 constexpr const char* kIntroPlayedKey = "introplayed";
 constexpr const char* kTailEndAsset = "tailendvideo";
+// How long past its length a tail-end video may take to show its first picture.
+constexpr double kTailEndGrace = 5;
 
 void set_active(const engine::Ref<engine::GameObject>& object, bool active) {
   if (object) object->set_active(active);
@@ -133,7 +135,16 @@ engine::Task gamemanager::waitfortailend() {
   auto* player = tailendvideo ? tailendvideo->get_component<engine::VideoPlayer>() : nullptr;
   if (!player) co_return;
   player->play();
-  co_await engine::until([player] { return player->frame() >= 0 && player->frame() <= 10; });
+  // A clip that cannot be decoded never shows a picture; rather than leave the player on
+  // the loading bar for good, the game ends once the clip would have been over.
+  auto showing = [player] { return player->frame() >= 0 && player->frame() <= 10; };
+  double give_up = time() + player->length() + kTailEndGrace;
+  co_await engine::until([&] { return showing() || time() >= give_up; });
+  if (!showing()) {
+    log("tail end: the tail-end video shows no picture; ending the game");
+    enablegameend();
+    co_return;
+  }
   set_active(lodingbar, false);
   if (auto* image = tailendvideo->get_component<engine::RawImage>()) image->set_enabled(true);
   float length = static_cast<float>(player->length());
