@@ -30,8 +30,7 @@ TEST_F(UiTest, CanvasScalerFitsTheReferenceResolutionByWidthHeightOrABlend) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message()
                  << c.screen_width << "x" << c.screen_height << " match " << c.match);
-    device->width = c.screen_width;
-    device->height = c.screen_height;
+    device->set_screen_size(c.screen_width, c.screen_height);
     scaler.set_match_width_or_height(c.match);
 
     EXPECT_NEAR(c.scale, root.get_component<Canvas>()->scale_factor(), 1e-4f);

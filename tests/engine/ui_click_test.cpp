@@ -150,8 +150,7 @@ TEST_F(ClickTest, PointerEventsPostedToTheEngineClickInTheNextFrame) {
 }
 
 TEST_F(ClickTest, ScreenRectangleCentreTapsTheObjectOnAScaledScreen) {
-  device->width = 1536;
-  device->height = 2048;
+  device->set_screen_size(1536, 2048);
   Button& play = button("Play", root, {100, 100, 200, 80});
 
   auto rect = screen_rect(play.game_object());

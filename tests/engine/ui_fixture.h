@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/headless/headless_device.h"
 #include "engine/engine.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -19,17 +20,6 @@
 #include "engine/ui/ui_system.h"
 
 namespace engine::testing {
-
-class ScreenDevice final : public Device {
- public:
-  int width = 1080;
-  int height = 1920;
-  int screen_width() const override { return width; }
-  int screen_height() const override { return height; }
-  int sleep_timeout() const override { return kSleepSystemSetting; }
-  void set_sleep_timeout(int) override {}
-  void vibrate() override {}
-};
 
 // Fails the test if a Rect is not within 0.01 px of the expected one.
 inline void expect_rect(const Rect& expected, const std::optional<Rect>& actual) {
@@ -44,8 +34,8 @@ class UiTest : public ::testing::Test {
  protected:
   // Declared before the engine, which may still run code that writes here as it ends.
   std::vector<std::string> lines;
-  std::vector<std::string> clicks;  // names of clicked buttons, in order
-  ScreenDevice* device = nullptr;   // owned by the engine
+  std::vector<std::string> clicks;   // names of clicked buttons, in order
+  HeadlessDevice* device = nullptr;  // owned by the engine
   Engine engine{platform()};
 
   UiTest() {
@@ -53,7 +43,7 @@ class UiTest : public ::testing::Test {
   }
 
   Platform platform() {
-    auto owned = std::make_unique<ScreenDevice>();
+    auto owned = std::make_unique<HeadlessDevice>(1080, 1920);
     device = owned.get();
     Platform p;
     p.device = std::move(owned);

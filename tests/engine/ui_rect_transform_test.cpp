@@ -195,8 +195,7 @@ TEST_F(RectLayoutTest, PositionWrittenIntoTheTransformByATweenMovesTheElement) {
 }
 
 TEST_F(RectLayoutTest, WorldPositionsOfUiObjectsAreScreenPixelsOnAScaledCanvas) {
-  device->width = 2160;
-  device->height = 3840;
+  device->set_screen_size(2160, 3840);
   GameObject& object = element("Star", root, {10, 20, 50, 50});
   frames(1);  // the canvas follows the new screen size
 
@@ -213,8 +212,7 @@ TEST_F(RectLayoutTest, CornerAnchoredElementFollowsItsCornerWhenTheScreenChanges
   rect.set_anchored_position({20, -20});
   frames(1);
 
-  device->width = 1080;
-  device->height = 2400;
+  device->set_screen_size(1080, 2400);
   frames(1);
 
   expect_rect({20, 2280, 100, 100}, rect.screen_rect());

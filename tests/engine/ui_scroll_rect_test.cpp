@@ -60,8 +60,7 @@ TEST_F(ScrollRectTest, AxisAlongWhichTheContentFitsDoesNotScroll) {
 }
 
 TEST_F(ScrollRectTest, ScrollingWorksInTheContentsOwnUnitsOnAScaledScreen) {
-  device->width = 2160;
-  device->height = 3840;
+  device->set_screen_size(2160, 3840);
   scroll.set_vertical_normalized_position(0);
 
   expect_rect({200, 200, 800, 2400}, content.screen_rect());
