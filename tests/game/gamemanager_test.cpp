@@ -6,6 +6,7 @@
 #include "engine/ui/layout.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/ui_system.h"
+#include "game/screens/sound_manager.h"
 #include "game/state/datamanager.h"
 #include "game_scene_fixture.h"
 
@@ -75,6 +76,7 @@ TEST_F(StartUp, TheIntroControlAppearsAfterThreeSecondsAndEndsTheIntroOnce) {
   engine->post_pointer({engine::PointerEvent::Kind::Release, rect->center(), 0});
   engine->step();
   EXPECT_EQ(level_starts(), 1);
+  EXPECT_TRUE(SoundManager::instance->optionbtn->is_playing());
   run_for(10);  // the intro's own delayed call was cancelled
   EXPECT_EQ(level_starts(), 1);
   EXPECT_EQ(prefs->get_int("introplayed"), 1);

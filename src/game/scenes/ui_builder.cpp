@@ -53,8 +53,9 @@ engine::Button& button(engine::Engine& engine, std::string name, engine::GameObj
   auto& object = element(engine, std::move(name), parent, placement);
   image(object, {0.95f, 0.85f, 0.55f, 1}, true);
   if (!text.empty()) label(engine, object, std::move(text), 48);
-  auto& b = object.add_component<engine::Button>();
+  // The click sound comes first: the button's action may close the screen it is on.
   object.add_component<btnclicksound>();
+  auto& b = object.add_component<engine::Button>();
   if (on_click) b.add_listener(std::move(on_click));
   return b;
 }
