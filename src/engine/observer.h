@@ -16,6 +16,7 @@ class EngineObserver {
   virtual ~EngineObserver() = default;
   // An object's own active flag changed.
   virtual void on_set_active(const GameObject& /*object*/, bool /*active*/) {}
+  // A scene replaced the previous one; called before the new scene's objects wake.
   virtual void on_scene_loaded(std::string_view /*name*/) {}
   virtual void on_audio_play(const AudioSource& /*source*/) {}
   // `what` is the clip's name, or the file location in file mode.

@@ -21,10 +21,12 @@ bool SceneManager::load_scene(std::string_view name) {
   SceneBuilder builder = it->second;  // the builder may register scenes itself
   engine_.replace_scene();
   active_ = std::string(name);
+  // Observers hear of the scene before anything in it runs, so what its objects do on
+  // waking reads as happening in it.
+  for (auto* observer : engine_.observers()) observer->on_scene_loaded(active_);
   engine_.begin_build();
   builder(engine_);
   engine_.end_build();
-  for (auto* observer : engine_.observers()) observer->on_scene_loaded(active_);
   return true;
 }
 
