@@ -79,8 +79,13 @@ void GameObject::set_parent(GameObject* parent) {
 }
 
 std::string GameObject::path() const {
-  std::string out = name_;
-  for (const GameObject* p = parent_; p; p = p->parent_) out = p->name_ + "/" + out;
+  std::vector<const std::string*> names;
+  for (const GameObject* o = this; o; o = o->parent_) names.push_back(&o->name_);
+  std::string out;
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    if (it != names.rbegin()) out += '/';
+    out += **it;
+  }
   return out;
 }
 
