@@ -191,8 +191,11 @@ void Engine::destroy_subtree(GameObject& object) {
     c.sever();
   }
   object.sever();
-  for (auto& child : object.children_) {
-    if (child->alive()) destroy_subtree(*child);
+  // By index: a hook may add children here (they go too) or destroy a later sibling, which
+  // leaves the list and shifts the rest down by one.
+  for (std::size_t i = 0; i < object.children_.size(); ++i) {
+    GameObject& child = *object.children_[i];
+    if (child.alive()) destroy_subtree(child);
   }
 }
 

@@ -13,9 +13,9 @@ GameObject::~GameObject() = default;
 
 bool GameObject::active_in_hierarchy() const {
   for (const GameObject* o = this; o; o = o->parent_) {
-    if (!o->active_self_) return false;
+    if (!o->active_self_ || !o->alive()) return false;
   }
-  return alive();
+  return true;
 }
 
 void GameObject::set_active(bool active) {

@@ -43,7 +43,8 @@ void SceneManager::advance() {
   if (!pending_) return;
   auto load = pending_;
   ++load->frames_;
-  load->progress_ = std::min(1.0f, static_cast<float>(load->frames_) / static_cast<float>(load_frames_));
+  load->progress_ =
+      std::min(1.0f, static_cast<float>(load->frames_) / static_cast<float>(load_frames_));
   if (load->frames_ < load_frames_) return;
   pending_.reset();
   load->done_ = true;

@@ -113,6 +113,28 @@ TEST_F(ObjectLifecycle, DestroyDuringOwnUpdateIsSafe) {
   EXPECT_TRUE(engine.roots().empty());
 }
 
+// Destroy hooks that change the dying subtree: every object in it still hears its hooks.
+TEST_F(ObjectLifecycle, DestroyHooksThatAddOrDestroyObjectsLeaveNoneBehind) {
+  struct Meddler : Component {
+    std::function<void()> on_destroyed;
+    void on_destroy() override { on_destroyed(); }
+  };
+  auto& parent = engine.create_object("p");
+  auto& a = engine.create_object("a", &parent);
+  auto& b = engine.create_object("b", &parent);
+  auto& c = engine.create_object("c", &parent);
+  for (auto* o : {&b, &c}) o->add_component<HookRecorder>(journal, o->name());
+  Ref<GameObject> late;
+  a.add_component<Meddler>().on_destroyed = [&] {
+    b.destroy();
+    late = engine.create_object("late", &parent);
+  };
+  parent.destroy();
+  EXPECT_THAT(journal, ::testing::IsSupersetOf({"b:destroy", "c:destroy"}));
+  EXPECT_FALSE(late);
+  engine.step();
+}
+
 TEST_F(ObjectLifecycle, FocusChangesReachLiveComponents) {
   auto& obj = engine.create_object("a");
   obj.add_component<HookRecorder>(journal, "a");
