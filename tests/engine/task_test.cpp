@@ -114,47 +114,48 @@ TEST_P(TasksEnd, EndWithTheObjectsActivity) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TasksEnd,
-    ::testing::Values(EndCase{"Deactivated", [](GameObject& h, GameObject&) { h.set_active(false); }},
-                      EndCase{"ParentDeactivated",
-                              [](GameObject&, GameObject& p) { p.set_active(false); }},
-                      EndCase{"Destroyed", [](GameObject& h, GameObject&) { h.destroy(); }},
-                      EndCase{"ParentDestroyed", [](GameObject&, GameObject& p) { p.destroy(); }},
-                      EndCase{"ComponentDestroyed",
-                              [](GameObject& h, GameObject&) {
-                                h.get_component<Host>()->destroy();
-                              }}),
+    ::testing::Values(
+        EndCase{"Deactivated", [](GameObject& h, GameObject&) { h.set_active(false); }},
+        EndCase{"ParentDeactivated", [](GameObject&, GameObject& p) { p.set_active(false); }},
+        EndCase{"Destroyed", [](GameObject& h, GameObject&) { h.destroy(); }},
+        EndCase{"ParentDestroyed", [](GameObject&, GameObject& p) { p.destroy(); }},
+        EndCase{"ComponentDestroyed",
+                [](GameObject& h, GameObject&) { h.get_component<Host>()->destroy(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Tasks, TaskThatDeactivatesItsOwnObjectFinishesTheStepThenEnds) {
-  auto& obj = host.game_object();
-  host.start_task([](GameObject& obj, std::vector<std::string>& out) -> Task {
+// A step that ends its own object's activity finishes, and the task ends after it.
+class TasksEndThemselves : public EngineTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(TasksEndThemselves, TheStepFinishesThenTheTaskEnds) {
+  auto& parent = engine.create_object("parent");
+  auto& obj = engine.create_object("host", &parent);
+  auto& host = obj.add_component<Host>();
+  Ref<GameObject> object_ref(obj);  // the object itself may be gone by the end
+  std::vector<std::string> steps;
+  host.start_task([](GameObject& obj, GameObject& parent, std::vector<std::string>& out,
+                     void (*end)(GameObject&, GameObject&)) -> Task {
     co_await next_frame();
-    obj.set_active(false);
+    end(obj, parent);
     out.push_back("rest of step");
     co_await next_frame();
     out.push_back("never");
-  }(obj, steps));
+  }(obj, parent, steps, GetParam().end));
   frames(3);
   EXPECT_THAT(steps, ElementsAre("rest of step"));
   EXPECT_EQ(engine.tasks().size(), 0u);
-  obj.set_active(true);
+  parent.set_active(true);
+  if (object_ref) object_ref->set_active(true);
   frames(2);
-  EXPECT_THAT(steps, ElementsAre("rest of step"));
+  EXPECT_THAT(steps, ElementsAre("rest of step"));  // reactivation does not revive it
 }
 
-TEST_F(Tasks, TaskThatDestroysItsOwnObjectFinishesTheStepThenEnds) {
-  auto& obj = host.game_object();
-  host.start_task([](GameObject& obj, std::vector<std::string>& out) -> Task {
-    co_await seconds(0.1);
-    obj.destroy();
-    out.push_back("rest of step");
-    co_await next_frame();
-    out.push_back("never");
-  }(obj, steps));
-  run_for(0.5);
-  EXPECT_THAT(steps, ElementsAre("rest of step"));
-  EXPECT_EQ(engine.tasks().size(), 0u);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TasksEndThemselves,
+    ::testing::Values(
+        EndCase{"Deactivates", [](GameObject& h, GameObject&) { h.set_active(false); }},
+        EndCase{"DeactivatesParent", [](GameObject&, GameObject& p) { p.set_active(false); }},
+        EndCase{"Destroys", [](GameObject& h, GameObject&) { h.destroy(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Tasks, DisablingTheComponentKeepsItsTasks) {
   int resumed = 0;
