@@ -35,7 +35,7 @@ TEST_F(StartUp, FirstLaunchPlaysTheIntroThenStartsLevelOne) {
   EXPECT_EQ(gm().bundelname, "set");
   EXPECT_EQ(Datamanager::gm.get(), &gm());
   EXPECT_EQ(engine->platform().device->sleep_timeout(), engine::kSleepNever);
-  EXPECT_FALSE(engine->ui().multi_touch());
+  EXPECT_FALSE(engine->platform().device->multi_touch());
   EXPECT_EQ(gm().totallevels, 20);
   EXPECT_FALSE(active("maincanvas/succes1"));
   EXPECT_FALSE(active("maincanvas/levelsucces"));

@@ -1,7 +1,7 @@
 #pragma once
 
-// Headless device: a screen of a set size, the dimming timeout the game asked for, and a
-// count of vibrations.
+// Headless device: a screen of a set size, the dimming timeout and multi-touch switch the
+// game asked for, and a count of vibrations.
 //
 // Implements: Device. Does not implement: any hardware; a vibration is only counted and
 // reported to `on_vibrate`.
@@ -33,6 +33,9 @@ class HeadlessDevice final : public Device {
   }
   int vibrations() const { return vibrations_; }
 
+  bool multi_touch() const override { return multi_touch_; }
+  void set_multi_touch(bool on) override { multi_touch_ = on; }
+
   // Called on each vibration, for a live trace.
   std::function<void()> on_vibrate;
 
@@ -41,6 +44,7 @@ class HeadlessDevice final : public Device {
   int height_;
   int sleep_timeout_ = kSleepSystemSetting;
   int vibrations_ = 0;
+  bool multi_touch_ = true;
 };
 
 }  // namespace engine

@@ -14,6 +14,10 @@ class Device {
   virtual int sleep_timeout() const = 0;
   virtual void set_sleep_timeout(int timeout) = 0;
   virtual void vibrate() = 0;
+  // Whether the platform reports more than one touch at a time. With it off only the
+  // first touch (pointer 0) reaches the UI.
+  virtual bool multi_touch() const = 0;
+  virtual void set_multi_touch(bool on) = 0;
 };
 
 }  // namespace engine

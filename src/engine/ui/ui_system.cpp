@@ -129,7 +129,7 @@ void UiSystem::deliver_click(GameObject& receiver) {
 }
 
 void UiSystem::dispatch(const PointerEvent& event) {
-  if (!multi_touch_ && event.pointer_id != 0) return;
+  if (!multi_touch() && event.pointer_id != 0) return;
 
   if (event.kind == PointerEvent::Kind::Press) {
     GameObject* hit = hit_test(event.position);
@@ -150,6 +150,19 @@ void UiSystem::dispatch(const PointerEvent& event) {
   GameObject* hit = hit_test(event.position);
   if (!hit || click_receiver(*hit) != pressed) return;
   deliver_click(*pressed);
+}
+
+bool UiSystem::multi_touch() const {
+  const Device* device = engine_.platform().device.get();
+  return device ? device->multi_touch() : multi_touch_;
+}
+
+void UiSystem::set_multi_touch(bool on) {
+  if (Device* device = engine_.platform().device.get()) {
+    device->set_multi_touch(on);
+  } else {
+    multi_touch_ = on;
+  }
 }
 
 // --- Canvas registry ---------------------------------------------------------------------

@@ -42,8 +42,9 @@ class UiSystem {
 
   // Delivers one pointer event (the engine's input phase).
   void dispatch(const PointerEvent& event);
-  bool multi_touch() const { return multi_touch_; }
-  void set_multi_touch(bool on) { multi_touch_ = on; }
+  // The device's multi-touch switch (a switch of the UI's own without a device).
+  bool multi_touch() const;
+  void set_multi_touch(bool on);
 
   // --- The model a renderer draws -----------------------------------------------------
   // Everything visible, back to front.
