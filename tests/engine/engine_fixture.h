@@ -27,6 +27,9 @@ class EngineTest : public ::testing::Test {
   }
 };
 
+// A component with no behaviour of its own, to own the tasks and calls a test writes inline.
+struct Host : Component {};
+
 // Records every hook it receives as "name:hook" into a shared journal.
 class HookRecorder : public Component {
  public:

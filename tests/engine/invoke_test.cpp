@@ -7,8 +7,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-struct Host : Component {};
-
 class DelayedCalls : public EngineTest {
  protected:
   Host& host = engine.create_object("host").add_component<Host>();

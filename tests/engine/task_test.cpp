@@ -7,9 +7,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-// A component whose tasks the tests write inline.
-struct Host : Component {};
-
 class Tasks : public EngineTest {
  protected:
   Host& host = engine.create_object("host").add_component<Host>();
