@@ -72,6 +72,12 @@ class gamemanager final : public engine::Component {
   void disablesucces();
   void disableredsucces();
 
+  // --- Connectivity -------------------------------------------------------------------
+  // True when the platform reports the network reachable (mobile data or a local network);
+  // asks the reachability report only.
+  bool checkinternetconnection();
+  void shownointerntpopup(bool state);
+
   // --- Level and part sequencing ------------------------------------------------------
   // After the last level: the tail end. Otherwise hands the part to the part controller.
   void startpart();
