@@ -1,0 +1,48 @@
+# Build settings: the outside links and switches the game is built with. Each is a cache
+# variable (set with -D, in a preset or in ccmake); the neutral defaults open nothing real.
+# They are compiled into one generated header, game/build_settings.h; the game reads no
+# configuration file.
+
+set(GLIMMERFEN_APP_LISTING_URL "https://example.invalid/app"
+    CACHE STRING "The app's page in the marketplace, through a link-redirect service")
+set(GLIMMERFEN_PRIVACY_POLICY_URL "https://example.invalid/privacy"
+    CACHE STRING "The privacy policy page")
+set(GLIMMERFEN_USER_AGREEMENT_URL "https://example.invalid/terms"
+    CACHE STRING "The user agreement page")
+set(GLIMMERFEN_SOCIAL_PAGE_URL "https://example.invalid/social"
+    CACHE STRING "The game's page on a social-media service")
+set(GLIMMERFEN_SELF_PROMOTION_URLS
+    "https://example.invalid/promo/1;https://example.invalid/promo/2;https://example.invalid/promo/3"
+    CACHE STRING "The links of the self-promotion popup, one per link button (a ;-list)")
+option(GLIMMERFEN_SHOULD_SEND_EVENTS "Send the level-opened analytics events" ON)
+
+# A link goes into a C++ string literal: only http(s) links without spaces, quotes,
+# backslashes or control characters are accepted, so a setting cannot break the header.
+function(glimmerfen_check_link name value)
+  if(NOT value MATCHES "^https?://[^ \"\\\\\t\r\n]+$")
+    message(FATAL_ERROR "${name}: expected an http(s) link without spaces, quotes or "
+                        "backslashes, saw '${value}'")
+  endif()
+endfunction()
+
+foreach(setting GLIMMERFEN_APP_LISTING_URL GLIMMERFEN_PRIVACY_POLICY_URL
+                GLIMMERFEN_USER_AGREEMENT_URL GLIMMERFEN_SOCIAL_PAGE_URL)
+  glimmerfen_check_link(${setting} "${${setting}}")
+endforeach()
+if(NOT GLIMMERFEN_SELF_PROMOTION_URLS)
+  message(FATAL_ERROR "GLIMMERFEN_SELF_PROMOTION_URLS: expected at least one link")
+endif()
+set(GLIMMERFEN_SELF_PROMOTION_URL_LIST "")
+foreach(link IN LISTS GLIMMERFEN_SELF_PROMOTION_URLS)
+  glimmerfen_check_link(GLIMMERFEN_SELF_PROMOTION_URLS "${link}")
+  string(APPEND GLIMMERFEN_SELF_PROMOTION_URL_LIST "\n    \"${link}\",")
+endforeach()
+if(GLIMMERFEN_SHOULD_SEND_EVENTS)
+  set(GLIMMERFEN_SHOULD_SEND_EVENTS_VALUE true)
+else()
+  set(GLIMMERFEN_SHOULD_SEND_EVENTS_VALUE false)
+endif()
+
+set(GLIMMERFEN_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in
+               ${GLIMMERFEN_GENERATED_DIR}/game/build_settings.h @ONLY)
