@@ -76,7 +76,8 @@ ProcessPlatform make_process_platform(const PlatformSettings& settings, const Co
       };
   handles.application->on_open_url = std::move(events.link);
   handles.device->on_vibrate = std::move(events.vibrate);
-  handles.share->on_share = [share = std::move(events.share)](const engine::ShareRequest& request) {
+  handles.bridge->on_share = [share =
+                                  std::move(events.share)](const engine::ShareRequest& request) {
     if (share) share(request.text);
   };
   made.controls = std::make_unique<HeadlessControls>(handles);

@@ -21,7 +21,7 @@ TEST(HeadlessPlatform, FillsEverySeamAndHandsOutTheSameObjects) {
   EXPECT_EQ(platform.network.get(), handles.network);
   EXPECT_EQ(platform.device.get(), handles.device);
   EXPECT_EQ(platform.application.get(), handles.application);
-  EXPECT_EQ(platform.share.get(), handles.share);
+  EXPECT_EQ(platform.bridge.get(), handles.bridge);
   EXPECT_EQ(platform.analytics.get(), handles.analytics);
   EXPECT_EQ(platform.attribution.get(), handles.attribution);
   EXPECT_EQ(platform.push.get(), handles.push);
@@ -77,6 +77,17 @@ TEST(HeadlessPlatform, TheEnginePollsPacksEachFrameAndTheyStallWithTheNetworkDow
   EXPECT_NE(request->pack()->load_video("clip"), nullptr);
 }
 
+// A plain-text share through the bridge's intent classes, as an Android app makes one.
+void share_text(PlatformBridge& bridge, const std::string& text, const std::string& title) {
+  constexpr std::string_view intent_class = "android.content.Intent";
+  BridgeObject intent = bridge.new_object(intent_class, {});
+  bridge.call(intent, "setAction", {bridge.get_static(intent_class, "ACTION_SEND")});
+  bridge.call(intent, "setType", {std::string("text/plain")});
+  bridge.call(intent, "putExtra", {bridge.get_static(intent_class, "EXTRA_TEXT"), text});
+  BridgeValue chooser = bridge.call_static(intent_class, "createChooser", {intent, title});
+  bridge.call(bridge.current_activity(), "startActivity", {chooser});
+}
+
 TEST(HeadlessPlatform, RecordersKeepWhatTheyWereGivenInOrderAndReportEachAtOnce) {
   HeadlessHandles handles;
   Platform platform = make_headless_platform({}, &handles);
@@ -87,7 +98,7 @@ TEST(HeadlessPlatform, RecordersKeepWhatTheyWereGivenInOrderAndReportEachAtOnce)
   handles.attribution->on_event = [&](const AttributionEvent& e) {
     live.push_back("track " + e.name);
   };
-  handles.share->on_share = [&](const ShareRequest& r) { live.push_back("share " + r.text); };
+  handles.bridge->on_share = [&](const ShareRequest& r) { live.push_back("share " + r.text); };
   handles.application->on_open_url = [&](std::string_view url) {
     live.push_back("link " + std::string(url));
   };
@@ -96,9 +107,9 @@ TEST(HeadlessPlatform, RecordersKeepWhatTheyWereGivenInOrderAndReportEachAtOnce)
   platform.analytics->log_event("level_start");
   platform.attribution->track_event("purchase", {{"level", "3"}, {"part", "2"}});
   platform.analytics->log_event("level_end");
-  EXPECT_TRUE(platform.share->share_text({"subject", "play this", "Share via"}));
-  handles.share->set_available(false);
-  EXPECT_FALSE(platform.share->share_text({"", "again", ""}));
+  share_text(*platform.bridge, "play this", "Share via");
+  handles.bridge->set_available(false);  // a platform without a share sheet shares nothing
+  share_text(*platform.bridge, "again", "Share via");
   platform.application->open_url("https://example.org/rate");
   platform.device->vibrate();
   platform.device->vibrate();
@@ -107,14 +118,14 @@ TEST(HeadlessPlatform, RecordersKeepWhatTheyWereGivenInOrderAndReportEachAtOnce)
   ASSERT_EQ(handles.attribution->events().size(), 1u);
   EXPECT_EQ(handles.attribution->events()[0],
             (AttributionEvent{"purchase", {{"level", "3"}, {"part", "2"}}}));
-  ASSERT_EQ(handles.share->shares().size(), 2u);
-  EXPECT_EQ(handles.share->shares()[0].chooser_title, "Share via");
+  ASSERT_EQ(handles.bridge->shares().size(), 1u);
+  EXPECT_EQ(handles.bridge->shares()[0].chooser_title, "Share via");
   EXPECT_EQ(handles.application->opened_urls(),
             std::vector<std::string>{"https://example.org/rate"});
   EXPECT_EQ(handles.device->vibrations(), 2);
   EXPECT_EQ(live, (std::vector<std::string>{
                       "event level_start", "track purchase", "event level_end", "share play this",
-                      "share again", "link https://example.org/rate", "vibrate", "vibrate"}));
+                      "link https://example.org/rate", "vibrate", "vibrate"}));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ Platform make_headless_platform(const HeadlessOptions& options, HeadlessHandles*
           &handles.device);
   install(platform.application, std::make_unique<HeadlessApplication>(options.media_folder),
           &handles.application);
-  install(platform.share, std::make_unique<RecordingShare>(), &handles.share);
+  install(platform.bridge, std::make_unique<HeadlessBridge>(), &handles.bridge);
   install(platform.analytics, std::make_unique<RecordingAnalytics>(), &handles.analytics);
   install(platform.attribution, std::make_unique<RecordingAttribution>(), &handles.attribution);
   install(platform.push, std::make_unique<HeadlessPush>(), &handles.push);

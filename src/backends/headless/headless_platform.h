@@ -3,12 +3,13 @@
 // The headless backend in one call: every platform seam, deterministic and scriptable.
 //
 // Implements: a Platform with every member filled: MemoryPreferences, HeadlessNetwork,
-// HeadlessDevice, HeadlessApplication, RecordingShare, RecordingAnalytics,
+// HeadlessDevice, HeadlessApplication, HeadlessBridge, RecordingAnalytics,
 // RecordingAttribution, HeadlessPush, HeadlessPackDelivery (consulting the network),
 // LinearTweener and the headless video backend. `HeadlessHandles` gives the concrete
 // objects to the simulator and the tests, to script them and read what they recorded.
 
 #include "backends/headless/headless_application.h"
+#include "backends/headless/headless_bridge.h"
 #include "backends/headless/headless_device.h"
 #include "backends/headless/headless_network.h"
 #include "backends/headless/headless_packs.h"
@@ -38,7 +39,7 @@ struct HeadlessHandles {
   HeadlessNetwork* network = nullptr;
   HeadlessDevice* device = nullptr;
   HeadlessApplication* application = nullptr;
-  RecordingShare* share = nullptr;
+  HeadlessBridge* bridge = nullptr;
   RecordingAnalytics* analytics = nullptr;
   RecordingAttribution* attribution = nullptr;
   HeadlessPush* push = nullptr;

@@ -4,7 +4,18 @@
 
 namespace engine {
 
+void HeadlessPush::set_listener(PushListener* listener) {
+  std::lock_guard lock(mutex_);
+  listener_ = listener;
+}
+
+PushListener* HeadlessPush::listener() const {
+  std::lock_guard lock(mutex_);
+  return listener_;
+}
+
 bool HeadlessPush::deliver_token(const std::string& token) {
+  std::lock_guard lock(mutex_);
   PushListener* listener = listener_;
   if (!listener) return false;
   std::thread([listener, &token] { listener->on_token_received(token); }).join();
@@ -12,6 +23,7 @@ bool HeadlessPush::deliver_token(const std::string& token) {
 }
 
 bool HeadlessPush::deliver_message(const std::string& sender) {
+  std::lock_guard lock(mutex_);
   PushListener* listener = listener_;
   if (!listener) return false;
   std::thread([listener, &sender] { listener->on_message_received(sender); }).join();

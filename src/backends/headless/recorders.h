@@ -1,9 +1,9 @@
 #pragma once
 
-// Headless share bridge, analytics logger and attribution tracker: each records what the
-// game sent, in order, and reports it to an optional callback for a live trace.
+// Headless analytics logger and attribution tracker: each records what the game sent, in
+// order, and reports it to an optional callback for a live trace.
 //
-// Implements: ShareBridge, AnalyticsLogger, AttributionTracker. Does not implement: any
+// Implements: AnalyticsLogger, AttributionTracker. Does not implement: any
 // delivery (nothing leaves the process).
 
 #include <functional>
@@ -13,27 +13,8 @@
 #include <vector>
 
 #include "engine/platform/analytics.h"
-#include "engine/platform/share.h"
 
 namespace engine {
-
-class RecordingShare final : public ShareBridge {
- public:
-  bool share_text(const ShareRequest& request) override {
-    shares_.push_back(request);
-    if (on_share) on_share(request);
-    return available_;
-  }
-  const std::vector<ShareRequest>& shares() const { return shares_; }
-  // Whether the share sheet opens (what share_text returns); requests are recorded anyway.
-  void set_available(bool available) { available_ = available; }
-
-  std::function<void(const ShareRequest& request)> on_share;
-
- private:
-  std::vector<ShareRequest> shares_;
-  bool available_ = true;
-};
 
 class RecordingAnalytics final : public AnalyticsLogger {
  public:

@@ -8,12 +8,12 @@
 #include "engine/media/video_backend.h"
 #include "engine/platform/analytics.h"
 #include "engine/platform/application.h"
+#include "engine/platform/bridge.h"
 #include "engine/platform/device.h"
 #include "engine/platform/network.h"
 #include "engine/platform/packs.h"
 #include "engine/platform/preferences.h"
 #include "engine/platform/push.h"
-#include "engine/platform/share.h"
 #include "engine/platform/tweening.h"
 
 namespace engine {
@@ -23,7 +23,7 @@ struct Platform {
   std::unique_ptr<Network> network;
   std::unique_ptr<Device> device;
   std::unique_ptr<Application> application;
-  std::unique_ptr<ShareBridge> share;
+  std::unique_ptr<PlatformBridge> bridge;  // the platform's own classes, called by name
   std::unique_ptr<AnalyticsLogger> analytics;
   std::unique_ptr<AttributionTracker> attribution;
   std::unique_ptr<PushClient> push;
