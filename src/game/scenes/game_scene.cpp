@@ -8,10 +8,14 @@
 #include "engine/media/render_texture.h"
 #include "engine/media/video_player.h"
 #include "engine/ui/raw_image.h"
+#include "game/build_settings.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/intro_vid_ctrl.h"
 #include "game/flow/loading_circle.h"
 #include "game/playback/partctrl.h"
+#include "game/scenes/level_map_builder.h"
+#include "game/scenes/outreach_builder.h"
+#include "game/scenes/settings_builder.h"
 #include "game/scenes/ui_builder.h"
 #include "game/screens/sound_manager.h"
 
@@ -107,7 +111,7 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
   auto& gm = engine.create_object("gamemanager").add_component<gamemanager>();
   gm.texture = texture;
   gm.bgimg = media.backgrounds;
-  gm.ShouldSendEvents = true;
+  gm.ShouldSendEvents = build_settings::kShouldSendEvents;
 
   // --- Sound holder ---------------------------------------------------------------------
   auto& sound_object = engine.create_object("SoundManager");
@@ -172,6 +176,7 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
                          "HOME", on_gm(gm, &gamemanager::loadhomepage))
                   .game_object();
   part.home->set_active(false);
+  build_settings_button(engine, maincanvas, ui::at({1, 1}, {-130, -110}, {220, 120}));
   part.s1 = choice_panel(engine, "s1", maincanvas, {"right", "wrong"}, part.btnarray);
   part.s2 = choice_panel(engine, "s2", maincanvas, {"right", "wrong", "wrong1"}, part.btnarray2);
   part.gameover = popup(engine, "gameover", maincanvas, "Game over");
@@ -183,10 +188,6 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
              on_gm(gm, &gamemanager::loadhomepage));
   gm.finalpopup = finalpopup;
 
-  auto& levelselector = ui::element(engine, "levelselector", maincanvas, ui::stretch());
-  ui::image(levelselector, {0.15f, 0.3f, 0.2f, 1}, true);
-  levelselector.set_active(false);
-  gm.levelselector = levelselector;
   gm.nointernetpopup = popup(engine, "nointernetpopup", maincanvas, "No internet connection");
   gm.downlodingpopup = popup(engine, "downlodingpopup", maincanvas, "Downloading the level");
 
@@ -197,6 +198,9 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
   spinner.add_component<LoadingCircle>().speed = -180;
   loading.set_active(false);
   gm.lodingbar = loading;
+
+  gm.levelselector = build_level_map(engine, gm);
+  build_push_registration(engine);
 }
 
 }  // namespace game

@@ -1,0 +1,105 @@
+#include "game/scenes/settings_builder.h"
+
+#include <string>
+
+#include "engine/ui/animator.h"
+#include "game/flow/spwan_canvas.h"
+#include "game/scenes/screen_parts.h"
+#include "game/screens/settings_ctrl.h"
+
+namespace game {
+
+namespace {
+
+using engine::GameObject;
+
+constexpr int kSortOrder = 3;  // above the map
+
+// A click action that calls the settings screen while it exists.
+template <typename Action>
+std::function<void()> on_settings(const engine::Ref<SettingsCtrl>& settings, Action action) {
+  return [settings, action] {
+    if (settings) action(*settings.get());
+  };
+}
+
+// A switch: a button whose glow pulses while its animator runs, with its dimming overlay
+// "Dimeffets" on top (hidden).
+GameObject& settings_switch(engine::Engine& engine, std::string name, GameObject& group, float y,
+                            std::string text, std::function<void()> on_click,
+                            engine::Ref<GameObject>& overlay) {
+  auto& button =
+      ui::button(engine, std::move(name), group, ui::at({0.5f, 0.5f}, {0, y}, {700, 150}),
+                 std::move(text), std::move(on_click))
+          .game_object();
+  auto& glow = ui::element(engine, "glow", button, ui::at({1, 0.5f}, {-70, 0}, {70, 70}));
+  auto& light = ui::image(glow, {0.3f, 0.85f, 0.4f, 1}, false);
+  button.add_component<engine::Animator>().add_state("on", ui::pulse(light, 1.2, 0.5f));
+  auto& dim = ui::element(engine, "Dimeffets", button, ui::stretch());
+  ui::image(dim, {0.1f, 0.1f, 0.1f, 0.65f}, false);
+  dim.set_active(false);
+  overlay = dim;
+  return button;
+}
+
+void build_settings_screen(GameObject& root) {
+  engine::Engine& engine = root.engine();
+  ui::make_canvas(root, kSortOrder);
+  auto& settings = root.add_component<SettingsCtrl>();
+  engine::Ref<SettingsCtrl> self(settings);
+
+  ui::image(ui::element(engine, "dimmer", root, ui::stretch()), {0, 0, 0, 0.6f}, true);
+  auto& panel = ui::element(engine, "panel", root, ui::at({0.5f, 0.5f}, {}, {940, 1400}));
+  ui::image(panel, {0.97f, 0.95f, 0.9f, 1}, true);
+  ui::label(engine, ui::element(engine, "title", panel, ui::at({0.5f, 1}, {0, -110}, {600, 120})),
+            "Settings", 64);
+
+  // The switches' group slides into place when the screen starts.
+  auto& group =
+      ui::element(engine, "centeronjs", panel, ui::at({0.5f, 0.5f}, {0, -60}, {760, 560}));
+  settings.centeronjs = group;
+  settings.musicBtn = settings_switch(engine, "musicBtn", group, 200, "Music",
+                                      on_settings(self, [](SettingsCtrl& s) { s.MusicBtnClick(); }),
+                                      settings.Dimeffets[0]);
+  settings.sndBtn = settings_switch(engine, "sndBtn", group, 0, "Sound effects",
+                                    on_settings(self, [](SettingsCtrl& s) { s.SounFxBtnClick(); }),
+                                    settings.Dimeffets[1]);
+  settings.vibrateBtn = settings_switch(
+      engine, "vibrateBtn", group, -200, "Vibration",
+      on_settings(self, [](SettingsCtrl& s) { s.VibarteBtnClick(); }), settings.Dimeffets[2]);
+
+  struct Link {
+    const char* name;
+    const char* text;
+  };
+  const Link links[] = {{"appPage", "Rate us"},
+                        {"privacyPolicy", "Privacy"},
+                        {"userAgreement", "Terms"},
+                        {"socialPage", "Community"}};
+  for (int i = 0; i < 4; ++i) {
+    float x = -330.0f + 220.0f * static_cast<float>(i);
+    ui::button(engine, links[i].name, panel, ui::at({0.5f, 0}, {x, 200}, {200, 110}), links[i].text,
+               on_settings(self, [i](SettingsCtrl& s) { s.VistUrls(i); }));
+  }
+  ui::button(engine, "back", panel, ui::at({0, 1}, {110, -110}, {160, 110}), "BACK",
+             on_settings(self, [](SettingsCtrl& s) { s.GobackHome(); }));
+}
+
+}  // namespace
+
+engine::Prefab settings_template() {
+  return {"SettingsCanvas", build_settings_screen};
+}
+
+GameObject& build_settings_button(engine::Engine& engine, GameObject& parent,
+                                  const ui::Placement& placement) {
+  auto& button = ui::button(engine, "settings", parent, placement, "SETTINGS");
+  auto& spawner = button.game_object().add_component<SpwanCanvas>();
+  spawner.canvas = settings_template();
+  button.add_listener([spawner = engine::Ref<SpwanCanvas>(spawner)] {
+    if (spawner) spawner->SpawnCanvas();
+  });
+  return button.game_object();
+}
+
+}  // namespace game

@@ -1,0 +1,31 @@
+#include "game/screens/outside_links.h"
+
+#include <algorithm>
+#include <string>
+
+#include "game/build_settings.h"
+#include "game/screens/log_text.h"
+
+namespace game {
+
+bool is_listed_link(std::string_view url) {
+  namespace bs = build_settings;
+  for (std::string_view link :
+       {bs::kAppListingUrl, bs::kPrivacyPolicyUrl, bs::kUserAgreementUrl, bs::kSocialPageUrl}) {
+    if (url == link) return true;
+  }
+  return std::ranges::find(bs::kSelfPromotionUrls, url) != bs::kSelfPromotionUrls.end();
+}
+
+bool open_listed_link(engine::Engine& engine, std::string_view url) {
+  if (!is_listed_link(url)) {
+    engine.log("outside link \"" + escape_control_characters(url) +
+               "\" is not one of the build's links; not opened");
+    return false;
+  }
+  if (!engine.platform().application) return false;
+  engine.platform().application->open_url(url);
+  return true;
+}
+
+}  // namespace game
