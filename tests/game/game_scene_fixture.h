@@ -24,6 +24,7 @@ class GameSceneTest : public ::testing::Test {
   std::vector<std::string> lines;
   engine::MemoryPreferences* prefs = nullptr;  // owned by the engine
   engine::HeadlessPackDelivery* packs = nullptr;
+  engine::HeadlessHandles headless;  // the platform's objects, owned by the engine
   std::unique_ptr<engine::Engine> engine;
 
   void SetUp() override { reset_process_state(); }
@@ -44,10 +45,9 @@ class GameSceneTest : public ::testing::Test {
       return url.starts_with(folder) ? synthetic_file(url.substr(folder.size())) : std::nullopt;
     };
     options.pack_catalog = synthetic_pack;
-    engine::HeadlessHandles handles;
-    auto platform = engine::make_headless_platform(options, &handles);
-    prefs = handles.preferences;
-    packs = handles.packs;
+    auto platform = engine::make_headless_platform(options, &headless);
+    prefs = headless.preferences;
+    packs = headless.packs;
     if (seed) seed(*prefs);
     engine = std::make_unique<engine::Engine>(std::move(platform));
     engine->logger().add_listener([this](std::string_view l) { lines.emplace_back(l); });
