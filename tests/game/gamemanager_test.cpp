@@ -23,9 +23,12 @@ using ::testing::ElementsAre;
 
 class StartUp : public GameSceneTest {
  protected:
+  // The keys of start-up; the background downloader's pack keys are its own business.
   std::vector<std::string> stored_keys() const {
     std::vector<std::string> keys;
-    for (const auto& [key, value] : prefs->values()) keys.push_back(key);
+    for (const auto& [key, value] : prefs->values()) {
+      if (!key.starts_with("set")) keys.push_back(key);
+    }
     return keys;
   }
 };

@@ -12,6 +12,7 @@
 #include "game/flow/intro_vid_ctrl.h"
 #include "game/flow/loading_circle.h"
 #include "game/playback/partctrl.h"
+#include "game/scenes/download_builder.h"
 #include "game/scenes/ui_builder.h"
 #include "game/screens/sound_manager.h"
 
@@ -197,6 +198,8 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
   spinner.add_component<LoadingCircle>().speed = -180;
   loading.set_active(false);
   gm.lodingbar = loading;
+
+  build_downloads(engine, gm);
 }
 
 }  // namespace game
