@@ -90,22 +90,6 @@ void gamemanager::loopreached() {
   startpart();
 }
 
-// [SECTION] Levels ---------------------------------------------------------------------
-
-void gamemanager::startpart() {
-  if (levelno > totallevels) {
-    starttailend();
-    return;
-  }
-  if (!part) {
-    log("startpart: the scene has no part controller");
-    return;
-  }
-  part->levelno = levelno;
-  part->partno = partno;
-  part->Startlevel();
-}
-
 // [SECTION] Tail end -------------------------------------------------------------------
 
 void gamemanager::starttailend() {
@@ -172,6 +156,7 @@ void gamemanager::loadhomepage() {
   set_active(levelselector, true);
   set_active(maincanvas, false);
   if (part) part->cleanvideoarray();
+  supersede_starts();
 }
 
 void gamemanager::loadingbar(bool flag) {
