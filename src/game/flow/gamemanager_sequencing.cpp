@@ -98,11 +98,14 @@ engine::Task gamemanager::download(int start) {
     }
     if (start != start_serial_ || levelno != level) {
       // Superseded: keep the pack for later, but it is not this part's any more.
-      if (Datamanager::autodownload) Datamanager::autodownload->set_assetbundel_in_datamanager(key, pack);
+      if (Datamanager::autodownload)
+        Datamanager::autodownload->set_assetbundel_in_datamanager(key, pack);
       co_return;
     }
     ab = pack;
-    if (Datamanager::autodownload) Datamanager::autodownload->set_assetbundel_in_datamanager(bundelname + std::to_string(level), ab);
+    if (Datamanager::autodownload)
+      Datamanager::autodownload->set_assetbundel_in_datamanager(bundelname + std::to_string(level),
+                                                                ab);
     start_task(enum_downloadAndPlay());
     co_return;
   }

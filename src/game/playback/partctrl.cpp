@@ -48,10 +48,11 @@ engine::RawImage* slot_display(const engine::Ref<engine::GameObject>& slot) {
 // The indexed slots are found by their position under the controller.
 void partctrl::awake() {
   auto& self = game_object();
-  engine::Ref<engine::GameObject>* slots[] = {&walk0, &idelvid,     &r0,         &w0,
+  engine::Ref<engine::GameObject>* slots[] = {&walk0,  &idelvid,     &r0,         &w0,
                                               &wrong2, &wroung1loop, &wroung2loop};
   for (std::size_t i = 0; i < std::size(slots); ++i) {
-    if (!*slots[i] && i < self.child_count()) *slots[i] = engine::Ref<engine::GameObject>(self.child(i));
+    if (!*slots[i] && i < self.child_count())
+      *slots[i] = engine::Ref<engine::GameObject>(self.child(i));
   }
   if (!idelvid02 && self.child_count() > std::size(slots)) {
     idelvid02 = engine::Ref<engine::GameObject>(self.child(std::size(slots)));
@@ -205,8 +206,8 @@ engine::Task partctrl::missingwatch(engine::Ref<engine::GameObject> slot, int pa
 void partctrl::play_slot(const engine::Ref<engine::GameObject>& slot) {
   auto* player = slot_player(slot);
   if (!player) return;
-  bool has_source = player->source == engine::VideoSource::Url ? !player->url.empty()
-                                                               : player->clip != nullptr;
+  bool has_source =
+      player->source == engine::VideoSource::Url ? !player->url.empty() : player->clip != nullptr;
   if (!has_source) return;  // reported when the slot was loaded
   player->play();
   // A file that cannot be opened has been named by the player's own log line.

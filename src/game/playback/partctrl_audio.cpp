@@ -17,7 +17,8 @@ constexpr double kLevelAudioDelay = 5;
 }  // namespace
 
 engine::Task partctrl::playlevelaudio() {
-  co_await engine::until([this] { return !gm || !gm->lodingbar || !gm->lodingbar->active_in_hierarchy(); });
+  co_await engine::until(
+      [this] { return !gm || !gm->lodingbar || !gm->lodingbar->active_in_hierarchy(); });
   co_await engine::until([this] { return audio && audio->clip; });
   invoke("playaudio", levelno == 1 ? kLevel1AudioDelay : kLevelAudioDelay, [this] { playaudio(); });
 }

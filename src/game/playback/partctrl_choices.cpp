@@ -135,7 +135,8 @@ void partctrl::defer_to_idle_end(void (partctrl::*handler)(engine::VideoPlayer&)
 }
 
 void partctrl::detach_deferral() {
-  if (auto* p = slot_player(idelvid); p && deferral_idel_) p->remove_loop_point_handler(deferral_idel_);
+  if (auto* p = slot_player(idelvid); p && deferral_idel_)
+    p->remove_loop_point_handler(deferral_idel_);
   if (auto* p = slot_player(idelvid02); p && deferral_idel02_)
     p->remove_loop_point_handler(deferral_idel02_);
   deferral_idel_ = deferral_idel02_ = 0;
@@ -238,7 +239,8 @@ engine::Task partctrl::waitforwrong() {
   schedule("enablecross", length - 4.0f, &partctrl::enablecross);
   schedule("enableloop", length - 0.5f, &partctrl::enableloop);
   detach_reload();
-  reload_w0_ = player->add_loop_point_handler([this](engine::VideoPlayer& vp) { reloadpart01(vp); });
+  reload_w0_ =
+      player->add_loop_point_handler([this](engine::VideoPlayer& vp) { reloadpart01(vp); });
 }
 
 engine::Task partctrl::waitforwrong2() {

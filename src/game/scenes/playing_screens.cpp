@@ -16,6 +16,7 @@
 #include "game/playback/choice_cliked.h"
 #include "game/playback/partctrl.h"
 #include "game/playback/swapbuttons.h"
+#include "game/scenes/reset_bool_on_enable.h"
 #include "game/scenes/ui_builder.h"
 #include "game/screens/countdown.h"
 #include "game/screens/enablebtnsnime.h"
@@ -69,15 +70,11 @@ GameObject& choice_button(engine::Engine& engine, std::string name, GameObject& 
   ui::image(mark, Color::white(), false);
   mark.set_active(false);
 
+  // The close pose holds until the panel is shown again, which restarts the animator.
+  button.add_component<ResetBoolOnEnable>().parameter = "btnclose";
   auto& animator = button.add_component<engine::Animator>();
-  Ref<engine::Animator> self(animator);
   animator.add_state("open", {0, false, {}, scale_from_to(button, 0, 1, 1)});
-  // The close pose holds until the panel is shown again, which restarts the animator; the
-  // parameter is spent at the end of the animation so that the next showing opens.
-  animator.add_state("close", {0.4, false, {{0.4, [self] {
-                                                  if (self) self->set_bool("btnclose", false);
-                                                }}},
-                               scale_from_to(button, 0.4, 1, 0)});
+  animator.add_state("close", {0.4, false, {}, scale_from_to(button, 0.4, 1, 0)});
   animator.add_transition("open", "close", "btnclose", true);
 
   auto& guard = button.add_component<ChoiceCliked>();
@@ -191,8 +188,8 @@ void build_levelsucces(engine::Engine& engine, GameObject& canvas, gamemanager& 
              call(success, &Levelsucces::homebtnclick));
 
   auto& autoplay =
-      ui::button(engine, "AutoplayParent", panel, ui::at({0.5f, 0.5f}, {-120, 0}, {300, 110}),
-                 "", call(success, &Levelsucces::autoplayClick))
+      ui::button(engine, "AutoplayParent", panel, ui::at({0.5f, 0.5f}, {-120, 0}, {300, 110}), "",
+                 call(success, &Levelsucces::autoplayClick))
           .game_object();
   gm.AutoplayParent = autoplay;
   auto& on = ui::element(engine, "Pos1Obj", autoplay, ui::at({1, 0.5f}, {-55, 0}, {100, 100}));
@@ -206,9 +203,8 @@ void build_levelsucces(engine::Engine& engine, GameObject& canvas, gamemanager& 
   gm.Count = count;
 
   auto& rate = ui::popup(engine, "RateUspop", screen, "Enjoying Glimmerfen? Rate it!");
-  auto& close = ui::button(engine, "Close", rate.child(0), ui::at({0.5f, 0.2f}, {200, 0},
-                                                                  {300, 110}),
-                           "CLOSE")
+  auto& close = ui::button(engine, "Close", rate.child(0),
+                           ui::at({0.5f, 0.2f}, {200, 0}, {300, 110}), "CLOSE")
                     .game_object();
   auto& closer = close.add_component<MakeObjectFalse>();
   closer.gameobjecttorFalse = rate;
@@ -250,11 +246,10 @@ void build_nointernetpopup(engine::Engine& engine, GameObject& canvas, gamemanag
                           call(gm, &gamemanager::loadhomepage))
                    .game_object();
   Ref<gamemanager> gm_ref(gm);
-  watch.close = ui::button(engine, "close", panel, ui::at({0.5f, 0.2f}, {}, {360, 120}), "CLOSE",
-                           [gm_ref] {
-                             if (gm_ref) gm_ref->shownointerntpopup(false);
-                           })
-                    .game_object();
+  watch.close =
+      ui::button(engine, "close", panel, ui::at({0.5f, 0.2f}, {}, {360, 120}), "CLOSE", [gm_ref] {
+        if (gm_ref) gm_ref->shownointerntpopup(false);
+      }).game_object();
   gm.nointernetpopup = popup;
 }
 

@@ -80,8 +80,8 @@ void Levelsucces::countdown() {
 engine::Task Levelsucces::Levels_autoplay() {
   co_await engine::until([this] { return !gm || gm->counttime == 0; });
   if (!gm) co_return;
-  bool blocked = !Datamanager::isAutoplay || Datamanager::isLsopen ||
-                 active(gm->nointernetpopup) || active(gm->levelselector) || active(RateUspop);
+  bool blocked = !Datamanager::isAutoplay || Datamanager::isLsopen || active(gm->nointernetpopup) ||
+                 active(gm->levelselector) || active(RateUspop);
   if (blocked) {
     log("Auto play is STOP here");
     co_return;
