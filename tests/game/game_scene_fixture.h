@@ -25,6 +25,10 @@ class GameSceneTest : public ::testing::Test {
   engine::MemoryPreferences* prefs = nullptr;  // owned by the engine
   engine::HeadlessPackDelivery* packs = nullptr;
   std::unique_ptr<engine::Engine> engine;
+  engine::HeadlessHandles handles;
+  // The content the device sees; a test may swap in damaged content before launching.
+  engine::PackCatalog catalog = synthetic_pack;
+  std::function<std::optional<engine::VideoClip>(std::string_view)> files = synthetic_file;
 
   void SetUp() override { reset_process_state(); }
   void TearDown() override {
@@ -39,12 +43,11 @@ class GameSceneTest : public ::testing::Test {
     options.screen_width = width;
     options.screen_height = height;
     options.media_folder = "/media";
-    options.video_files = [](std::string_view url) {
+    options.video_files = [files = files](std::string_view url) {
       constexpr std::string_view folder = "/media/";
-      return url.starts_with(folder) ? synthetic_file(url.substr(folder.size())) : std::nullopt;
+      return url.starts_with(folder) ? files(url.substr(folder.size())) : std::nullopt;
     };
-    options.pack_catalog = synthetic_pack;
-    engine::HeadlessHandles handles;
+    options.pack_catalog = catalog;
     auto platform = engine::make_headless_platform(options, &handles);
     prefs = handles.preferences;
     packs = handles.packs;

@@ -96,16 +96,13 @@ engine::Task gamemanager::download(int start) {
       if (start == start_serial_) loadhomepage();
       co_return;
     }
-    if (start != start_serial_ || levelno != level) {
-      // Superseded: keep the pack for later, but it is not this part's any more.
-      if (Datamanager::autodownload)
-        Datamanager::autodownload->set_assetbundel_in_datamanager(key, pack);
-      co_return;
-    }
-    ab = pack;
-    if (Datamanager::autodownload)
+    if (Datamanager::autodownload) {
       Datamanager::autodownload->set_assetbundel_in_datamanager(bundelname + std::to_string(level),
-                                                                ab);
+                                                                pack);
+    }
+    // The player may have moved on to another level meanwhile: the pack waits in its slot.
+    if (levelno != level) co_return;
+    ab = pack;
     start_task(enum_downloadAndPlay());
     co_return;
   }
