@@ -20,7 +20,7 @@
 namespace game::testing {
 
 class GameSceneTest : public ::testing::Test {
- protected:
+ public:
   std::vector<std::string> lines;
   engine::MemoryPreferences* prefs = nullptr;  // owned by the engine
   engine::HeadlessPackDelivery* packs = nullptr;

@@ -18,7 +18,7 @@
 namespace game::testing {
 
 class PlayTest : public GameSceneTest {
- protected:
+ public:
   // Launches at part 1 of `level`; `extra` seeds more keys.
   void launch_at(int level, const std::function<void(engine::PreferenceStore&)>& extra = {}) {
     launch_game(1080, 1920, [&](engine::PreferenceStore& p) {

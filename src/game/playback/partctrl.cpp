@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/clock.h"
 #include "engine/ui/image.h"
 #include "game/content/media_names.h"
 #include "game/flow/gamemanager.h"
@@ -194,10 +195,17 @@ void partctrl::report_missing(const std::string& what, engine::Ref<engine::GameO
 }
 
 engine::Task partctrl::missingwatch(engine::Ref<engine::GameObject> slot, int part) {
-  co_await engine::seconds(kMissingAssetGrace);
-  auto* player = slot_player(slot);
-  bool showing = player && player->is_playing() && player->frame() >= 0;
-  if (part != part_serial_ || showing) co_return;
+  // Stuck: the slot still has no clip, or it plays without ever showing a picture.
+  auto stuck = [&] {
+    auto* player = slot_player(slot);
+    if (!player) return false;
+    bool has_source =
+        player->source == engine::VideoSource::Url ? !player->url.empty() : player->clip != nullptr;
+    return !has_source || (player->is_playing() && player->frame() < 0);
+  };
+  double deadline = time() + kMissingAssetGrace;
+  co_await engine::until([&] { return !stuck() || time() >= deadline - engine::kTimeEpsilon; });
+  if (part != part_serial_ || !stuck()) co_return;
   log("part " + std::to_string(partno) + " of level " + std::to_string(levelno) +
       " cannot go on without its media: back to the level map");
   if (gm) gm->loadhomepage();
@@ -210,10 +218,9 @@ void partctrl::play_slot(const engine::Ref<engine::GameObject>& slot) {
       player->source == engine::VideoSource::Url ? !player->url.empty() : player->clip != nullptr;
   if (!has_source) return;  // reported when the slot was loaded
   player->play();
-  // A file that cannot be opened has been named by the player's own log line.
-  if (!player->is_playing() && player->source == engine::VideoSource::Url) {
-    start_task(missingwatch(slot, part_serial_));
-  }
+  // A file that cannot be opened is named by the player's own log line; the part must not
+  // wait for its picture for ever.
+  if (player->source == engine::VideoSource::Url) start_task(missingwatch(slot, part_serial_));
 }
 
 // [SECTION] Helpers ----------------------------------------------------------------------
