@@ -133,7 +133,10 @@ engine::Task bundelautodownload::download(std::string bundleName) {
   // Only a whole, loaded pack counts as fetched: the key is the sign for every later run
   // that the pack is on the device, and it is written after the pack is in its slot.
   bool fetched = request->error() == engine::PackError::None;
-  if (fetched && Datamanager::is_empty(request->pack())) {
+  if (!fetched) {
+    log("bundelautodownload: retrieving \"" + bundleName +
+        "\" failed: " + std::string(engine::to_string(request->error())));
+  } else if (Datamanager::is_empty(request->pack())) {
     log("bundelautodownload: \"" + bundleName + "\" finished without a pack");
     fetched = false;
   }
