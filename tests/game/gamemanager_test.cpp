@@ -228,7 +228,7 @@ TEST_F(Screens, LoadHomePageShowsTheMapAndHidesThePlayingScreen) {
   find("maincanvas/nointernetpopup")->set_active(true);
   part().s1->set_active(true);
   gm().loadhomepage();
-  EXPECT_TRUE(find("maincanvas/levelselector")->active_self());
+  EXPECT_TRUE(active("levelselector"));
   EXPECT_FALSE(active("maincanvas"));
   EXPECT_FALSE(active("videocanvas"));
   EXPECT_FALSE(find("maincanvas/lodingbar")->active_self());

@@ -311,7 +311,6 @@ TEST_F(SuccessScreen, HomeGoesToTheLevelMapAndKeepsProgressAndSetting) {
 }
 
 TEST_F(SuccessScreen, HomeLeavesTheLevelMapOnScreen) {
-  GTEST_SKIP() << "the level map sits under maincanvas, which loadhomepage hides: blank screen";
   complete(5);
   tap(std::string(kScreen) + "/panel/Home");
   EXPECT_TRUE(gm().levelselector->active_in_hierarchy());

@@ -130,7 +130,8 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
              on_gm(gm, &gamemanager::loadhomepage));
   gm.finalpopup = finalpopup;
 
-  auto& levelselector = ui::element(engine, "levelselector", maincanvas, ui::stretch());
+  // The level map has a canvas of its own: going home hides the playing screen's canvas.
+  auto& levelselector = ui::canvas(engine, "levelselector", 2);
   ui::image(levelselector, {0.15f, 0.3f, 0.2f, 1}, true);
   levelselector.set_active(false);
   gm.levelselector = levelselector;
