@@ -12,15 +12,12 @@
 #include "game/flow/gamemanager.h"
 #include "game/flow/no_internet.h"
 #include "game/playback/partctrl.h"
+#include "game/scene_refs.h"
 #include "game/state/datamanager.h"
 
 namespace game {
 
 namespace {
-
-void set_active(const engine::Ref<engine::GameObject>& object, bool active) {
-  if (object) object->set_active(active);
-}
 
 bool holds_pack(const std::shared_ptr<engine::LevelPack>& pack) {
   return !Datamanager::is_empty(pack);

@@ -3,6 +3,7 @@
 #include "game/flow/gamemanager.h"
 #include "game/playback/choice_cliked.h"
 #include "game/playback/partctrl.h"
+#include "game/scene_refs.h"
 #include "game/state/datamanager.h"
 
 namespace game {
@@ -14,10 +15,6 @@ partctrl* running_part() {
   if (!gm || !gm->part) return nullptr;
   auto* part = gm->part.get();
   return part->game_object().active_in_hierarchy() ? part : nullptr;
-}
-
-void set_active(const engine::Ref<engine::GameObject>& object, bool active) {
-  if (object) object->set_active(active);
 }
 
 }  // namespace

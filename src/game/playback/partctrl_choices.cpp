@@ -9,6 +9,7 @@
 #include "engine/ui/image.h"
 #include "game/flow/gamemanager.h"
 #include "game/playback/partctrl.h"
+#include "game/scene_refs.h"
 #include "game/screens/sound_manager.h"
 #include "game/state/datamanager.h"
 
@@ -16,16 +17,13 @@ namespace game {
 
 namespace {
 
-bool active(const engine::Ref<engine::GameObject>& object) {
-  return object && object->active_in_hierarchy();
-}
-
-void set_active(const engine::Ref<engine::GameObject>& object, bool on) {
-  if (object) object->set_active(on);
-}
-
 void set_child_active(engine::GameObject* object, std::size_t index, bool on) {
   if (object && index < object->child_count()) object->child(index).set_active(on);
+}
+
+bool slow_motion(int level) {
+  return Datamanager::slowmolevels[static_cast<std::size_t>(
+      std::clamp(level, 1, Datamanager::kLevels) - 1)];
 }
 
 // A clip shows its first pictures while its frame index is 0 to 10.
@@ -80,7 +78,7 @@ void partctrl::rightclick() {
   nofunctioncalled = true;
   set_active(w0, false);
   enable_disable_raycast();
-  if (Datamanager::slowmolevels[static_cast<std::size_t>(std::clamp(levelno, 1, 20) - 1)]) {
+  if (slow_motion(levelno)) {
     defer_to_idle_end(&partctrl::right);
   } else {
     start_task(waitforright());
@@ -99,7 +97,7 @@ void partctrl::wrongclick() {
   nofunctioncalled = true;
   set_active(r0, false);
   enable_disable_raycast();
-  if (Datamanager::slowmolevels[static_cast<std::size_t>(std::clamp(levelno, 1, 20) - 1)]) {
+  if (slow_motion(levelno)) {
     defer_to_idle_end(&partctrl::wrongone);
   } else {
     start_task(waitforwrong());
@@ -117,7 +115,7 @@ void partctrl::wroung2click() {
   }
   nofunctioncalled = true;
   enable_disable_raycast();
-  if (Datamanager::slowmolevels[static_cast<std::size_t>(std::clamp(levelno, 1, 20) - 1)]) {
+  if (slow_motion(levelno)) {
     defer_to_idle_end(&partctrl::wrongtwo);
   } else {
     start_task(waitforwrong2());

@@ -6,6 +6,7 @@
 
 #include "game/flow/gamemanager.h"
 #include "game/playback/partctrl.h"
+#include "game/scene_refs.h"
 
 namespace game {
 
@@ -26,10 +27,6 @@ bool picture_moving(const engine::VideoPlayer* player) {
 // Seconds from an idle picture's first movement to the next hand-over.
 float hand_over_wait(const engine::VideoPlayer& player) {
   return static_cast<float>(player.length() - kHandOverLead);
-}
-
-void set_active(const engine::Ref<engine::GameObject>& object, bool active) {
-  if (object) object->set_active(active);
 }
 
 void show(const engine::Ref<engine::GameObject>& slot, bool shown) {

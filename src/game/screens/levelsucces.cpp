@@ -5,6 +5,7 @@
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/flow/gamemanager.h"
+#include "game/scene_refs.h"
 #include "game/screens/enablebtnsnime.h"
 #include "game/screens/sound_manager.h"
 #include "game/state/datamanager.h"
@@ -14,14 +15,6 @@ namespace game {
 namespace {
 
 constexpr const char* kCountdown = "countdown";
-
-bool active(const engine::Ref<engine::GameObject>& object) {
-  return object && object->active_in_hierarchy();
-}
-
-void set_active(const engine::Ref<engine::GameObject>& object, bool on) {
-  if (object) object->set_active(on);
-}
 
 }  // namespace
 
