@@ -258,7 +258,8 @@ class ProgressBar : public PackDownloader {
 TEST_F(ProgressBar, FollowsALowerPackUntilThePlayedLevelsKeyExistsThenHides) {
   launch_game(1080, 1920, seeded(4, 1));
   ASSERT_EQ(gm().levelno, 4);
-  popup().set_active(true);  // as the game manager shows it while the level waits
+  // Level 4 has never been fetched: the game manager shows the popup while it waits.
+  EXPECT_TRUE(popup().active_self());
   EXPECT_EQ(
       popup().get_component<downloadprogressbar>()->fillbar.get(),
       find("maincanvas/downlodingpopup/panel/progress/fillbar")->get_component<engine::Image>());
@@ -279,8 +280,12 @@ TEST_F(ProgressBar, FollowsALowerPackUntilThePlayedLevelsKeyExistsThenHides) {
   EXPECT_TRUE(popup().active_self());
   ASSERT_TRUE(run_until([&] { return prefs->has("set4"); }));
   EXPECT_TRUE(popup().active_self());
+  EXPECT_EQ(level_starts(), 0);
   engine->step();
   EXPECT_FALSE(popup().active_self());
+  // The level goes on with the pack the downloader stored.
+  ASSERT_TRUE(run_until([&] { return level_starts() == 1; }, 5));
+  EXPECT_EQ(gm().ab, Datamanager::set[4]);
 }
 
 struct HideCase {
