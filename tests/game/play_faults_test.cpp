@@ -137,6 +137,16 @@ const FaultCase kFaults[] = {
        EXPECT_TRUE(t.map_shown());
        EXPECT_FALSE(t.active("maincanvas/lodingbar"));
      }},
+    {"missing_clip_the_part_never_plays_is_only_named",
+     [](PlayFaults& t) {
+       t.change_clip("Level5Part2_walk0", -1);  // walk clips play in part 1 only
+       t.launch_at(5);
+       t.play_to_part(2);
+       EXPECT_EQ(t.count_logged("Level5Part2_walk0"), 1);
+       t.run_for(12);
+       EXPECT_FALSE(t.map_shown());
+       EXPECT_NE(t.panel(), nullptr);
+     }},
     {"missing_level_one_file_is_named_and_leads_to_the_map",
      [](PlayFaults& t) {
        t.files = [](std::string_view path) -> std::optional<engine::VideoClip> {

@@ -172,7 +172,11 @@ void partctrl::load_slot(int i) {
   if (!player) return;
   std::string name = videoName + slot->name();
   player->clip = pack_clip(name);
-  if (!player->clip) report_missing("clip \"" + name + "\"", slot);
+  if (player->clip) return;
+  // The part waits for the walk (part 1 only), the idle and the outcome clips; a missing
+  // loop clip only leaves the game-over screen without its loop.
+  bool waited_for = i == 0 ? partno == 1 : i <= 4;
+  report_missing("clip \"" + name + "\"", waited_for ? slot : engine::Ref<engine::GameObject>());
 }
 
 std::shared_ptr<engine::VideoClip> partctrl::pack_clip(const std::string& name) {
@@ -191,7 +195,7 @@ void partctrl::report_missing(const std::string& what, engine::Ref<engine::GameO
   std::string where = levelno == 1 ? std::string("the shipped media folder")
                                    : "level pack \"" + media_names::pack_name(levelno) + "\"";
   log(what + " is missing from " + where);
-  start_task(missingwatch(std::move(slot), part_serial_));
+  if (slot) start_task(missingwatch(std::move(slot), part_serial_));
 }
 
 engine::Task partctrl::missingwatch(engine::Ref<engine::GameObject> slot, int part) {

@@ -140,8 +140,8 @@ class partctrl final : public engine::Component {
   void load_slot(int i);
   std::shared_ptr<engine::VideoClip> pack_clip(const std::string& name);
   std::shared_ptr<engine::Sprite> pack_sprite(const std::string& name);
-  // One log line per missing asset; the watch returns to the level map if the part is
-  // still stuck on it 10 s later.
+  // One log line per missing asset; when the part waits for `slot`, the watch returns to
+  // the level map if the part is still stuck on it 10 s later.
   void report_missing(const std::string& what, engine::Ref<engine::GameObject> slot);
   engine::Task missingwatch(engine::Ref<engine::GameObject> slot, int part);
   // Plays a slot unless its source is missing (which has been reported already).
