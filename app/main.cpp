@@ -10,16 +10,27 @@
 
 namespace {
 
-// Two launches: the first plays the intro and asks for level 1; the second skips it.
+// A first launch that plays level 1 through, one wrong choice and the continue count
+// included, then a second launch that resumes at level 2.
 constexpr std::string_view kDemoScript =
-    R"(# the first launch: boot, intro, the level start being requested
+    R"(# the first launch: boot, the intro (skipped), then level 1
 launch
-until log Startlevel within 60
+until active videocanvas/intro/introcontrol within 10
+tap videocanvas/intro/introcontrol
+# part 1: a wrong choice, the game-over screen and its continue count replay the part
+until active maincanvas/s1 within 30
+wait 1
+choose wrong
+until active maincanvas/gameover within 30
+until log "Startlevel level 1 part 1" within 10
+# then the right choice in every part, up to the success screen
+autochoose right
+until active maincanvas/levelsucces within 120
 wait 1
 quit
-# the second launch: the intro has been seen, so the level starts at once
+# the second launch: the intro has been seen and level 1 passed, so level 2 starts
 launch
-wait 5
+until log "Startlevel level 2 part 1" within 30
 quit
 )";
 
@@ -44,8 +55,9 @@ int run_demo() {
          "one event a line: seconds since the first launch, then what happened (log lines,\n"
          "objects shown and hidden, preferences written, clips and sounds played).\n"
          "\n"
-         "A demo: a first launch (boot, intro, the start of level 1), then a second launch,\n"
-         "which skips the intro.\n"
+         "A demo: a first launch that plays level 1 (a wrong choice and the continue count,\n"
+         "then the right choices up to the success screen), then a second launch that\n"
+         "resumes at level 2.\n"
          "\n";
   std::cout << "---- script ----\n" << kDemoScript << "---- trace ----\n";
   int status = sim::run_builtin_script(kDemoScript, "demo", std::cout);

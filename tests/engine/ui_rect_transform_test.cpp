@@ -219,6 +219,24 @@ TEST_F(RectLayoutTest, CornerAnchoredElementFollowsItsCornerWhenTheScreenChanges
   EXPECT_EQ((Vec2{20, -20}), rect.anchored_position());
 }
 
+TEST_F(RectLayoutTest, AnElementHiddenWhileTheScreenChangedFollowsItOnceShown) {
+  auto& panel = engine.create_object("Panel", &root);
+  auto& rect = panel.add_component<RectTransform>();
+  rect.set_anchors({0, 1}, {0, 1});
+  rect.set_pivot({0, 1});
+  rect.set_size_delta({100, 100});
+  rect.set_anchored_position({20, -20});
+  frames(1);
+  panel.set_active(false);
+
+  device->set_screen_size(1080, 2400);
+  frames(1);
+  panel.set_active(true);
+
+  expect_rect({20, 2280, 100, 100}, rect.screen_rect());
+  EXPECT_EQ((Vec3{20, 2380, 0}), panel.world_position());
+}
+
 TEST_F(RectLayoutTest, ObjectsOutsideAnEnabledCanvasHaveNoScreenRectangle) {
   GameObject& loose = engine.create_object("Loose");
   loose.add_component<RectTransform>();

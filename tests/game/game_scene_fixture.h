@@ -20,12 +20,15 @@
 namespace game::testing {
 
 class GameSceneTest : public ::testing::Test {
- protected:
+ public:
   std::vector<std::string> lines;
   engine::MemoryPreferences* prefs = nullptr;  // owned by the engine
   engine::HeadlessPackDelivery* packs = nullptr;
-  engine::HeadlessHandles headless;  // the platform's objects, owned by the engine
   std::unique_ptr<engine::Engine> engine;
+  engine::HeadlessHandles handles;
+  // The content the device sees; a test may swap in damaged content before launching.
+  engine::PackCatalog catalog = synthetic_pack;
+  std::function<std::optional<engine::VideoClip>(std::string_view)> files = synthetic_file;
 
   void SetUp() override { reset_process_state(); }
   void TearDown() override {
@@ -40,14 +43,14 @@ class GameSceneTest : public ::testing::Test {
     options.screen_width = width;
     options.screen_height = height;
     options.media_folder = "/media";
-    options.video_files = [](std::string_view url) {
+    options.video_files = [files = files](std::string_view url) {
       constexpr std::string_view folder = "/media/";
-      return url.starts_with(folder) ? synthetic_file(url.substr(folder.size())) : std::nullopt;
+      return url.starts_with(folder) ? files(url.substr(folder.size())) : std::nullopt;
     };
-    options.pack_catalog = synthetic_pack;
-    auto platform = engine::make_headless_platform(options, &headless);
-    prefs = headless.preferences;
-    packs = headless.packs;
+    options.pack_catalog = catalog;
+    auto platform = engine::make_headless_platform(options, &handles);
+    prefs = handles.preferences;
+    packs = handles.packs;
     if (seed) seed(*prefs);
     engine = std::make_unique<engine::Engine>(std::move(platform));
     engine->logger().add_listener([this](std::string_view l) { lines.emplace_back(l); });

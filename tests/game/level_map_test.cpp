@@ -231,7 +231,7 @@ TEST_F(LevelMap, TheFirstTapOnANewlyReachedLevelWalksThereAndStartsItAfterTwoSec
   launch_at(5, 5, 4);
   open_map();
   tap("parentAd/panel/close");
-  int starts = level_starts();
+  part().levelno = 0;  // the level the game manager hands on next
   engine::Vec3 from = girl().world_position();
   engine::Vec3 to = where("Playertarget5");
 
@@ -248,10 +248,11 @@ TEST_F(LevelMap, TheFirstTapOnANewlyReachedLevelWalksThereAndStartsItAfterTwoSec
   EXPECT_NEAR(half.x, (from.x + to.x) / 2, 1.0f);
   EXPECT_NEAR(half.y, (from.y + to.y) / 2, 1.0f);
   run_for(0.45);
-  EXPECT_EQ(level_starts(), starts);
-  run_for(0.1);
-  EXPECT_EQ(level_starts(), starts + 1);  // two seconds after the tap
-  EXPECT_THAT(lines.back(), "Startlevel level 5 part 1");
+  EXPECT_TRUE(shown("levelselector"));
+  EXPECT_EQ(part().levelno, 0);
+  run_for(0.1);  // two seconds after the tap the level starts and the map closes
+  EXPECT_EQ(part().levelno, 5);
+  EXPECT_EQ(part().partno, 1);
   EXPECT_FALSE(shown("levelselector"));
   EXPECT_FALSE(Datamanager::isLsopen);
   EXPECT_TRUE(shown("videocanvas"));
@@ -264,25 +265,24 @@ TEST_F(LevelMap, TheFirstTapOnANewlyReachedLevelWalksThereAndStartsItAfterTwoSec
   // Back on the map later: the walk has been played, the level starts at once.
   gm().loadhomepage();
   engine->step();
+  part().levelno = 0;
   map().levelbtnclick(5);
-  EXPECT_EQ(level_starts(), starts + 2);
+  EXPECT_EQ(part().levelno, 5);
   EXPECT_FALSE(shown("levelselector"));
 }
 
 TEST_F(LevelMap, ALowerUnlockedLevelStartsAtOnceWithoutAWalk) {
   launch_at(5, 5, 4);
   open_map();
-  int starts = level_starts();
   map().levelbtnclick(3);
-  EXPECT_EQ(level_starts(), starts + 1);
+  EXPECT_EQ(part().levelno, 3);
+  EXPECT_EQ(part().partno, 1);
   EXPECT_FALSE(prefs->has("onetime_anim3"));
   EXPECT_FALSE(shown("levelselector"));
-  EXPECT_EQ(part().levelno, 3);
+  run_for(15);  // the pack arrives, then the part starts
+  EXPECT_THAT(lines, ::testing::Contains("Startlevel level 3 part 1"));
 }
 
-// Positions are screen pixels in single precision; on a 1440 x 3120 screen the canvas'
-// scale leaves the character a rounding error away from its waiting point, and the walk
-// must still play.
 TEST_F(LevelMap, EachLevelsFirstWalkFollowsTheTableOnEveryScreen) {
   struct Screen {
     int width;

@@ -118,10 +118,10 @@ class PushInTheGameScene : public GameSceneTest {};
 
 TEST_F(PushInTheGameScene, PushRegistrationStartsWithTheGameScene) {
   launch_game();
-  ASSERT_NE(headless.push->listener(), nullptr);
-  headless.push->deliver_message("studio");
+  ASSERT_NE(handles.push->listener(), nullptr);
+  handles.push->deliver_message("studio");
   engine->step();
-  EXPECT_EQ(lines.back(), "Received a new message from: studio");
+  EXPECT_THAT(lines, ::testing::Contains("Received a new message from: studio"));
 }
 
 }  // namespace

@@ -11,10 +11,13 @@
 #include "game/flow/closeinfo.h"
 #include "game/flow/destoytext.h"
 #include "game/flow/enableanimation.h"
+#include "game/flow/gamemanager.h"
 #include "game/flow/intro_vid_ctrl.h"
 #include "game/flow/make_object_false.h"
 #include "game/flow/scale_down_tab.h"
 #include "game/flow/spwan_canvas.h"
+#include "game/screens/levelsucces.h"
+#include "game/state/datamanager.h"
 #include "game_fixture.h"
 
 namespace game::testing {
@@ -222,20 +225,24 @@ TEST_F(ScreenHelpersTest, SpawnCanvasWithoutATemplateOpensNothing) {
 }
 
 TEST_F(ScreenHelpersTest, ClosingAPopupFreesTheSuccessButtonsAndHidesIt) {
-  auto& retry = engine.create_object("Retry").add_component<engine::Button>();
-  auto& next = engine.create_object("Next").add_component<engine::Button>();
-  retry.set_interactable(false);
-  next.set_interactable(false);
+  auto& screen = engine.create_object("levelsucces");
+  screen.set_active(false);
+  auto& success = screen.add_component<Levelsucces>();
+  success.Retry = engine.create_object("Retry", &screen).add_component<engine::Button>();
+  success.Next = engine.create_object("Next", &screen).add_component<engine::Button>();
+  success.Retry->set_interactable(false);
+  success.Next->set_interactable(false);
+  auto& gm = engine.create_object("gamemanager").add_component<gamemanager>();
+  gm.Ls = success;
+  Datamanager::gm = gm;
   auto& popup = engine.create_object("RateUspop");
   auto& close = engine.create_object("close", &popup).add_component<MakeObjectFalse>();
   close.gameobjecttorFalse = popup;
-  close.retry = retry;
-  close.next = next;
 
   close.ObjFalse();
 
-  EXPECT_TRUE(retry.interactable());
-  EXPECT_TRUE(next.interactable());
+  EXPECT_TRUE(success.Retry->interactable());
+  EXPECT_TRUE(success.Next->interactable());
   EXPECT_FALSE(popup.active_self());
 }
 

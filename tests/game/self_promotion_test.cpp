@@ -12,7 +12,7 @@ namespace {
 
 class SelfPromotion : public AroundTest {
  protected:
-  std::vector<std::string> links() const { return headless.application->opened_urls(); }
+  std::vector<std::string> links() const { return handles.application->opened_urls(); }
 };
 
 TEST_F(SelfPromotion, ShowsAtTheFirstOpeningOfTheMapInARunOnly) {

@@ -31,10 +31,15 @@ class SettingsScreen : public AroundTest {
   bool animates(std::string_view button) const {
     return at(std::string(button)).get_component<engine::Animator>()->enabled();
   }
-  // The part on screen: the loading overlay, which covers the playing screen's buttons, is
-  // gone.
-  void show_playing_screen() { gm().loadingbar(false); }
-  std::vector<std::string> links() const { return headless.application->opened_urls(); }
+  // Plays on until the part shows its choices: the playing screen is up, with nothing
+  // over its buttons.
+  void show_playing_screen() {
+    for (int frame = 0; frame < 60 * 60 && !shown("maincanvas/s1") && !shown("maincanvas/s2");
+         ++frame)
+      engine->step();
+    ASSERT_TRUE(shown("maincanvas/s1") || shown("maincanvas/s2"));
+  }
+  std::vector<std::string> links() const { return handles.application->opened_urls(); }
 };
 
 TEST_F(SettingsScreen, OpensFromItsTemplateAndRegistersWithTheGameManager) {
@@ -99,7 +104,7 @@ TEST_F(SettingsScreen, MusicOnAgainStartsTheHomeMusicFromItsBeginning) {
 }
 
 TEST_F(SettingsScreen, MusicOnStartsTheHomeMusicWhicheverScreenIsBehind) {
-  launch_at(3, 3, 0, [](engine::PreferenceStore& p) { p.set_int("isMusicOn", 0); });
+  launch_at(1, 3, 0, [](engine::PreferenceStore& p) { p.set_int("isMusicOn", 0); });
   ASSERT_TRUE(shown("maincanvas"));  // the level is playing
   show_playing_screen();
   tap("maincanvas/settings");
@@ -110,7 +115,7 @@ TEST_F(SettingsScreen, MusicOnStartsTheHomeMusicWhicheverScreenIsBehind) {
 }
 
 TEST_F(SettingsScreen, SoundEffectsAndVibrationAreSavedAtOnceAndSilenceTheClick) {
-  launch_at(3, 3);
+  launch_at(1, 3);
   open_settings_on_map();
   tap("sndBtn");
   EXPECT_EQ(prefs->get_int("isSoundFx"), 0);

@@ -25,9 +25,9 @@ class Share : public AroundTest {
     tap("parentAd/panel/close");
   }
   Native_share& share() const { return *at("shareButton").get_component<Native_share>(); }
-  const std::vector<engine::ShareRequest>& shares() const { return headless.bridge->shares(); }
+  const std::vector<engine::ShareRequest>& shares() const { return handles.bridge->shares(); }
   void set_focus(bool focused) {
-    headless.application->set_has_focus(focused);
+    handles.application->set_has_focus(focused);
     engine->post_focus(focused);
   }
 };
@@ -105,7 +105,7 @@ TEST_F(Share, TheRequestIsAnAndroidSendIntentInAChooserOnTheCurrentActivity) {
     return "\"" + out + "\"";
   };
   EXPECT_THAT(
-      headless.bridge->call_lines(),
+      handles.bridge->call_lines(),
       ::testing::ElementsAre(
           "new android.content.Intent()",                   //
           "get_static android.content.Intent.ACTION_SEND",  //
@@ -119,13 +119,13 @@ TEST_F(Share, TheRequestIsAnAndroidSendIntentInAChooserOnTheCurrentActivity) {
           "call #1.startActivity(#3)"));
   EXPECT_EQ(shares()[0].chooser_title, "Share your high score");
   EXPECT_EQ(shares()[0].subject, "");
-  EXPECT_EQ(headless.bridge->live_objects(), 0u);  // the intents are released
+  EXPECT_EQ(handles.bridge->live_objects(), 0u);  // the intents are released
 }
 
 TEST_F(Share, WithoutAShareSheetNothingIsCalledAndTheButtonFreesItself) {
-  headless.bridge->set_available(false);
+  handles.bridge->set_available(false);
   tap("shareButton");
-  EXPECT_TRUE(headless.bridge->calls().empty());
+  EXPECT_TRUE(handles.bridge->calls().empty());
   EXPECT_TRUE(share().isProcessing);
   engine->step();
   EXPECT_FALSE(share().isProcessing);

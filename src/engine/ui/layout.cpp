@@ -17,9 +17,11 @@ const Canvas* enabled_canvas(const GameObject& object) {
   return canvas && canvas->enabled() ? canvas : nullptr;
 }
 
+// Inactive subtrees are skipped: a rect transform syncs itself when it becomes active.
 void sync_children(const GameObject& object, const RectLayout& layout) {
   for (std::size_t i = 0; i < object.child_count(); ++i) {
     GameObject& child = object.child(i);
+    if (!child.active_self()) continue;
     if (auto* rect = child.get_component<RectTransform>()) rect->sync(layout.local);
     sync_children(child, child_layout(layout, child));
   }

@@ -7,6 +7,7 @@
 #include "engine/ui/raw_image.h"
 #include "engine/ui/ui_system.h"
 #include "game/playback/partctrl.h"
+#include "game/scene_refs.h"
 #include "game/state/datamanager.h"
 
 namespace game {
@@ -17,10 +18,6 @@ constexpr const char* kIntroPlayedKey = "introplayed";
 constexpr const char* kTailEndAsset = "tailendvideo";
 // How long past its length a tail-end video may take to show its first picture.
 constexpr double kTailEndGrace = 5;
-
-void set_active(const engine::Ref<engine::GameObject>& object, bool active) {
-  if (object) object->set_active(active);
-}
 
 // Child `index` of a part indicator: 0 is the tick, 1 the cross.
 void set_child_active(const engine::Ref<engine::GameObject>& object, std::size_t index,
@@ -90,22 +87,6 @@ void gamemanager::loopreached() {
   startpart();
 }
 
-// [SECTION] Levels ---------------------------------------------------------------------
-
-void gamemanager::startpart() {
-  if (levelno > totallevels) {
-    starttailend();
-    return;
-  }
-  if (!part) {
-    log("startpart: the scene has no part controller");
-    return;
-  }
-  part->levelno = levelno;
-  part->partno = partno;
-  part->Startlevel();
-}
-
 // [SECTION] Tail end -------------------------------------------------------------------
 
 void gamemanager::starttailend() {
@@ -172,6 +153,7 @@ void gamemanager::loadhomepage() {
   set_active(levelselector, true);
   set_active(maincanvas, false);
   if (part) part->cleanvideoarray();
+  supersede_starts();
 }
 
 void gamemanager::loadingbar(bool flag) {

@@ -79,13 +79,32 @@ class gamemanager final : public engine::Component {
   void shownointerntpopup(bool state);
 
   // --- Level and part sequencing ------------------------------------------------------
-  // After the last level: the tail end. Otherwise hands the part to the part controller.
+  // Starts part `partno` of level `levelno` (the tail end after the last level): makes the
+  // level's pack ready, then hands the part to the part controller. A later start, or the
+  // way home, supersedes it: the superseded start never reaches the part controller.
   void startpart();
+  void changepart();
+  void changelevel();
+  void updatedata();
+  void reloadlevelonwrong();
+  // Ends every start still waiting for its pack (the player has left for the level map).
+  void supersede_starts() { ++start_serial_; }
+
+ private:
+  engine::Task loadlevelbundel(int start);
+  engine::Task download(int start);
+  engine::Task WaitForAllLoad(int start);
+  engine::Task enum_downloadAndPlay();
+  engine::Task WaitForNet(int start);
+  engine::Task WaitForNetLose(int start);
+  // The connection watch goes on while this holds (see gamemanager_connectivity.cpp).
+  bool wait_guard() const;
+  void show_lost_connection();
+  int start_serial_ = 0;
 
  protected:
   void start() override;
 
- private:
   void starttailend();
   engine::Task waitfortailend();
 };

@@ -1,4 +1,11 @@
+// The connection watch while a level waits for the background downloader: the downloading
+// popup and the no-connection popup swap as the connection goes and comes. The two tasks
+// hand over to each other until the pack has arrived, the player has opened the level map
+// or the settings screen, or the downloader has moved to another level.
+
 #include "game/flow/gamemanager.h"
+#include "game/flow/no_internet.h"
+#include "game/state/datamanager.h"
 
 namespace game {
 
@@ -9,6 +16,36 @@ bool gamemanager::checkinternetconnection() {
 
 void gamemanager::shownointerntpopup(bool state) {
   if (nointernetpopup) nointernetpopup->set_active(state);
+}
+
+bool gamemanager::wait_guard() const {
+  bool map_shown = levelselector && levelselector->active_in_hierarchy();
+  return !isCompletedLoading && AutoDownloadLevelNo == Datamanager::Currentlevel && !map_shown &&
+         !SettingsCanvas;
+}
+
+void gamemanager::show_lost_connection() {
+  shownointerntpopup(true);
+  if (nointernetpopup) {
+    if (auto* popup = nointernetpopup->get_component<noInternet>()) popup->lostconnection();
+  }
+}
+
+engine::Task gamemanager::WaitForNet(int start) {
+  co_await engine::until([this] { return checkinternetconnection(); });
+  if (!wait_guard()) co_return;
+  if (downlodingpopup) downlodingpopup->set_active(true);
+  shownointerntpopup(false);
+  start_task(WaitForNetLose(start));
+  start_task(WaitForAllLoad(start));
+}
+
+engine::Task gamemanager::WaitForNetLose(int start) {
+  co_await engine::until([this] { return !checkinternetconnection(); });
+  if (!wait_guard()) co_return;
+  show_lost_connection();
+  if (downlodingpopup) downlodingpopup->set_active(false);
+  start_task(WaitForNet(start));
 }
 
 }  // namespace game

@@ -1,31 +1,260 @@
 #include "game/playback/partctrl.h"
 
 #include <string>
+#include <string_view>
+
+#include "engine/clock.h"
+#include "engine/ui/image.h"
+#include "game/content/media_names.h"
+#include "game/flow/gamemanager.h"
+#include "game/state/datamanager.h"
 
 namespace game {
 
 namespace {
-// Child indexes of the outcome slots.
-constexpr int kOutcomeSlots[] = {2, 3, 4, 5, 6};
+
+// How long a part may stay stuck on a missing clip before the player is taken home.
+constexpr double kMissingAssetGrace = 10;
+
+// The "_"-separated fields of a level-1 picture name.
+std::vector<std::string_view> fields(std::string_view name) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = name.find('_', start);
+    out.push_back(name.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return out;
+    start = end + 1;
+  }
+}
+
+void set_picture(const engine::Ref<engine::GameObject>& button,
+                 std::shared_ptr<engine::Sprite> sprite) {
+  if (!button || button->child_count() == 0) return;
+  if (auto* image = button->child(0).get_component<engine::Image>()) {
+    image->set_sprite(std::move(sprite));
+  }
+}
+
 }  // namespace
+
+engine::VideoPlayer* slot_player(const engine::Ref<engine::GameObject>& slot) {
+  return slot ? slot->get_component<engine::VideoPlayer>() : nullptr;
+}
+
+engine::RawImage* slot_display(const engine::Ref<engine::GameObject>& slot) {
+  return slot ? slot->get_component<engine::RawImage>() : nullptr;
+}
+
+// The indexed slots are found by their position under the controller.
+void partctrl::awake() {
+  auto& self = game_object();
+  engine::Ref<engine::GameObject>* slots[] = {&walk0,  &idelvid,     &r0,         &w0,
+                                              &wrong2, &wroung1loop, &wroung2loop};
+  for (std::size_t i = 0; i < std::size(slots); ++i) {
+    if (!*slots[i] && i < self.child_count())
+      *slots[i] = engine::Ref<engine::GameObject>(self.child(i));
+  }
+  if (!idelvid02 && self.child_count() > std::size(slots)) {
+    idelvid02 = engine::Ref<engine::GameObject>(self.child(std::size(slots)));
+  }
+}
+
+// [SECTION] Part start -------------------------------------------------------------------
 
 void partctrl::Startlevel() {
   ++start_count_;
+  ++part_serial_;
   log("Startlevel level " + std::to_string(levelno) + " part " + std::to_string(partno));
-}
-
-void partctrl::cleanvideoarray() {
-  cancel_invoke();
-  partvideos.clear();
+  detach_deferral();
+  detach_reload();
+  nofunctioncalled = false;
+  switchno = 1;
   if (s1) s1->set_active(false);
   if (s2) s2->set_active(false);
+  if (home) home->set_active(levelno > 2);
+
+  auto& self = game_object();
+  auto mode = levelno == 1 ? engine::VideoSource::Url : engine::VideoSource::Clip;
+  for (std::size_t i = 0; i < self.child_count(); ++i) {
+    if (auto* player = self.child(i).get_component<engine::VideoPlayer>()) player->source = mode;
+    disablevideo_audio(static_cast<int>(i));
+  }
+  videoName = media_names::video_prefix(levelno, partno);
+  for (auto* indicator : {&succes1, &succes2, &succes3}) {
+    if (*indicator) (*indicator)->set_active(true);
+  }
+
+  if (audio && !audio->clip) {
+    audio->set_enabled(false);
+    if (levelno == 1) {
+      audio->clip = level1bg;
+    } else {
+      auto name = media_names::level_audio(levelno);
+      auto pack = gm ? gm->ab : nullptr;
+      audio->clip = pack ? pack->load_audio(name) : nullptr;
+      if (!audio->clip) log("level audio \"" + name + "\" is missing from the level pack");
+    }
+    start_task(playlevelaudio());
+  }
+
+  startgame();
+
+  ProgressName = "Level - " + std::to_string(Datamanager::Currentlevel);
+  if (Datamanager::gm && Datamanager::gm->ShouldSendEvents &&
+      !engine().preferences().has(ProgressName)) {
+    LevelProgress(ProgressName);
+  }
 }
 
-void partctrl::disableremainingvideos() {
-  auto& self = game_object();
-  for (int index : kOutcomeSlots) {
-    if (static_cast<std::size_t>(index) < self.child_count()) self.child(index).set_active(false);
+void partctrl::startgame() {
+  load_slot(0);
+  load_slot(1);
+
+  bool three = choice_digit() == '3';
+  const auto& buttons = three ? btnarray2 : btnarray;
+  if (levelno == 1) {
+    std::string part = str2 + std::to_string(partno);
+    for (const auto& button : buttons) {
+      if (!button) continue;
+      for (const auto& picture : level1imgs) {
+        if (!picture) continue;
+        auto f = fields(picture->name);
+        if (f.size() >= 3 && f[1] == part && f[2] == button->name()) set_picture(button, picture);
+      }
+    }
+  } else {
+    std::size_t count = three ? 3 : 2;
+    for (std::size_t i = 0; i < count && i < buttons.size(); ++i) {
+      set_picture(buttons[i], pack_sprite(media_names::button_picture(levelno, partno,
+                                                                      media_names::kButtons[i])));
+    }
   }
+  startpart();
+}
+
+void partctrl::fillfromstreammingasset(int i) {
+  auto& self = game_object();
+  if (i < 0 || static_cast<std::size_t>(i) >= self.child_count()) return;
+  auto& slot = self.child(static_cast<std::size_t>(i));
+  std::string folder = engine().platform().application
+                           ? engine().platform().application->media_folder()
+                           : std::string();
+  Url = folder + "/videos/level" + std::to_string(levelno) + "/part" + std::to_string(partno) +
+        "/" + videoName + slot.name() + ".mp4";
+  if (auto* player = slot.get_component<engine::VideoPlayer>()) player->url = Url;
+}
+
+void partctrl::LevelProgress(const std::string& LevelNo) {
+  auto& platform = engine().platform();
+  if (platform.analytics) {
+    platform.analytics->log_event("LevelNo_" + std::to_string(Datamanager::Currentlevel));
+  }
+  if (platform.attribution) platform.attribution->track_event(LevelNo, {{"Opened", ""}});
+  engine().preferences().set_string(LevelNo, "Saved");
+}
+
+void partctrl::releaseasset() {
+  if (audio) audio->clip = nullptr;
+}
+
+// [SECTION] Media lookups ----------------------------------------------------------------
+
+void partctrl::load_slot(int i) {
+  auto& self = game_object();
+  if (i < 0 || static_cast<std::size_t>(i) >= self.child_count()) return;
+  engine::Ref<engine::GameObject> slot(self.child(static_cast<std::size_t>(i)));
+  if (levelno == 1) {
+    fillfromstreammingasset(i);
+    return;
+  }
+  auto* player = slot_player(slot);
+  if (!player) return;
+  std::string name = videoName + slot->name();
+  player->clip = pack_clip(name);
+  if (player->clip) return;
+  // The part waits for the walk (part 1 only), the idle and the outcome clips; a missing
+  // loop clip only leaves the game-over screen without its loop.
+  bool waited_for = i == 0 ? partno == 1 : i <= 4;
+  report_missing("clip \"" + name + "\"", waited_for ? slot : engine::Ref<engine::GameObject>());
+}
+
+std::shared_ptr<engine::VideoClip> partctrl::pack_clip(const std::string& name) {
+  auto pack = gm ? gm->ab : nullptr;
+  return pack ? pack->load_video(name) : nullptr;
+}
+
+std::shared_ptr<engine::Sprite> partctrl::pack_sprite(const std::string& name) {
+  auto pack = gm ? gm->ab : nullptr;
+  auto sprite = pack ? pack->load_sprite(name) : nullptr;
+  if (!sprite) log("picture \"" + name + "\" is missing from the level pack");
+  return sprite;
+}
+
+void partctrl::report_missing(const std::string& what, engine::Ref<engine::GameObject> slot) {
+  std::string where = levelno == 1 ? std::string("the shipped media folder")
+                                   : "level pack \"" + media_names::pack_name(levelno) + "\"";
+  log(what + " is missing from " + where);
+  if (slot) start_task(missingwatch(std::move(slot), part_serial_));
+}
+
+engine::Task partctrl::missingwatch(engine::Ref<engine::GameObject> slot, int part) {
+  // Stuck: the slot still has no clip, or it plays without ever showing a picture.
+  auto stuck = [&] {
+    auto* player = slot_player(slot);
+    if (!player) return false;
+    bool has_source =
+        player->source == engine::VideoSource::Url ? !player->url.empty() : player->clip != nullptr;
+    return !has_source || (player->is_playing() && player->frame() < 0);
+  };
+  double deadline = time() + kMissingAssetGrace;
+  co_await engine::until([&] { return !stuck() || time() >= deadline - engine::kTimeEpsilon; });
+  if (part != part_serial_ || !stuck()) co_return;
+  log("part " + std::to_string(partno) + " of level " + std::to_string(levelno) +
+      " cannot go on without its media: back to the level map");
+  if (gm) gm->loadhomepage();
+}
+
+void partctrl::play_slot(const engine::Ref<engine::GameObject>& slot) {
+  auto* player = slot_player(slot);
+  if (!player) return;
+  bool has_source =
+      player->source == engine::VideoSource::Url ? !player->url.empty() : player->clip != nullptr;
+  if (!has_source) return;  // reported when the slot was loaded
+  player->play();
+  // A file that cannot be opened is named by the player's own log line; the part must not
+  // wait for its picture for ever.
+  if (player->source == engine::VideoSource::Url) start_task(missingwatch(slot, part_serial_));
+}
+
+// [SECTION] Helpers ----------------------------------------------------------------------
+
+char partctrl::choice_digit() const {
+  if (levelno < 0 || static_cast<std::size_t>(levelno) >= Datamanager::checknumberofchoice.size())
+    return '0';
+  auto digits = Datamanager::checknumberofchoice[static_cast<std::size_t>(levelno)];
+  int part = gm ? gm->partno : partno;
+  if (part < 1 || static_cast<std::size_t>(part) > digits.size()) return '0';
+  return digits[static_cast<std::size_t>(part - 1)];
+}
+
+engine::GameObject* partctrl::current_indicator() const {
+  switch (partno) {
+    case 1:
+      return succes1.get();
+    case 2:
+      return succes2.get();
+    case 3:
+      return succes3.get();
+    default:
+      return nullptr;
+  }
+}
+
+engine::GameObject* partctrl::shown_panel() const {
+  if (s2 && s2->active_in_hierarchy()) return s2.get();
+  if (s1 && s1->active_in_hierarchy()) return s1.get();
+  return nullptr;
 }
 
 }  // namespace game

@@ -1,17 +1,27 @@
 #pragma once
 
-// The part controller: plays one part of a level at a time from its clip slots.
+// The part controller: plays one part of a level at a time from its clip slots — the walk
+// clip, the idle loop on two players that take turns, the choices and their outcomes —
+// and the level audio on its own audio source.
 //
 // The slots are the first children of its object, in this order: walk0, idelvid, r0, w0,
-// wrong2, wroung1loop, wroung2loop, then the second idle player idelvid02.
+// wrong2, wroung1loop, wroung2loop, then the second idle player idelvid02. A slot is an
+// object with a video player and a raw image that shows the player's frames.
+//
+// Each part start begins a new part: the idle hand-over chain, deferred outcomes and the
+// missing-media watch of an earlier part never act in a later one.
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/media/assets.h"
 #include "engine/media/audio_source.h"
+#include "engine/media/video_player.h"
+#include "engine/ui/raw_image.h"
 
 namespace game {
 
@@ -19,6 +29,17 @@ class gamemanager;
 
 class partctrl final : public engine::Component {
  public:
+  // --- Clip slots (children 0..6, then the second idle player) -------------------------
+  engine::Ref<engine::GameObject> walk0;
+  engine::Ref<engine::GameObject> idelvid;
+  engine::Ref<engine::GameObject> r0;
+  engine::Ref<engine::GameObject> w0;
+  engine::Ref<engine::GameObject> wrong2;
+  engine::Ref<engine::GameObject> wroung1loop;
+  engine::Ref<engine::GameObject> wroung2loop;
+  engine::Ref<engine::GameObject> idelvid02;
+
+  // --- Scene references -----------------------------------------------------------------
   engine::Ref<engine::GameObject> levelsucces;
   engine::Ref<engine::GameObject> succes1;
   engine::Ref<engine::GameObject> succes2;
@@ -35,21 +56,114 @@ class partctrl final : public engine::Component {
   engine::Ref<gamemanager> gm;
   engine::Ref<engine::AudioSource> audio;  // the level audio, on the controller's object
 
+  // --- Values -----------------------------------------------------------------------------
   std::int32_t levelno = 0;
   std::int32_t partno = 0;
+  std::string videoName;
+  std::string Url;
+  std::string str2 = "Part";
+  bool nofunctioncalled = false;
+  std::int32_t switchno = 1;
+  std::string ProgressName;
 
-  // Starts the current part (levelno, partno), set by the game manager beforehand.
+  // --- Part start and media -------------------------------------------------------------
   void Startlevel();
-  // Cancels pending calls, forgets the loaded clips and hides both choice panels.
-  void cleanvideoarray();
-  // Hides the outcome slots: the right clip, the wrong clips and the wrong loops.
+  void startgame();
+  void fillfromstreammingasset(int i);
+  void LevelProgress(const std::string& LevelNo);
+  void releaseasset();
+
+  // --- Walk and idle ----------------------------------------------------------------------
+  void startpart();
+  void playidel();
+  void playidelvid();
+
+  // --- Choices and outcomes -------------------------------------------------------------
+  void rightclick();
+  void wrongclick();
+  void wroung2click();
+  void enablebtns();
+  void enabletick();
+  void rvid1();
+  void enablecross();
+  void enableloop();
+  void enablewrong1();
+  void enableloop2();
+  void enablegameover();
+  void disablebtnandsing();
+  void btns();
+
+  // --- Level audio and clean-up ---------------------------------------------------------
+  void playaudio();
+  void disablevideo_audio(int i);
+  void mutelevelaudio();
+  void unmutelevelaudio();
   void disableremainingvideos();
+  void cleanvideoarray();
 
   // How many times Startlevel has run in this scene (for tools and tests).
   int start_count() const { return start_count_; }
 
+ protected:
+  void awake() override;
+
  private:
+  // Walk and idle.
+  engine::Task waitforwalk();
+  engine::Task offloadingbarwalk();
+  engine::Task waitforidel(engine::Ref<engine::GameObject> idel, int part);
+  engine::Task offloadingbaridel();
+  engine::Task switchidelvideos(engine::Ref<engine::GameObject> idel,
+                                engine::Ref<engine::GameObject> idelvid2, int part);
+
+  // Outcomes.
+  engine::Task waitforright();
+  engine::Task waitforwrong();
+  engine::Task waitforwrong2();
+  void right(engine::VideoPlayer& vp);
+  void wrongone(engine::VideoPlayer& vp);
+  void wrongtwo(engine::VideoPlayer& vp);
+  void reloadpart01(engine::VideoPlayer& source);
+  void enable_disable_raycast();
+  void changepart01();
+  // Slow-motion levels: `outcome` starts when the idle clip on screen reaches its end.
+  void defer_to_idle_end(void (partctrl::*handler)(engine::VideoPlayer&));
+  void detach_deferral();
+  void detach_reload();
+  // Schedules `name` after `delay` seconds; a delay below zero runs at the next call phase.
+  void schedule(const char* name, double delay, void (partctrl::*operation)());
+
+  // Level audio.
+  engine::Task playlevelaudio();
+
+  // Media lookups. A slot's clip comes from the shipped folder (level 1) or the pack.
+  void load_slot(int i);
+  std::shared_ptr<engine::VideoClip> pack_clip(const std::string& name);
+  std::shared_ptr<engine::Sprite> pack_sprite(const std::string& name);
+  // One log line per missing asset; when the part waits for `slot`, the watch returns to
+  // the level map if the part is still stuck on it 10 s later.
+  void report_missing(const std::string& what, engine::Ref<engine::GameObject> slot);
+  engine::Task missingwatch(engine::Ref<engine::GameObject> slot, int part);
+  // Plays a slot unless its source is missing (which has been reported already).
+  void play_slot(const engine::Ref<engine::GameObject>& slot);
+
+  // The choice count digit of the current part, '2' or '3' (anything else: no panel).
+  char choice_digit() const;
+  engine::GameObject* current_indicator() const;
+  engine::GameObject* shown_panel() const;
+
   int start_count_ = 0;
+  int part_serial_ = 0;  // raised by every part start
+  // Loop-point handlers waiting on the idle players for a deferred outcome.
+  int deferral_idel_ = 0;
+  int deferral_idel02_ = 0;
+  // The game-over handler on the wrong and second-wrong players.
+  int reload_w0_ = 0;
+  int reload_wrong2_ = 0;
 };
+
+// A slot's video player and display image (null when the slot or the component is gone).
+engine::VideoPlayer* slot_player(const engine::Ref<engine::GameObject>& slot);
+engine::RawImage* slot_display(const engine::Ref<engine::GameObject>& slot);
 
 }  // namespace game

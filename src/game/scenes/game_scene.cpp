@@ -13,8 +13,10 @@
 #include "game/flow/intro_vid_ctrl.h"
 #include "game/flow/loading_circle.h"
 #include "game/playback/partctrl.h"
+#include "game/scenes/download_builder.h"
 #include "game/scenes/level_map_builder.h"
 #include "game/scenes/outreach_builder.h"
+#include "game/scenes/playing_screens.h"
 #include "game/scenes/settings_builder.h"
 #include "game/scenes/ui_builder.h"
 #include "game/screens/sound_manager.h"
@@ -42,58 +44,6 @@ engine::VideoPlayer& video_slot(engine::Engine& engine, std::string name, GameOb
   display.set_raycast_target(false);
   display.set_enabled(false);
   return player;
-}
-
-// A popup: a full-screen dimmer that blocks touches, with a panel in the middle.
-GameObject& popup(engine::Engine& engine, std::string name, GameObject& parent,
-                  std::string message) {
-  auto& root = ui::element(engine, std::move(name), parent, ui::stretch());
-  ui::image(root, {0, 0, 0, 0.6f}, true);
-  auto& panel = ui::element(engine, "panel", root, ui::at({0.5f, 0.5f}, {}, {860, 620}));
-  ui::image(panel, {0.97f, 0.95f, 0.9f, 1}, true);
-  ui::label(engine, ui::element(engine, "message", panel, ui::at({0.5f, 0.65f}, {}, {760, 260})),
-            std::move(message), 48);
-  root.set_active(false);
-  return root;
-}
-
-// A part indicator: a slot with a tick (child 0) and a cross (child 1).
-GameObject& part_indicator(engine::Engine& engine, std::string name, GameObject& parent, float x) {
-  auto& indicator =
-      ui::element(engine, std::move(name), parent, ui::at({0.5f, 1}, {x, -110}, {110, 110}));
-  ui::image(indicator, {1, 1, 1, 0.35f}, false);
-  ui::image(ui::element(engine, "tick", indicator, ui::stretch()), {0.3f, 0.85f, 0.4f, 1}, false);
-  ui::image(ui::element(engine, "cross", indicator, ui::stretch()), {0.9f, 0.25f, 0.2f, 1}, false);
-  return indicator;
-}
-
-// A choice button: background, child 0 the picture that receives touches, child 1 the
-// result mark shown after the choice.
-GameObject& choice_button(engine::Engine& engine, std::string name, GameObject& panel, float x) {
-  auto& button =
-      ui::element(engine, std::move(name), panel, ui::at({0.5f, 0.5f}, {x, 0}, {320, 320}));
-  ui::image(button, {1, 1, 1, 0.9f}, false);
-  ui::image(ui::element(engine, "picture", button, ui::at({0.5f, 0.5f}, {}, {290, 290})),
-            Color::white(), true);
-  auto& mark = ui::element(engine, "mark", button, ui::at({1, 1}, {-30, -30}, {90, 90}));
-  ui::image(mark, Color::white(), false);
-  mark.set_active(false);
-  return button;
-}
-
-GameObject& choice_panel(engine::Engine& engine, std::string name, GameObject& parent,
-                         std::initializer_list<const char*> buttons,
-                         std::vector<engine::Ref<GameObject>>& list) {
-  auto& panel =
-      ui::element(engine, std::move(name), parent, ui::at({0.5f, 0}, {0, 330}, {1080, 400}));
-  float spacing = 350;
-  float x = -spacing * (static_cast<float>(buttons.size()) - 1) / 2;
-  for (const char* button : buttons) {
-    list.emplace_back(choice_button(engine, button, panel, x));
-    x += spacing;
-  }
-  panel.set_active(false);
-  return panel;
 }
 
 // A click action that calls the game manager while it exists.
@@ -169,27 +119,24 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
   gm.maincanvas = maincanvas;
   gm.maincanvasscaler = maincanvas.get_component<engine::CanvasScaler>();
 
-  part.succes1 = part_indicator(engine, "succes1", maincanvas, -140);
-  part.succes2 = part_indicator(engine, "succes2", maincanvas, 0);
-  part.succes3 = part_indicator(engine, "succes3", maincanvas, 140);
+  build_part_indicators(engine, maincanvas, part);
   part.home = ui::button(engine, "home", maincanvas, ui::at({0, 1}, {110, -110}, {130, 130}),
                          "HOME", on_gm(gm, &gamemanager::loadhomepage))
                   .game_object();
   part.home->set_active(false);
   build_settings_button(engine, maincanvas, ui::at({1, 1}, {-130, -110}, {220, 120}));
-  part.s1 = choice_panel(engine, "s1", maincanvas, {"right", "wrong"}, part.btnarray);
-  part.s2 = choice_panel(engine, "s2", maincanvas, {"right", "wrong", "wrong1"}, part.btnarray2);
-  part.gameover = popup(engine, "gameover", maincanvas, "Game over");
-  part.levelsucces = popup(engine, "levelsucces", maincanvas, "Level complete");
+  build_choice_panels(engine, maincanvas, part);
+  build_gameover(engine, maincanvas, gm, part);
+  build_levelsucces(engine, maincanvas, gm, part);
 
   auto& finalpopup =
-      popup(engine, "finalpopup", maincanvas, "You have played every level of Glimmerfen!");
+      ui::popup(engine, "finalpopup", maincanvas, "You have played every level of Glimmerfen!");
   ui::button(engine, "ok", finalpopup.child(0), ui::at({0.5f, 0.2f}, {}, {360, 120}), "OK",
              on_gm(gm, &gamemanager::loadhomepage));
   gm.finalpopup = finalpopup;
 
-  gm.nointernetpopup = popup(engine, "nointernetpopup", maincanvas, "No internet connection");
-  gm.downlodingpopup = popup(engine, "downlodingpopup", maincanvas, "Downloading the level");
+  build_nointernetpopup(engine, maincanvas, gm);
+  gm.downlodingpopup = ui::popup(engine, "downlodingpopup", maincanvas, "Downloading the level");
 
   auto& loading = ui::element(engine, "lodingbar", maincanvas, ui::stretch());
   ui::image(loading, {0, 0, 0, 0.75f}, true);
@@ -199,6 +146,7 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
   loading.set_active(false);
   gm.lodingbar = loading;
 
+  build_downloads(engine, gm);
   gm.levelselector = build_level_map(engine, gm);
   build_push_registration(engine);
 }

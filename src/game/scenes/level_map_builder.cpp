@@ -129,8 +129,7 @@ GameObject& build_level_map(engine::Engine& engine, gamemanager& gm) {
   build_settings_button(engine, root, ui::at({1, 1}, {-130, -110}, {220, 120}));
   build_self_promotion(engine, root);
 
-  auto& locked =
-      ui::message_popup(engine, "popup", root, "Finish the levels before this one first");
+  auto& locked = ui::popup(engine, "popup", root, "Finish the levels before this one first");
   ui::button(engine, "ok", locked.child(0), ui::at({0.5f, 0.2f}, {}, {360, 120}), "OK",
              [popup = engine::Ref<GameObject>(locked)] {
                if (popup) popup->set_active(false);

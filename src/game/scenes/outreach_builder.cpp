@@ -21,7 +21,7 @@ GameObject& build_share_button(engine::Engine& engine, GameObject& parent,
 
 GameObject& build_self_promotion(engine::Engine& engine, GameObject& screen) {
   auto& ads = screen.add_component<selfAds>();
-  auto& popup = ui::message_popup(engine, "parentAd", screen, "More games from our studio");
+  auto& popup = ui::popup(engine, "parentAd", screen, "More games from our studio");
   auto& panel = popup.child(0);
   const auto& links = build_settings::kSelfPromotionUrls;
   const float spacing = 760.0f / static_cast<float>(links.size());

@@ -5,7 +5,6 @@
 
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
-#include "game/scenes/ui_builder.h"
 
 namespace game::ui {
 
@@ -14,18 +13,6 @@ engine::GameObject& make_canvas(engine::GameObject& object, int sort_order) {
   object.add_component<engine::Canvas>().set_sort_order(sort_order);
   object.add_component<engine::CanvasScaler>().set_reference_resolution({1080, 1920});
   return object;
-}
-
-engine::GameObject& message_popup(engine::Engine& engine, std::string name,
-                                  engine::GameObject& parent, std::string message) {
-  auto& root = element(engine, std::move(name), parent, stretch());
-  image(root, {0, 0, 0, 0.6f}, true);
-  auto& panel = element(engine, "panel", root, at({0.5f, 0.5f}, {}, {860, 620}));
-  image(panel, {0.97f, 0.95f, 0.9f, 1}, true);
-  label(engine, element(engine, "message", panel, at({0.5f, 0.65f}, {}, {760, 260})),
-        std::move(message), 48);
-  root.set_active(false);
-  return root;
 }
 
 engine::AnimationClip pulse(engine::Image& image, double period, float low) {

@@ -1,8 +1,7 @@
 #pragma once
 
 // Pieces the screens around the game share: a root canvas made of a given object (for
-// templates, whose root the engine makes), a popup with a panel and a message, and a
-// looping pulse for animators.
+// templates, whose root the engine makes) and a looping pulse for animators.
 
 #include <string>
 
@@ -14,11 +13,6 @@ namespace game::ui {
 
 // Makes `object` a root canvas for the 1080 x 1920 reference resolution.
 engine::GameObject& make_canvas(engine::GameObject& object, int sort_order);
-
-// A hidden popup: a full-screen dimmer that blocks touches, with a `panel` holding a
-// `message` text. The panel is child 0.
-engine::GameObject& message_popup(engine::Engine& engine, std::string name,
-                                  engine::GameObject& parent, std::string message);
 
 // A looping clip of `period` seconds that pulses `image`'s opacity between `low` and 1.
 engine::AnimationClip pulse(engine::Image& image, double period, float low);

@@ -60,4 +60,16 @@ engine::Button& button(engine::Engine& engine, std::string name, engine::GameObj
   return b;
 }
 
+engine::GameObject& popup(engine::Engine& engine, std::string name, engine::GameObject& parent,
+                          std::string message) {
+  auto& root = element(engine, std::move(name), parent, stretch());
+  image(root, {0, 0, 0, 0.6f}, true);
+  auto& panel = element(engine, "panel", root, at({0.5f, 0.5f}, {}, {860, 620}));
+  image(panel, {0.97f, 0.95f, 0.9f, 1}, true);
+  label(engine, element(engine, "message", panel, at({0.5f, 0.65f}, {}, {760, 260})),
+        std::move(message), 48);
+  root.set_active(false);
+  return root;
+}
+
 }  // namespace game::ui

@@ -40,4 +40,9 @@ engine::Button& button(engine::Engine& engine, std::string name, engine::GameObj
                        const Placement& placement, std::string text,
                        std::function<void()> on_click = {});
 
+// A popup, hidden: a full-screen dimmer that blocks touches, with a panel in the middle
+// (child 0) that shows `message`.
+engine::GameObject& popup(engine::Engine& engine, std::string name, engine::GameObject& parent,
+                          std::string message);
+
 }  // namespace game::ui

@@ -1,0 +1,177 @@
+// Which level and part comes next, how a level's pack is made ready before the part
+// controller may start it, and how a completed level is recorded.
+//
+// Level 1 plays from the shipped media folder; levels 2 to 20 need the pack "set" + level:
+// from its slot when the downloader loaded it in this run, from the delivery service when
+// it has been fetched on this device before, or by waiting for the background downloader.
+
+#include <string>
+
+#include "game/content/bundelautodownload.h"
+#include "game/content/media_names.h"
+#include "game/flow/gamemanager.h"
+#include "game/flow/no_internet.h"
+#include "game/playback/partctrl.h"
+#include "game/scene_refs.h"
+#include "game/state/datamanager.h"
+
+namespace game {
+
+namespace {
+
+bool holds_pack(const std::shared_ptr<engine::LevelPack>& pack) {
+  return !Datamanager::is_empty(pack);
+}
+
+}  // namespace
+
+void gamemanager::startpart() {
+  if (levelno > totallevels) {
+    starttailend();
+    return;
+  }
+  if (!part) {
+    log("startpart: the scene has no part controller");
+    return;
+  }
+  int start = ++start_serial_;
+  if (holds_pack(ab) && partno == 1) {
+    ab->unload();  // assets already taken from it stay usable
+    ab = nullptr;
+  }
+  if (bgImage && levelno >= 1 && static_cast<std::size_t>(levelno) <= bgimg.size()) {
+    bgImage->set_sprite(bgimg[static_cast<std::size_t>(levelno - 1)]);
+  }
+  Datamanager::retunbundel(levelno);
+  part->levelno = levelno;
+  part->partno = partno;
+  if (levelno != 1 && partno == 1) {
+    if (Datamanager::is_empty(Datamanager::Ab)) {
+      start_task(download(start));
+    } else {
+      ab = Datamanager::Ab;
+      bundelloaded = true;
+    }
+  }
+  start_task(loadlevelbundel(start));
+}
+
+engine::Task gamemanager::loadlevelbundel(int start) {
+  co_await engine::seconds(0.2);
+  if (levelno != 1) co_await engine::until([this] { return holds_pack(ab); });
+  co_await engine::until([this] { return bundelloaded || levelno == 1; });
+  co_await engine::seconds(0.4);
+  // A part is started once: a later start (or the way home) has taken over.
+  if (start != start_serial_ || !part) co_return;
+  Datamanager::isLsopen = false;
+  part->unmutelevelaudio();
+  part->Startlevel();
+}
+
+engine::Task gamemanager::download(int start) {
+  const int level = levelno;
+  const std::string key = media_names::pack_name(level);
+  auto& prefs = engine().preferences();
+
+  if (prefs.has(key)) {
+    // Fetched on this device before: the delivery service has it.
+    auto* delivery = engine().platform().packs.get();
+    if (!delivery) {
+      log("level pack \"" + key + "\": no pack delivery service; back to the level map");
+      loadhomepage();
+      co_return;
+    }
+    LocalbundleRequest = delivery->retrieve(key);
+    auto request = LocalbundleRequest;
+    co_await engine::until([&] { return request->done(); });
+    auto pack = request->pack();
+    LocalbundleRequest = nullptr;
+    if (!holds_pack(pack)) {
+      // The player gets the way on that a later start retries from: the level map.
+      log("level pack \"" + key + "\" could not be loaded (" +
+          std::string(engine::to_string(request->error())) + "); back to the level map");
+      if (start == start_serial_) loadhomepage();
+      co_return;
+    }
+    if (Datamanager::autodownload) {
+      Datamanager::autodownload->set_assetbundel_in_datamanager(bundelname + std::to_string(level),
+                                                                pack);
+    }
+    // The player may have moved on to another level meanwhile: the pack waits in its slot.
+    if (levelno != level) co_return;
+    ab = pack;
+    start_task(enum_downloadAndPlay());
+    co_return;
+  }
+
+  // Never fetched: wait for the background downloader to reach this level.
+  isCompletedLoading = false;
+  if (checkinternetconnection()) {
+    set_active(downlodingpopup, true);
+    if (AutoDownloadLevelNo < Datamanager::Currentlevel) {
+      co_await engine::until([this] { return AutoDownloadLevelNo == Datamanager::Currentlevel; });
+    }
+    start_task(WaitForNetLose(start));
+    start_task(WaitForAllLoad(start));
+    co_return;
+  }
+  show_lost_connection();
+  if (AutoDownloadLevelNo > Datamanager::Currentlevel) co_return;
+  if (AutoDownloadLevelNo < Datamanager::Currentlevel) {
+    co_await engine::until([this] { return AutoDownloadLevelNo == Datamanager::Currentlevel; });
+  }
+  start_task(WaitForNet(start));
+}
+
+engine::Task gamemanager::WaitForAllLoad(int start) {
+  const std::string key = media_names::pack_name(levelno);
+  co_await engine::until([&] { return engine().preferences().has(key); });
+  bool map_shown = levelselector && levelselector->active_in_hierarchy();
+  if (isCompletedLoading || map_shown || SettingsCanvas || start != start_serial_) co_return;
+  isCompletedLoading = true;
+  Datamanager::retunbundel(levelno);
+  ab = Datamanager::Ab;
+  if (Datamanager::autodownload) {
+    Datamanager::autodownload->set_assetbundel_in_datamanager(key, ab);
+  }
+  // Given no pack, the downloader files its own finished one in the slot.
+  Datamanager::retunbundel(levelno);
+  ab = Datamanager::Ab;
+  start_task(enum_downloadAndPlay());
+}
+
+engine::Task gamemanager::enum_downloadAndPlay() {
+  co_await engine::wait_while([this] { return !holds_pack(ab); });
+  bundelloaded = true;
+}
+
+void gamemanager::changepart() {
+  if (partno > 2) return;
+  ++partno;
+  startpart();
+}
+
+void gamemanager::changelevel() {
+  if (texture) texture->release();
+  ab = nullptr;  // the pack stays loaded in its slot
+  disablesucces();
+  startpart();
+}
+
+void gamemanager::updatedata() {
+  if (levelno <= totallevels) ++levelno;
+  partno = 1;
+  Datamanager::Currentlevel = levelno;
+  Datamanager::Highestlevel = countlevel;
+  Datamanager::SaveData();
+}
+
+void gamemanager::reloadlevelonwrong() {
+  if (texture) texture->release();
+  set_active(lodingbar, true);
+  disablesucces();
+  partno = 1;
+  startpart();
+}
+
+}  // namespace game
