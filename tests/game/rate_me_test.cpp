@@ -1,5 +1,6 @@
-// The rate popup over the success screen: Rate and Close free Next and Retry at once;
-// Close hides the popup when its closing animation ends; every showing starts afresh.
+// The rate popup after level 10, on the real scene: Rate and Close free Next and Retry at
+// once; Close hides the popup when its closing animation ends; every showing starts
+// afresh.
 
 #include "game/screens/rate_me.h"
 
@@ -8,70 +9,68 @@
 #include "engine/ui/animator.h"
 #include "engine/ui/button.h"
 #include "game/build_settings.h"
-#include "game_fixture.h"
+#include "play_fixture.h"
 
 namespace game::testing {
 namespace {
 
-class RatePopup : public GameTest {
+constexpr const char* kPopup = "maincanvas/levelsucces/RateUspop";
+constexpr double kClosing = 0.4;  // seconds of the popup's closing animation
+
+class RatePopup : public PlayTest {
  protected:
-  static constexpr double kClosing = 0.5;  // seconds of the closing animation
-
-  engine::Button& retry = engine.create_object("Retry").add_component<engine::Button>();
-  engine::Button& next = engine.create_object("Next").add_component<engine::Button>();
-  engine::GameObject& popup = engine.create_object("RateUspop");
-  RateMe& rate = popup.add_component<RateMe>();
-
-  RatePopup() {
-    auto& animator = popup.add_component<engine::Animator>();
-    animator.add_state("open", {0.3, false, {}, {}});
-    animator.add_state("close", {kClosing, false, {{kClosing, [this] { rate.GetFalse(); }}}, {}});
-    animator.add_any_state_transition("close", "Close", true);
-    rate.Anim = animator;
-    rate.retry = retry;
-    rate.next = next;
-    show();
+  // Completes level 10 and waits for the popup, shown at the end of the screen's entrance.
+  void complete_level_ten() {
+    launch_at(10, [](engine::PreferenceStore& p) { p.set_int("isAutoplay", 0); });
+    play_to_part(3);
+    tap_choice(0);
+    ASSERT_TRUE(wait_until([&] { return active(kPopup); }, 60));
   }
-  // The success screen shows the popup with its buttons held.
-  void show() {
-    retry.set_interactable(false);
-    next.set_interactable(false);
-    popup.set_active(true);
-    frames(1);
+  bool usable(const char* button) const {
+    return find(std::string("maincanvas/levelsucces/panel/") + button)
+        ->get_component<engine::Button>()
+        ->interactable();
   }
+  RateMe& rate() const { return *find(kPopup)->get_component<RateMe>(); }
+  std::vector<std::string> links() const { return handles.application->opened_urls(); }
 };
 
 TEST_F(RatePopup, RateFreesNextAndRetryHidesThePopupAndOpensTheAppListing) {
-  rate.RateMebtn();
-  EXPECT_TRUE(retry.interactable());
-  EXPECT_TRUE(next.interactable());
-  EXPECT_FALSE(popup.active_self());
-  EXPECT_EQ(headless.application->opened_urls(),
-            std::vector<std::string>{std::string(build_settings::kAppListingUrl)});
+  complete_level_ten();
+  ASSERT_FALSE(usable("Next"));
+  ASSERT_FALSE(usable("Retry"));
+  tap(std::string(kPopup) + "/panel/Rate");
+  EXPECT_TRUE(usable("Next"));
+  EXPECT_TRUE(usable("Retry"));
+  EXPECT_FALSE(active(kPopup));
+  EXPECT_TRUE(active("maincanvas/levelsucces"));  // the success screen stays open behind
+  EXPECT_EQ(links(), std::vector<std::string>{std::string(build_settings::kAppListingUrl)});
 }
 
-TEST_F(RatePopup, CloseFreesNextAndRetryAtOnceAndHidesThePopupWhenTheAnimationEnds) {
-  rate.Close();
-  EXPECT_TRUE(retry.interactable());
-  EXPECT_TRUE(next.interactable());
-  EXPECT_TRUE(popup.active_self());
+TEST_F(RatePopup, CloseFreesNextAndRetryAtOnceAndHidesThePopupWhenItsAnimationEnds) {
+  complete_level_ten();
+  tap(std::string(kPopup) + "/panel/Close");
+  EXPECT_TRUE(usable("Next"));
+  EXPECT_TRUE(usable("Retry"));
+  EXPECT_TRUE(active(kPopup));  // closing
   run_for(kClosing - 0.05);
-  EXPECT_TRUE(popup.active_self());
+  EXPECT_TRUE(active(kPopup));
   run_for(0.1);
-  EXPECT_FALSE(popup.active_self());
-  EXPECT_TRUE(headless.application->opened_urls().empty());
+  EXPECT_FALSE(active(kPopup));
+  EXPECT_TRUE(links().empty());
 }
 
 TEST_F(RatePopup, EachShowingStartsWithCloseOff) {
-  rate.Close();
+  complete_level_ten();
+  rate().Close();
   run_for(1);
-  ASSERT_FALSE(popup.active_self());
+  ASSERT_FALSE(active(kPopup));
 
-  show();
+  find(kPopup)->set_active(true);  // shown again, as after level 10 played once more
   run_for(1);
-  EXPECT_TRUE(popup.active_self());
-  EXPECT_FALSE(rate.Anim->get_bool("Close"));
-  EXPECT_FALSE(next.interactable());  // held until the player answers
+  EXPECT_TRUE(active(kPopup));
+  EXPECT_FALSE(rate().Anim->get_bool("Close"));
+  EXPECT_EQ(rate().Anim->current_state(), "open");
 }
 
 }  // namespace

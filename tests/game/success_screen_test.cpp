@@ -219,9 +219,9 @@ TEST_P(AfterLevelTen, TheRatePopupHoldsNextAndRetryUntilClosed) {
   EXPECT_EQ(level_starts(), starts);
 
   tap(std::string(kRate) + "/panel/Close");
-  EXPECT_FALSE(active(kRate));
   EXPECT_TRUE(button_interactable("Next"));
   EXPECT_TRUE(button_interactable("Retry"));
+  ASSERT_TRUE(wait_until([&] { return !active(kRate); }, 1));  // after its closing animation
   tap(std::string(kScreen) + "/panel/" + GetParam());
   EXPECT_FALSE(active(kScreen));
   ASSERT_TRUE(part_starts(starts));

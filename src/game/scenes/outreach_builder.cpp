@@ -1,11 +1,15 @@
 #include "game/scenes/outreach_builder.h"
 
+#include <algorithm>
 #include <string>
 
+#include "engine/ui/animator.h"
+#include "engine/ui/rect_transform.h"
 #include "game/build_settings.h"
 #include "game/scenes/screen_parts.h"
 #include "game/screens/native_share.h"
 #include "game/screens/push_message.h"
+#include "game/screens/rate_me.h"
 #include "game/screens/self_ads.h"
 
 namespace game {
@@ -40,6 +44,41 @@ GameObject& build_self_promotion(engine::Engine& engine, GameObject& screen) {
              });
   ads.parentAd = popup;
   return popup;
+}
+
+void build_rate_popup(engine::Engine& engine, GameObject& popup) {
+  auto& rate = popup.add_component<RateMe>();
+  auto& panel = popup.child(0);
+  auto* body = panel.get_component<engine::RectTransform>();
+  auto& animator = popup.add_component<engine::Animator>();
+  auto scale = [body = engine::Ref<engine::RectTransform>(body)](float from, float to,
+                                                                 double length) {
+    return [body, from, to, length](double time) {
+      float t = static_cast<float>(std::min(time / length, 1.0));
+      float s = from + (to - from) * t;
+      if (body) body->set_local_scale({s, s, 1});
+    };
+  };
+  constexpr double kOpening = 0.3;
+  constexpr double kClosing = 0.4;
+  animator.add_state("open", {kOpening, false, {}, scale(0.8f, 1, kOpening)});
+  engine::Ref<RateMe> self(rate);
+  animator.add_state("close", {kClosing,
+                               false,
+                               {{kClosing,
+                                 [self] {
+                                   if (self) self->GetFalse();
+                                 }}},
+                               scale(1, 0.6f, kClosing)});
+  animator.add_any_state_transition("close", "Close", true);
+  rate.Anim = animator;
+
+  ui::button(engine, "Rate", panel, ui::at({0.5f, 0.2f}, {-200, 0}, {300, 110}), "RATE", [self] {
+    if (self) self->RateMebtn();
+  });
+  ui::button(engine, "Close", panel, ui::at({0.5f, 0.2f}, {200, 0}, {300, 110}), "CLOSE", [self] {
+    if (self) self->Close();
+  });
 }
 
 GameObject& build_push_registration(engine::Engine& engine) {

@@ -11,11 +11,11 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/flow/gamemanager.h"
-#include "game/flow/make_object_false.h"
 #include "game/flow/no_internet.h"
 #include "game/playback/choice_cliked.h"
 #include "game/playback/partctrl.h"
 #include "game/playback/swapbuttons.h"
+#include "game/scenes/outreach_builder.h"
 #include "game/scenes/reset_bool_on_enable.h"
 #include "game/scenes/ui_builder.h"
 #include "game/screens/countdown.h"
@@ -203,12 +203,7 @@ void build_levelsucces(engine::Engine& engine, GameObject& canvas, gamemanager& 
   gm.Count = count;
 
   auto& rate = ui::popup(engine, "RateUspop", screen, "Enjoying Glimmerfen? Rate it!");
-  auto& close = ui::button(engine, "Close", rate.child(0),
-                           ui::at({0.5f, 0.2f}, {200, 0}, {300, 110}), "CLOSE")
-                    .game_object();
-  auto& closer = close.add_component<MakeObjectFalse>();
-  closer.gameobjecttorFalse = rate;
-  close.get_component<engine::Button>()->add_listener(call(closer, &MakeObjectFalse::ObjFalse));
+  build_rate_popup(engine, rate);
   success.RateUspop = rate;
 
   auto& presentation = screen.add_component<enablebtnsnime>();

@@ -2,7 +2,10 @@
 
 #include "engine/engine.h"
 #include "game/build_settings.h"
+#include "game/flow/gamemanager.h"
+#include "game/screens/levelsucces.h"
 #include "game/screens/outside_links.h"
+#include "game/state/datamanager.h"
 
 namespace game {
 
@@ -16,8 +19,10 @@ void RateMe::on_enable() {
 }
 
 void RateMe::free_success_buttons() {
-  if (retry) retry->set_interactable(true);
-  if (next) next->set_interactable(true);
+  auto gm = Datamanager::gm;
+  if (!gm || !gm->Ls) return;
+  if (gm->Ls->Retry) gm->Ls->Retry->set_interactable(true);
+  if (gm->Ls->Next) gm->Ls->Next->set_interactable(true);
 }
 
 void RateMe::RateMebtn() {

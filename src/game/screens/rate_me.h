@@ -2,12 +2,12 @@
 
 // The rate popup over the success screen: Rate opens the app's page in the marketplace,
 // Close plays the closing animation; either way the success screen's Retry and Next work
-// again at once. Each showing starts with the animator's "Close" off.
+// again at once (through the game manager's `Ls`). Each showing starts with the animator's
+// "Close" off.
 
 #include "engine/component.h"
 #include "engine/object.h"
 #include "engine/ui/animator.h"
-#include "engine/ui/button.h"
 
 namespace game {
 
@@ -15,9 +15,6 @@ class RateMe final : public engine::Component {
  public:
   // The popup's animator, with the bool "Close" that starts its closing animation.
   engine::Ref<engine::Animator> Anim;
-  // The success screen's Retry and Next buttons.
-  engine::Ref<engine::Button> retry;
-  engine::Ref<engine::Button> next;
 
   void RateMebtn();
   void Close();
