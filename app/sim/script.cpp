@@ -254,7 +254,7 @@ void parse_command(Cursor& in, Command& c) {
       throw Failure{"expected set|del after 'pref', saw '" + what + "'"};
     }
   } else if (verb == "expect") {
-    std::string what = sub("pref|nopref|active|inactive|text after 'expect'");
+    std::string what = sub("pref|nopref|active|inactive|text|share after 'expect'");
     if (what == "pref") {
       c.kind = CommandKind::ExpectPref;
       c.key = sub("a key after 'expect pref'");
@@ -274,8 +274,14 @@ void parse_command(Cursor& in, Command& c) {
       if (in.at_end())
         throw Failure{"expected a text after the path (\"\" for none), saw the end of the line"};
       c.text = in.text();
+    } else if (what == "share") {
+      c.kind = CommandKind::ExpectShare;
+      if (in.at_end())
+        throw Failure{"expected a text after 'expect share', saw the end of the line"};
+      c.text = in.text();
     } else {
-      throw Failure{"expected pref|nopref|active|inactive|text after 'expect', saw '" + what + "'"};
+      throw Failure{"expected pref|nopref|active|inactive|text|share after 'expect', saw '" + what +
+                    "'"};
     }
   } else if (verb == "net") {
     c.kind = CommandKind::Net;

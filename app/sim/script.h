@@ -28,6 +28,7 @@ enum class CommandKind {
   ExpectActive,
   ExpectInactive,
   ExpectText,
+  ExpectShare,
   Net,
   Focus,
   PushToken,

@@ -131,6 +131,9 @@ void Simulator::execute(const Command& c) {
     case CommandKind::ExpectText:
       expect_text(c);
       break;
+    case CommandKind::ExpectShare:
+      expect_share(c);
+      break;
     case CommandKind::Net:
       settings_.network = c.net;
       if (process_) process_->controls->set_network(c.net);
@@ -179,6 +182,7 @@ void Simulator::launch() {
   launched_once_ = true;
   log_lines_.clear();
   log_cursor_ = 0;
+  shares_.clear();
   auto_.panel = {};
   auto_.chosen = false;
 
@@ -201,7 +205,10 @@ void Simulator::launch() {
   };
   events.link = [record](std::string_view url) { record("link", escape(url)); };
   events.vibrate = [record] { record("vibrate", {}); };
-  events.share = [record](std::string_view text) { record("share", escape(text)); };
+  events.share = [this, record](std::string_view text) {
+    if (!ending_) shares_.emplace_back(text);
+    record("share", escape(text));
+  };
 
   ProcessPlatform made =
       make_process_platform(settings_, content_, std::move(preferences), std::move(events));
@@ -342,6 +349,16 @@ void Simulator::expect_text(const Command& c) {
     throw Failed{"expected the text of " + c.path + " to be " + quoted(c.text) + ", saw " +
                  quoted(text->text())};
   }
+}
+
+void Simulator::expect_share(const Command& c) {
+  running("expect share");
+  for (const auto& text : shares_) {
+    if (text.find(c.text) != std::string::npos) return;
+  }
+  throw Failed{
+      "expected a share containing " + quoted(c.text) + " since the launch, saw " +
+      (shares_.empty() ? std::string("no share") : std::to_string(shares_.size()) + " without it")};
 }
 
 // [SECTION] Frames and time ---------------------------------------------------------------

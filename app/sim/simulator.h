@@ -68,6 +68,7 @@ class Simulator {
   void expect_pref(const Command& command);
   void expect_active(const Command& command);
   void expect_text(const Command& command);
+  void expect_share(const Command& command);
 
   // [SECTION] Frames and time
   void step();
@@ -106,6 +107,8 @@ class Simulator {
   // `until log` reads the current process' lines from just after its last match.
   std::vector<std::string> log_lines_;
   std::size_t log_cursor_ = 0;
+  // The texts the current process has shared, for `expect share`.
+  std::vector<std::string> shares_;
 
   struct AutoChoose {
     bool on = false;
