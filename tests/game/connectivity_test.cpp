@@ -250,6 +250,18 @@ TEST_F(Connectivity, AWatchLeftForTheMapDoesNotFollowTheLevelPickedThere) {
   EXPECT_EQ(level_starts(), 1);
 }
 
+TEST_F(Connectivity, APackThatArrivesAsTheConnectionGoesLeavesNoPopupOverTheLevel) {
+  launch_waiting(3);
+  ASSERT_TRUE(wait_for_downloader_at(3));
+  ASSERT_TRUE(wait_until([&] { return gm().bundleRequest && gm().bundleRequest->done(); }));
+  handles.network->set_reachability(Reachability::None);  // before anyone has seen the pack
+  ASSERT_TRUE(wait_for_start());
+  EXPECT_TRUE(gm().isCompletedLoading);
+  EXPECT_FALSE(no_connection());
+  EXPECT_FALSE(downloading());
+  EXPECT_FALSE(part().audio->mute);
+}
+
 TEST_F(Connectivity, ConnectionLostAfterThePackHasArrivedShowsNothing) {
   launch_waiting(3);
   ASSERT_TRUE(wait_for_start());
