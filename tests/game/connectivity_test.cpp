@@ -17,8 +17,6 @@ namespace game::testing {
 namespace {
 
 using engine::Reachability;
-using ::testing::Contains;
-using ::testing::Not;
 
 std::string pack(int level) {
   return "set" + std::to_string(level);
@@ -119,12 +117,13 @@ TEST_F(Connectivity, ANeverFetchedLevelStartsOnceTheDownloaderHasFetchedItsPack)
 
   ASSERT_TRUE(wait_for_pack(8));
   EXPECT_EQ(level_starts(), 0);
+  EXPECT_FALSE(gm().isCompletedLoading);
   ASSERT_TRUE(wait_until([&] { return level_starts() == 1; }, 2));
   EXPECT_TRUE(gm().isCompletedLoading);
   EXPECT_EQ(gm().ab, Datamanager::set[8]);
   EXPECT_FALSE(downloading());
   EXPECT_FALSE(no_connection());
-  // The game manager never asks the service for the missing pack itself.
+  // "set2" … "set8", once each: the game manager never asks for the missing pack itself.
   EXPECT_EQ(packs->retrievals().size(), 7u);
 }
 
