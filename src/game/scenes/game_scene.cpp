@@ -135,8 +135,6 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
   ui::image(levelselector, {0.15f, 0.3f, 0.2f, 1}, true);
   levelselector.set_active(false);
   gm.levelselector = levelselector;
-  build_nointernetpopup(engine, maincanvas, gm);
-  gm.downlodingpopup = ui::popup(engine, "downlodingpopup", maincanvas, "Downloading the level");
 
   auto& loading = ui::element(engine, "lodingbar", maincanvas, ui::stretch());
   ui::image(loading, {0, 0, 0, 0.75f}, true);
@@ -145,6 +143,10 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
   spinner.add_component<LoadingCircle>().speed = -180;
   loading.set_active(false);
   gm.lodingbar = loading;
+  // Drawn over the loading overlay, which stays up while a level waits for its pack; the
+  // no-connection popup on top of all, so that its way home always takes the tap.
+  gm.downlodingpopup = ui::popup(engine, "downlodingpopup", maincanvas, "Downloading the level");
+  build_nointernetpopup(engine, maincanvas, gm);
 
   build_downloads(engine, gm);
 }
