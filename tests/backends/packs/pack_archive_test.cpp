@@ -163,6 +163,21 @@ TEST_F(PackArchiveTest, AFileWhoseBytesDoNotMatchItsCrcIsCorrupt) {
       << std::get<UnpackFailure>(result).message;
 }
 
+TEST_F(PackArchiveTest, AnEntryNamedTwiceIsCorrupt) {
+  // libzip will not write one name twice, so the second name is patched in afterwards.
+  std::string bytes =
+      PackBuilder("set2").video("AAAA", 30, 10, "first").extra({"video/BBBB.mp4", "second"}).zip();
+  for (auto at = bytes.find("BBBB"); at != std::string::npos; at = bytes.find("BBBB"))
+    bytes.replace(at, 4, "AAAA");
+  auto result = unpack(bytes);
+  ASSERT_TRUE(std::holds_alternative<UnpackFailure>(result));
+  EXPECT_EQ(std::get<UnpackFailure>(result).error, PackError::Corrupt);
+  // libzip itself refuses such an archive when opening it.
+  EXPECT_NE(std::get<UnpackFailure>(result).message.find("File already exists"), std::string::npos)
+      << std::get<UnpackFailure>(result).message;
+  EXPECT_EQ(written(), std::vector<std::string>{});
+}
+
 TEST_F(PackArchiveTest, KeepsWithinItsLimitsOnEntriesAndSize) {
   const std::string bytes = test_packs::sample_pack("set2", 100).zip();
   const struct {

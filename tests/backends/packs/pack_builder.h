@@ -53,9 +53,9 @@ PackBuilder sample_pack(const std::string& pack, std::size_t padding = 0);
 struct CatalogItem {
   std::string pack;
   std::string file;
-  std::string archive;                // size and SHA-256 are taken from it…
-  std::optional<std::string> sha256;  // …unless given
-  std::optional<std::uint64_t> size;
+  std::string archive;                               // size and SHA-256 are taken from it…
+  std::optional<std::string> sha256 = std::nullopt;  // …unless given
+  std::optional<std::uint64_t> size = std::nullopt;
 };
 std::string catalog_json(const std::vector<CatalogItem>& items);
 

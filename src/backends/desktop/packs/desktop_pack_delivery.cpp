@@ -5,6 +5,7 @@
 
 #include "backends/desktop/packs/pack_names.h"
 #include "backends/desktop/packs/stored_level_pack.h"
+#include "engine/clock.h"
 
 namespace engine {
 
@@ -105,7 +106,9 @@ void DesktopPackDelivery::poll(double now) {
     return std::none_of(job.requests.begin(), job.requests.end(),
                         [](const std::weak_ptr<Request>& weak) { return !weak.expired(); });
   });
-  if (!in_work_ && !waiting_.empty() && now >= next_attempt_at_) {
+  // As everywhere in the engine, a time within kTimeEpsilon of a due time has reached it,
+  // so that a wait written in decimal seconds ends on the expected frame.
+  if (!in_work_ && !waiting_.empty() && now + kTimeEpsilon >= next_attempt_at_) {
     in_work_ = std::move(waiting_.front());
     waiting_.pop_front();
     ++attempts_;

@@ -85,6 +85,9 @@ void PackWorker::run() {
       // Out of memory or a file system call that throws: the order fails, the thread lives.
       result = failure(order.id, PackError::Internal, error.what());
     }
+    // After a failure the catalog is read again: the source may have changed since (a pack
+    // published, replaced or moved), and the next attempt should see it as it is now.
+    if (result.error != PackError::None) catalog_.reset();
     {
       std::lock_guard lock(mutex_);
       results_.push_back(std::move(result));
@@ -122,19 +125,15 @@ WorkResult PackWorker::work(const Order& order) {
     return std::move(*failed);
   }
   const CatalogEntry* found = catalog_->find(pack);
-  if (!found) {
-    catalog_.reset();  // read again next time: the pack may have been published since
+  if (!found)
     return failure(order.id, PackError::NotFound, "the catalog has no pack '" + pack + "'");
-  }
   const CatalogEntry entry = *found;
   const fs::path partial = store_.partial_file(pack, entry.sha256);
   store_.remove_other_partials(pack, partial);
-  // A source that gives wrong data is asked for its catalog again: the pack may have been
-  // replaced since the catalog was read.
+  // Wrong data is not kept: a later attempt starts the download over.
   auto wrong_data = [&](std::string message) {
     std::error_code ec;
     fs::remove(partial, ec);
-    catalog_.reset();
     return failure(order.id, PackError::Corrupt, std::move(message));
   };
 
