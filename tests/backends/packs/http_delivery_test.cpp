@@ -67,6 +67,21 @@ TEST_F(HttpDeliveryTest, FetchesAPackIntoTheStoreAndServesItsAssetsFromThere) {
   EXPECT_EQ(server.seen().at(1).range, "");
 }
 
+TEST_F(HttpDeliveryTest, ProgressFollowsTheBytesDownloaded) {
+  server.route("/set2.zip", Route{set2, Behaviour::StallAfter, 200, 100'000});
+  open_delivery(server.url(), TransferLimits{});  // no stall limit cuts it within the test
+  auto request = delivery->retrieve("set2");
+  const float part = 0.9f * 100'000 / static_cast<float>(set2.size());  // the download's share
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (request->progress() < part - 1e-6f && std::chrono::steady_clock::now() < deadline) {
+    delivery->wait_until_idle(std::chrono::milliseconds(5));
+    delivery->poll(now);
+  }
+  EXPECT_NEAR(request->progress(), part, 1e-6f);
+  EXPECT_FALSE(request->done());
+  delivery.reset();
+}
+
 TEST_F(HttpDeliveryTest, AStoredPackIsGivenAtOnceWithoutAskingTheServer) {
   fetch("set2");
   const int hits = static_cast<int>(server.seen().size());

@@ -26,8 +26,8 @@ TEST(PackCatalogTest, ListsEachPacksFileSizeAndDigestInLowerCase) {
                               std::string(64, 'F') + R"(", "note": "ignored"},
       "set10": {"file": "set10.zip", "size": 1, "sha256": ")" +
                               kSha + R"("}}})");
-  ASSERT_TRUE(std::holds_alternative<PackCatalog>(parsed)) << std::get<std::string>(parsed);
-  const auto& catalog = std::get<PackCatalog>(parsed);
+  ASSERT_TRUE(std::holds_alternative<SourceCatalog>(parsed)) << std::get<std::string>(parsed);
+  const auto& catalog = std::get<SourceCatalog>(parsed);
   ASSERT_NE(catalog.find("set2"), nullptr);
   EXPECT_EQ(catalog.find("set2")->file, "packs/set2.zip");
   EXPECT_EQ(catalog.find("set2")->size, 1048576u);

@@ -59,12 +59,12 @@ CatalogEntry read_entry(const json& value, const std::string& field) {
 
 }  // namespace
 
-const CatalogEntry* PackCatalog::find(std::string_view name) const {
+const CatalogEntry* SourceCatalog::find(std::string_view name) const {
   auto it = packs.find(name);
   return it == packs.end() ? nullptr : &it->second;
 }
 
-std::variant<PackCatalog, std::string> parse_catalog(std::string_view text) {
+std::variant<SourceCatalog, std::string> parse_catalog(std::string_view text) {
   auto parsed = parse_strict_json(text);
   if (auto* error = std::get_if<std::string>(&parsed)) return *error;
   const json& document = std::get<json>(parsed);
@@ -74,7 +74,7 @@ std::variant<PackCatalog, std::string> parse_catalog(std::string_view text) {
     if (!format.is_number_integer() || format.get<std::int64_t>() != 1) fail("format", "1", format);
     const json& packs = member(document, "", "packs");
     if (!packs.is_object()) fail("packs", "an object of packs by name", packs);
-    PackCatalog catalog;
+    SourceCatalog catalog;
     for (const auto& [name, value] : packs.items()) {
       const std::string field = json_field("packs", name);
       if (!is_valid_pack_name(name))

@@ -23,7 +23,7 @@ struct CatalogEntry {
   std::string sha256;  // 64 lower-case hex digits
 };
 
-struct PackCatalog {
+struct SourceCatalog {
   std::map<std::string, CatalogEntry, std::less<>> packs;
 
   const CatalogEntry* find(std::string_view name) const;
@@ -35,6 +35,6 @@ inline constexpr std::uint64_t kMaxPackBytes = std::uint64_t{1} << 40;
 
 // The catalog, or the reason it is not one ("packs.set2.sha256: expected 64 hex digits, saw
 // \"abc\"").
-std::variant<PackCatalog, std::string> parse_catalog(std::string_view text);
+std::variant<SourceCatalog, std::string> parse_catalog(std::string_view text);
 
 }  // namespace engine

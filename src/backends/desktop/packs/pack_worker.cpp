@@ -108,7 +108,7 @@ std::optional<WorkResult> PackWorker::ensure_catalog() {
   auto parsed = parse_catalog(text);
   if (auto* error = std::get_if<std::string>(&parsed))
     return failure(0, PackError::Corrupt, where + ": " + *error);
-  catalog_ = std::move(std::get<PackCatalog>(parsed));
+  catalog_ = std::move(std::get<SourceCatalog>(parsed));
   return std::nullopt;
 }
 

@@ -74,7 +74,7 @@ class PackWorker {
   std::unique_ptr<PackSource> source_;
   PackStore store_;
   UnpackLimits limits_;
-  std::optional<PackCatalog> catalog_;
+  std::optional<SourceCatalog> catalog_;
   bool store_ready_ = false;
 
   std::atomic<float> progress_{0};
