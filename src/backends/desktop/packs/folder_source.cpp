@@ -68,7 +68,7 @@ FetchResult FolderSource::fetch_text(std::string_view file, std::uint64_t max_by
 
 FetchResult FolderSource::fetch_file(std::string_view file, std::uint64_t size,
                                      const std::filesystem::path& partial,
-                                     const Progress& progress) {
+                                     const Listener& listener) {
   Fd in;
   std::uint64_t source_size = 0;
   if (auto opened = open_source(root_ / std::string(file), in, source_size); !opened.ok())
@@ -81,8 +81,11 @@ FetchResult FolderSource::fetch_file(std::string_view file, std::uint64_t size,
   if (!out.open(partial))
     return failed(PackError::InsufficientStorage, std::string("cannot open the download file (") +
                                                       std::strerror(out.error_number()) + ")");
-  if (out.size() > size && !out.truncate())
-    return failed(PackError::InsufficientStorage, "cannot empty the download file");
+  if (out.size() > size) {
+    if (!out.truncate())
+      return failed(PackError::InsufficientStorage, "cannot empty the download file");
+    if (listener.restarted) listener.restarted();
+  }
   FetchResult result;
   result.resumed_from = out.size();
   if (::lseek(in.fd, static_cast<off_t>(out.size()), SEEK_SET) < 0)
@@ -105,7 +108,8 @@ FetchResult FolderSource::fetch_file(std::string_view file, std::uint64_t size,
       return failed(PackError::InsufficientStorage,
                     std::string("cannot write the download file (") +
                         std::strerror(out.error_number()) + ")");
-    if (progress) progress(out.size());
+    if (listener.appended)
+      listener.appended(buffer.data(), static_cast<std::size_t>(got), out.size());
   }
   return result;
 }

@@ -60,7 +60,7 @@ struct HttpSource::Transfer {
   std::uint64_t max_bytes = 0;      // a text: the most accepted
   std::string* text = nullptr;
   PartialFile* file = nullptr;
-  const Progress* progress = nullptr;
+  const Listener* listener = nullptr;
 
   std::optional<std::uint64_t> range_start;  // from the last answer's Content-Range
   std::optional<std::uint64_t> range_total;
@@ -98,7 +98,10 @@ struct HttpSource::Transfer {
     if (length >= 0 && static_cast<std::uint64_t>(length) != expected_size)
       return wrong_size(static_cast<std::uint64_t>(length));
     // A whole file where the rest was asked for: the server does not do ranges.
-    if (file->size() > 0 && !file->truncate()) return storage_failed("cannot empty");
+    if (file->size() > 0) {
+      if (!file->truncate()) return storage_failed("cannot empty");
+      if (listener->restarted) listener->restarted();
+    }
     return true;
   }
 
@@ -113,7 +116,7 @@ struct HttpSource::Transfer {
       return stop(failed(PackError::Corrupt, "the server sent more than the catalog's " +
                                                  std::to_string(expected_size) + " bytes"));
     if (!file->append(data, size)) return storage_failed("cannot write");
-    if (progress && *progress) (*progress)(file->size());
+    if (listener->appended) listener->appended(data, size, file->size());
     return true;
   }
 
@@ -280,13 +283,16 @@ FetchResult HttpSource::fetch_text(std::string_view file, std::uint64_t max_byte
 }
 
 FetchResult HttpSource::fetch_file(std::string_view file, std::uint64_t size,
-                                   const std::filesystem::path& partial, const Progress& progress) {
+                                   const std::filesystem::path& partial, const Listener& listener) {
   PartialFile out;
   if (!out.open(partial))
     return failed(PackError::InsufficientStorage, std::string("cannot open the download file (") +
                                                       std::strerror(out.error_number()) + ")");
-  if (out.size() > size && !out.truncate())
-    return failed(PackError::InsufficientStorage, "cannot empty the download file");
+  if (out.size() > size) {
+    if (!out.truncate())
+      return failed(PackError::InsufficientStorage, "cannot empty the download file");
+    if (listener.restarted) listener.restarted();
+  }
   if (out.size() == size) return FetchResult{PackError::None, {}, false, size};
 
   // A second request, without a range, when the server's answer to the first cannot
@@ -296,11 +302,12 @@ FetchResult HttpSource::fetch_file(std::string_view file, std::uint64_t size,
     transfer.file = &out;
     transfer.expected_size = size;
     transfer.range_from = out.size();
-    transfer.progress = &progress;
+    transfer.listener = &listener;
     FetchResult result = fetch(location(file), transfer);
     if (transfer.start_over && attempt == 0 && !stop_) {
       if (!out.truncate())
         return failed(PackError::InsufficientStorage, "cannot empty the download file");
+      if (listener.restarted) listener.restarted();
       continue;
     }
     if (transfer.resumed) result.resumed_from = transfer.range_from;

@@ -34,7 +34,7 @@ class HttpSource final : public PackSource {
   FetchResult fetch_text(std::string_view file, std::uint64_t max_bytes,
                          std::string& text) override;
   FetchResult fetch_file(std::string_view file, std::uint64_t size,
-                         const std::filesystem::path& partial, const Progress& progress) override;
+                         const std::filesystem::path& partial, const Listener& listener) override;
   void interrupt() override;
 
   struct Transfer;

@@ -82,11 +82,6 @@ bool write_all(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-bool sync_folder(const std::filesystem::path& folder) {
-  Fd dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  return dir.fd >= 0 && ::fsync(dir.fd) == 0;
-}
-
 // [SECTION] Checking the entries --------------------------------------------------------------
 
 struct FileEntry {
@@ -228,7 +223,11 @@ std::optional<UnpackFailure> extract(zip_t* archive, const FileEntry& entry,
       return storage("cannot write " + what, errno);
   }
   if (written != entry.size) return corrupt(what + ": holds less than its stated size");
-  if (::fsync(out.fd) != 0) return storage("cannot sync " + what, errno);
+  if (::close(out.fd) != 0) {
+    out.fd = -1;
+    return storage("cannot write " + what, errno);
+  }
+  out.fd = -1;
   return std::nullopt;
 }
 
@@ -281,15 +280,11 @@ std::variant<UnpackedPack, UnpackFailure> unpack_pack_archive(
   std::vector<char> buffer(1 << 20);
   std::vector<const FileEntry*> order{&*plan.manifest};
   for (const auto& file : plan.files) order.push_back(&file);
-  std::set<std::filesystem::path> folders{folder};
   for (const FileEntry* entry : order) {
     if (auto failure = extract(archive.get(), *entry, folder, buffer, stop))
       return std::move(*failure);
     unpacked.files.emplace_back(entry->path, entry->size);
-    folders.insert((folder / entry->path).parent_path());
   }
-  for (const auto& dir : folders)
-    if (!sync_folder(dir)) return storage("cannot sync the folder " + dir.string(), errno);
   unpacked.contents = std::move(manifest.contents);
   unpacked.total_bytes = plan.total_bytes;
   return unpacked;

@@ -6,9 +6,9 @@
 // no links or special files; no encrypted entries or compression methods we cannot read;
 // no name given twice (letter case aside, so the pack is the same on every file system);
 // no asset without a manifest record nor a record without its file; a total size within
-// the limit. Each file is written new (never through an existing name or link), read back
-// against its CRC and its declared size, and synced, so that a folder that unpacked without
-// an error holds exactly the archive's files.
+// the limit. Each file is written new (never through an existing name or link) and read
+// against its CRC and its declared size, so that a folder that unpacked without an error
+// holds exactly the archive's files. Nothing is synced here (PackStore::sync does that).
 
 #include <atomic>
 #include <cstdint>

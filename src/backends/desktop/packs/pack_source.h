@@ -28,7 +28,12 @@ struct FetchResult {
 
 class PackSource {
  public:
-  using Progress = std::function<void(std::uint64_t bytes_in_file)>;
+  // Hears the download file change: `appended` after each piece is written (with the
+  // file's size then), `restarted` when the file is emptied to start over.
+  struct Listener {
+    std::function<void(const char* data, std::size_t size, std::uint64_t bytes_in_file)> appended;
+    std::function<void()> restarted;
+  };
 
   virtual ~PackSource() = default;
   // Where `file` is, for log lines: a URL or a path.
@@ -42,7 +47,7 @@ class PackSource {
   // has another size, is Corrupt. A cut-off transfer keeps what arrived.
   virtual FetchResult fetch_file(std::string_view file, std::uint64_t size,
                                  const std::filesystem::path& partial,
-                                 const Progress& progress) = 0;
+                                 const Listener& listener) = 0;
   virtual void interrupt() = 0;
 };
 

@@ -59,7 +59,6 @@ bool write_new_file(const fs::path& file, std::string_view text) {
     ok = put > 0;
     if (ok) text.remove_prefix(static_cast<std::size_t>(put));
   }
-  ok = ok && ::fsync(fd) == 0;
   const int saved = errno;
   ::close(fd);
   errno = saved;
@@ -191,8 +190,7 @@ std::optional<std::string> PackStore::install(std::string_view name, const fs::p
   json files = json::object();
   for (const auto& [file, size] : unpacked.files) files[file] = size;
   const json record = {{"format", 1}, {"pack", name}, {"sha256", sha256}, {"files", files}};
-  if (!write_new_file(staging / kRecordFile, record.dump(2) + "\n") ||
-      !sync_path(staging, O_RDONLY | O_DIRECTORY))
+  if (!write_new_file(staging / kRecordFile, record.dump(2) + "\n"))
     return fail("cannot write the store record (" + errno_text(errno) + ")");
 
   const fs::path target = pack_folder(name);
@@ -209,9 +207,30 @@ std::optional<std::string> PackStore::install(std::string_view name, const fs::p
   }
   if (::rename(staging.c_str(), target.c_str()) != 0)
     return fail("cannot move the pack into the store (" + errno_text(errno) + ")");
-  sync_path(root_, O_RDONLY | O_DIRECTORY);
   if (old) fs::remove_all(*old, ec);
   return std::nullopt;
+}
+
+bool PackStore::sync(std::string_view name, const std::atomic<bool>* stop) const {
+  const fs::path folder = pack_folder(name);
+  std::error_code ec;
+  std::vector<fs::path> folders{folder};
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    if (stop && stop->load(std::memory_order_relaxed)) return false;
+    if (it->is_symlink(ec)) continue;
+    if (it->is_directory(ec)) {
+      folders.push_back(it->path());
+    } else if (!sync_path(it->path(), O_RDONLY | O_NOFOLLOW)) {
+      return false;
+    }
+  }
+  if (ec) return false;
+  // Folders after their files, the store's root last: each entry is on the disk before the
+  // name that leads to it.
+  for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+    if (!sync_path(*it, O_RDONLY | O_DIRECTORY)) return false;
+  return sync_path(root_, O_RDONLY | O_DIRECTORY);
 }
 
 }  // namespace engine

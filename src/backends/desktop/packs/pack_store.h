@@ -7,10 +7,14 @@
 //   ROOT/.partial/        downloads in progress, one file per pack version
 //   ROOT/.staging/        packs being unpacked, and old copies being removed
 //
-// A pack folder appears only by one rename of a fully written, synced staging folder, and
-// its `store.json` (written last) lists every file with its size. A folder without a
-// record, or whose files do not match it, does not count as stored.
+// A pack folder appears only by one rename of a fully written staging folder, and its
+// `store.json` (written last) lists every file with its size. A folder without a record,
+// or whose files do not match it, does not count as stored. The pack is synced to the disk
+// right after it is in place (`sync`), not before: a crash in between leaves files shorter
+// than their record on the file systems in use (the data and the size reach the disk
+// together), which the size check finds, and the pack is fetched again.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -49,6 +53,9 @@ class PackStore {
   // a copy that was not whole). An error message on failure; `staging` is then removed.
   std::optional<std::string> install(std::string_view name, const std::filesystem::path& staging,
                                      const UnpackedPack& unpacked, std::string_view sha256) const;
+  // Flushes a stored pack's files and folders to the disk; false when that failed or
+  // `stop` became true.
+  bool sync(std::string_view name, const std::atomic<bool>* stop = nullptr) const;
 
   inline static const char* const kRecordFile = "store.json";
 

@@ -3,7 +3,7 @@
 #include <exception>
 #include <system_error>
 
-#include "backends/desktop/packs/sha256.h"
+#include "backends/desktop/packs/stream_hasher.h"
 
 namespace engine {
 
@@ -90,7 +90,21 @@ void PackWorker::run() {
     if (result.error != PackError::None) catalog_.reset();
     {
       std::lock_guard lock(mutex_);
-      results_.push_back(std::move(result));
+      results_.push_back(std::move(result));  // the main thread may take it from now on
+    }
+    // The pack is usable as soon as it is in place; the disk catches up here, before the
+    // next order (see PackStore: a crash before this ends leaves a pack the store refuses).
+    if (to_remove_) {
+      std::error_code ec;
+      fs::remove(*to_remove_, ec);
+      to_remove_.reset();
+    }
+    if (to_sync_) {
+      store_.sync(*to_sync_, &stopping_);
+      to_sync_.reset();
+    }
+    {
+      std::lock_guard lock(mutex_);
       busy_ = false;
     }
     idle_.notify_all();
@@ -151,13 +165,21 @@ WorkResult PackWorker::work(const Order& order) {
   result.report.pack = pack;
   result.report.bytes = entry.size;
 
-  // Download.
+  // Download, hashed as it arrives.
   auto start = Clock::now();
-  const FetchResult fetched =
-      source_->fetch_file(entry.file, entry.size, partial, [&](std::uint64_t bytes) {
-        progress_.store(kDownloadShare * static_cast<float>(bytes) / static_cast<float>(entry.size),
-                        std::memory_order_relaxed);
-      });
+  StreamHasher hasher;
+  if (have > 0 && have <= entry.size) hasher.begin_with_file(partial, have);
+  PackSource::Listener listener;
+  listener.appended = [&](const char* data, std::size_t size, std::uint64_t bytes) {
+    hasher.append(data, size);
+    progress_.store(kDownloadShare * static_cast<float>(bytes) / static_cast<float>(entry.size),
+                    std::memory_order_relaxed);
+  };
+  listener.restarted = [&] {
+    hasher.restart();
+    progress_.store(0, std::memory_order_relaxed);
+  };
+  const FetchResult fetched = source_->fetch_file(entry.file, entry.size, partial, listener);
   result.report.download_seconds = seconds_since(start);
   result.report.resumed_from = fetched.resumed_from;
   const std::string where = source_->location(entry.file);
@@ -171,7 +193,7 @@ WorkResult PackWorker::work(const Order& order) {
   if (ec || size != entry.size)
     return wrong_data(where + ": the download is " + std::to_string(size) +
                       " bytes; the catalog says " + std::to_string(entry.size));
-  const auto digest = sha256_file(partial, &stopping_);
+  const auto digest = hasher.finish(entry.size, &stopping_);
   if (stopping_) return failure(order.id, PackError::Internal, "stopped");
   if (!digest)
     return failure(order.id, PackError::InsufficientStorage, "the download cannot be read back");
@@ -194,13 +216,14 @@ WorkResult PackWorker::work(const Order& order) {
   }
   if (auto failed = store_.install(pack, *staging, std::get<UnpackedPack>(unpacked), entry.sha256))
     return failure(order.id, PackError::InsufficientStorage, *failed);
-  fs::remove(partial, ec);
+  to_remove_ = partial;
   std::string problem;
   result.contents = store_.load(pack, &problem);
   if (!result.contents)
     return failure(order.id, PackError::InsufficientStorage,
                    "the stored pack cannot be read back: " + problem);
   result.report.unpack_seconds = seconds_since(start);
+  to_sync_ = pack;
   progress_ = 1;
   return result;
 }

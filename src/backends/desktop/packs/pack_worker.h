@@ -76,6 +76,10 @@ class PackWorker {
   UnpackLimits limits_;
   std::optional<SourceCatalog> catalog_;
   bool store_ready_ = false;
+  // Left for after a result is handed over, so that the pack is usable sooner: syncing a
+  // pack just put in place, removing its download.
+  std::optional<std::string> to_sync_;
+  std::optional<std::filesystem::path> to_remove_;
 
   std::atomic<float> progress_{0};
   std::atomic<bool> stopping_{false};
