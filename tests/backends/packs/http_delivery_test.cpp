@@ -341,6 +341,27 @@ TEST_F(HttpDeliveryTest, AStoredPackIsGivenAtOnceEvenWhileAttemptsWait) {
   EXPECT_EQ(stored_pack->error(), PackError::None);
 }
 
+// [SECTION] Certificates ----------------------------------------------------------------------
+
+class HttpsDeliveryTest : public DeliveryFixture {
+ protected:
+  TestHttpServer server{TestHttpServer::Protocol::Https};
+  void TearDown() override { delivery.reset(); }
+};
+
+TEST_F(HttpsDeliveryTest, AServerWhoseCertificateIsNotTrustedIsNotAsked) {
+  const std::string archive = sample_pack("set2").zip();
+  server.serve("/catalog.json", catalog_json({{"set2", "set2.zip", archive}}));
+  server.serve("/set2.zip", archive);
+  open_delivery(server.url());
+
+  auto request = fetch("set2");
+  EXPECT_EQ(request->error(), PackError::NetworkUnavailable);
+  EXPECT_TRUE(logged("catalog.json: SSL peer certificate")) << all_lines();
+  EXPECT_EQ(stored(), std::vector<std::string>{});
+  EXPECT_EQ(server.hits("/catalog.json"), 0) << "nothing is asked over the refused connection";
+}
+
 // [SECTION] Shutting down ---------------------------------------------------------------------
 
 TEST_F(HttpDeliveryTest, EndingTheDeliveryDuringAStalledTransferStopsItAndStoresNothing) {

@@ -1,9 +1,15 @@
 #include "backends/packs/test_http_server.h"
 
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <stdlib.h>
 
 #include <charconv>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 namespace engine::test_packs {
@@ -28,10 +34,47 @@ long long range_start(const httplib::Request& request) {
   return start;
 }
 
+// Writes a fresh key and a certificate for 127.0.0.1 signed by that key into `folder`.
+void write_self_signed(const std::string& folder) {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509* certificate = X509_new();
+  if (!key || !certificate) throw std::runtime_error("cannot make a test certificate");
+  ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+  X509_gmtime_adj(X509_getm_notBefore(certificate), 0);
+  X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
+  X509_set_pubkey(certificate, key);
+  X509_NAME* name = X509_get_subject_name(certificate);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_set_issuer_name(certificate, name);
+  X509_sign(certificate, key, EVP_sha256());
+  FILE* key_file = std::fopen((folder + "/key.pem").c_str(), "w");
+  FILE* certificate_file = std::fopen((folder + "/cert.pem").c_str(), "w");
+  if (key_file) PEM_write_PrivateKey(key_file, key, nullptr, nullptr, 0, nullptr, nullptr);
+  if (certificate_file) PEM_write_X509(certificate_file, certificate);
+  if (key_file) std::fclose(key_file);
+  if (certificate_file) std::fclose(certificate_file);
+  X509_free(certificate);
+  EVP_PKEY_free(key);
+}
+
+std::unique_ptr<httplib::Server> make_server(TestHttpServer::Protocol protocol,
+                                             std::string& key_folder) {
+  if (protocol == TestHttpServer::Protocol::Http) return std::make_unique<httplib::Server>();
+  std::string pattern = (std::filesystem::temp_directory_path() / "glimmerfen-tls-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  key_folder = pattern;
+  write_self_signed(key_folder);
+  return std::make_unique<httplib::SSLServer>((key_folder + "/cert.pem").c_str(),
+                                              (key_folder + "/key.pem").c_str());
+}
+
 }  // namespace
 
-TestHttpServer::TestHttpServer()
-    : state_(std::make_shared<State>()), server_(std::make_unique<httplib::Server>()) {
+TestHttpServer::TestHttpServer(Protocol protocol)
+    : state_(std::make_shared<State>()),
+      server_(make_server(protocol, key_folder_)),
+      scheme_(protocol == Protocol::Https ? "https" : "http") {
   server_->Get(".*", [state = state_](const httplib::Request& request,
                                       httplib::Response& response) {
     // httplib would apply the Range itself (and in 0.11 gets it wrong); this server answers
@@ -110,10 +153,12 @@ TestHttpServer::~TestHttpServer() {
   state_->changed.notify_all();
   server_->stop();
   thread_.join();
+  std::error_code ec;
+  if (!key_folder_.empty()) std::filesystem::remove_all(key_folder_, ec);
 }
 
 std::string TestHttpServer::url() const {
-  return "http://127.0.0.1:" + std::to_string(port_);
+  return scheme_ + "://127.0.0.1:" + std::to_string(port_);
 }
 
 void TestHttpServer::route(const std::string& path, Route route) {

@@ -40,7 +40,9 @@ class TestHttpServer {
     std::string range;  // the Range header, empty when none
   };
 
-  TestHttpServer();
+  enum class Protocol { Http, Https };
+  // Https: with a certificate of its own, signed by itself, which no client trusts.
+  explicit TestHttpServer(Protocol protocol = Protocol::Http);
   ~TestHttpServer();
   TestHttpServer(const TestHttpServer&) = delete;
   TestHttpServer& operator=(const TestHttpServer&) = delete;
@@ -58,6 +60,8 @@ class TestHttpServer {
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   int port_ = 0;
+  std::string scheme_ = "http";
+  std::string key_folder_;
 };
 
 }  // namespace engine::test_packs

@@ -75,7 +75,7 @@ std::shared_ptr<PackRequest> DesktopPackDelivery::retrieve(std::string_view name
   }
   if (Job* job = job_for(name)) {
     auto request = std::make_shared<Request>();
-    if (job == &*in_work_) request->set_progress(worker_->progress());
+    if (in_work_ && job == &*in_work_) request->set_progress(worker_->progress());
     job->requests.push_back(request);
     return request;
   }

@@ -228,7 +228,10 @@ FetchResult HttpSource::fetch(const std::string& url, Transfer& transfer) {
   transfer.easy = e;
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // A source reached over HTTPS is never redirected to plain HTTP: its catalog is what the
+  // downloads are checked against.
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR,
+                   base_url_.starts_with("https://") ? "https" : "http,https");
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -4,10 +4,10 @@
 // with libcurl's multi interface on the delivery's worker thread.
 //
 // Implements: PackSource. Certificates and host names are checked (HTTPS); redirects are
-// followed within http and https, at most 5. A download that holds bytes from an earlier
-// attempt asks for the rest with a Range request: a 206 answer from that byte on is
-// appended; a 200 answer (the server does not do ranges) starts the file over; a 416 or a
-// 206 from another byte starts over with a plain request. 404 and 410 are NotFound; any
+// followed, at most 5, within http and https (only https for an https source). A download that
+// holds bytes from an earlier attempt asks for the rest with a Range request: a 206 answer from
+// that byte on is appended; a 200 answer (the server does not do ranges) starts the file over; a
+// 416 or a 206 from another byte starts over with a plain request. 404 and 410 are NotFound; any
 // other answer outside 2xx, a refused or dropped connection and a stalled transfer are
 // NetworkUnavailable. The body of an error answer is never written to the download.
 //
