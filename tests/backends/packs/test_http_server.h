@@ -56,12 +56,12 @@ class TestHttpServer {
 
  private:
   struct State;
+  std::string key_folder_;  // before the server, which is made with its key and certificate
   std::shared_ptr<State> state_;
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   int port_ = 0;
   std::string scheme_ = "http";
-  std::string key_folder_;
 };
 
 }  // namespace engine::test_packs
