@@ -126,6 +126,26 @@ TEST_F(FolderDeliveryTest, AStoreThatCannotBeWrittenIsAStorageError) {
   EXPECT_EQ(read_file(store), "a file where the store should be");
 }
 
+// A store named relative to the working folder (`--data DIR` given so): its assets are
+// still given by absolute paths, since a decoder may open them from elsewhere.
+TEST_F(FolderDeliveryTest, AStoreNamedByARelativePathGivesAbsoluteAssetPaths) {
+  const fs::path absolute_store = store;
+  store = fs::relative(absolute_store, fs::current_path());
+  ASSERT_TRUE(store.is_relative());
+  open_delivery(source.string());
+  for (const auto& request : {fetch("set2"), delivery->retrieve("set2")}) {
+    ASSERT_EQ(request->error(), PackError::None) << all_lines();
+    for (const auto& [given, file] :
+         {std::pair{request->pack()->load_video("Level2Part1_walk0")->source,
+                    absolute_store / "set2" / "video" / "Level2Part1_walk0.mp4"},
+          std::pair{request->pack()->load_audio("LevelAudio2")->source,
+                    absolute_store / "set2" / "audio" / "LevelAudio2.ogg"}}) {
+      EXPECT_TRUE(fs::path(given).is_absolute()) << given;
+      EXPECT_TRUE(fs::equivalent(given, file)) << given;
+    }
+  }
+}
+
 TEST(PackSourceTest, OnlyFoldersAndHttpUrlsAreSources) {
   for (const char* source : {"ftp://example.org/packs", "file:///tmp/packs", ""}) {
     auto made = make_desktop_pack_delivery(source, DesktopPackOptions{});

@@ -74,7 +74,12 @@ std::optional<fs::path> make_unique_folder(const fs::path& parent, std::string_v
 
 }  // namespace
 
-PackStore::PackStore(fs::path root) : root_(std::move(root)) {}
+// Absolute once, here: assets are handed out by absolute path, and a store named relative
+// to the working folder would otherwise give paths that break when that folder changes.
+PackStore::PackStore(fs::path root) : root_(std::move(root)) {
+  std::error_code ec;
+  if (auto absolute = fs::absolute(root_, ec); !ec) root_ = std::move(absolute);
+}
 
 fs::path PackStore::pack_folder(std::string_view name) const {
   return root_ / std::string(name);
