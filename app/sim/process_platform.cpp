@@ -1,5 +1,9 @@
 #include "sim/process_platform.h"
 
+#include <chrono>
+#include <iostream>
+
+#include "backends/desktop/packs/desktop_pack_delivery.h"
 #include "backends/headless/headless_platform.h"
 
 namespace sim {
@@ -20,7 +24,8 @@ engine::Reachability reachability_of(NetState state) {
 
 class HeadlessControls final : public ProcessControls {
  public:
-  explicit HeadlessControls(const engine::HeadlessHandles& handles) : handles_(handles) {}
+  HeadlessControls(const engine::HeadlessHandles& handles, engine::DesktopPackDelivery* real_packs)
+      : handles_(handles), real_packs_(real_packs) {}
 
   void set_network(NetState state) override {
     handles_.network->set_reachability(reachability_of(state));
@@ -32,15 +37,22 @@ class HeadlessControls final : public ProcessControls {
   void deliver_push_message(const std::string& sender) override {
     handles_.push->deliver_message(sender);
   }
+  // With the real delivery there is nothing to script (the simulator refuses these first).
   void set_pack_download_time(double seconds) override {
-    handles_.packs->set_download_time(seconds);
+    if (handles_.packs) handles_.packs->set_download_time(seconds);
   }
   void fail_next_retrievals(const std::string& pack, int count) override {
-    handles_.packs->fail_next(pack, count);
+    if (handles_.packs) handles_.packs->fail_next(pack, count);
+  }
+  void settle_packs() override {
+    // Bounded so that a source that never answers cannot hang a run: its transfers give
+    // up on their own well before this.
+    if (real_packs_) real_packs_->wait_until_idle(std::chrono::minutes(5));
   }
 
  private:
   engine::HeadlessHandles handles_;
+  engine::DesktopPackDelivery* real_packs_;  // owned by the platform; null: synthetic packs
 };
 
 }  // namespace
@@ -69,6 +81,26 @@ ProcessPlatform make_process_platform(const PlatformSettings& settings, const Co
   made.platform.preferences = std::move(preferences);
   handles.preferences = nullptr;  // replaced by the run's long-lived store
 
+  engine::DesktopPackDelivery* real_packs = nullptr;
+  if (!settings.packs_source.empty()) {
+    engine::DesktopPackOptions pack_options;
+    pack_options.store = settings.pack_store;
+    // Beside the trace, not in it: the lines name ports and temporary folders.
+    pack_options.log = [](std::string_view line) {
+      std::cerr << "glimmerfen sim: " << line << "\n";
+    };
+    auto delivery =
+        engine::make_desktop_pack_delivery(settings.packs_source, std::move(pack_options));
+    if (auto* made_delivery = std::get_if<0>(&delivery)) {
+      real_packs = made_delivery->get();
+      made.platform.packs = std::move(*made_delivery);
+      handles.packs = nullptr;
+    } else {
+      // The command line checked the source; this is only reached by a change of it since.
+      std::cerr << "glimmerfen sim: " << std::get<std::string>(delivery) << "\n";
+    }
+  }
+
   handles.analytics->on_event = std::move(events.analytics);
   handles.attribution->on_event =
       [attribution = std::move(events.attribution)](const engine::AttributionEvent& event) {
@@ -80,7 +112,7 @@ ProcessPlatform make_process_platform(const PlatformSettings& settings, const Co
                                   std::move(events.share)](const engine::ShareRequest& request) {
     if (share) share(request.text);
   };
-  made.controls = std::make_unique<HeadlessControls>(handles);
+  made.controls = std::make_unique<HeadlessControls>(handles, real_packs);
   return made;
 }
 

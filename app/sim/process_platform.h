@@ -32,6 +32,10 @@ struct PlatformSettings {
   std::string media_folder = "media";
   NetState network = NetState::Local;
   double pack_download_time = 2;  // the headless delivery's default
+  // `--packs`: the real delivery from this folder or URL, with its store in `pack_store`,
+  // instead of the synthetic packs. Empty: the synthetic packs.
+  std::string packs_source;
+  std::string pack_store;
 };
 
 // The script's hands on a running process' platform. Valid while the engine that owns
@@ -46,6 +50,9 @@ class ProcessControls {
   virtual void deliver_push_message(const std::string& sender) = 0;
   virtual void set_pack_download_time(double seconds) = 0;
   virtual void fail_next_retrievals(const std::string& pack, int count) = 0;
+  // Called before each frame: with the real pack delivery, waits until its transfer in work
+  // has ended, so that a fetch takes no simulated time and the trace stays reproducible.
+  virtual void settle_packs() = 0;
 };
 
 struct ProcessPlatform {

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "backends/desktop/packs/pack_source.h"
 #include "sim/content_manifest.h"
 #include "sim/preference_stores.h"
 #include "sim/script.h"
@@ -29,6 +30,7 @@ struct CommandLine {
   std::optional<std::filesystem::path> data_dir;
   std::optional<std::filesystem::path> content_dir;
   std::optional<std::filesystem::path> trace_file;
+  std::optional<std::string> packs;
   std::string script = "-";
   bool script_given = false;
   bool help = false;
@@ -95,6 +97,8 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
       cl.data_dir = std::filesystem::path(need_value());
     } else if (arg == "--content") {
       cl.content_dir = std::filesystem::path(need_value());
+    } else if (arg == "--packs") {
+      cl.packs = std::string(need_value());
     } else if (arg == "--trace") {
       cl.trace_file = std::filesystem::path(need_value());
     } else if (arg.starts_with("-") && arg != "-") {
@@ -108,6 +112,55 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
     }
   }
   return cl;
+}
+
+// A folder made for this run's pack store, removed with what it holds when the run ends.
+class TemporaryStore {
+ public:
+  ~TemporaryStore() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  bool make(std::string& error) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "glimmerfen-sim-packs-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+      error = "cannot make a temporary pack store in " +
+              std::filesystem::temp_directory_path().string();
+      return false;
+    }
+    path_ = pattern;
+    return true;
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// `--packs`: a source the real delivery can use, and its store (in the data folder when
+// there is one, so that packs outlive the run as preferences do).
+bool set_up_packs(const CommandLine& cl, SimOptions& options, TemporaryStore& temporary,
+                  std::string& error) {
+  const std::string& source = *cl.packs;
+  auto made = engine::make_pack_source(source);
+  if (auto* problem = std::get_if<std::string>(&made)) {
+    error = "--packs: " + *problem;
+    return false;
+  }
+  std::error_code ec;
+  if (source.find("://") == std::string::npos && !std::filesystem::is_directory(source, ec)) {
+    error = "--packs: no folder '" + source + "'";
+    return false;
+  }
+  options.packs_source = source;
+  if (cl.data_dir) {
+    options.pack_store = (*cl.data_dir / "packs").string();
+  } else {
+    if (!temporary.make(error)) return false;
+    options.pack_store = temporary.path().string();
+  }
+  return true;
 }
 
 std::optional<std::string> read_script(const std::string& name) {
@@ -158,7 +211,7 @@ int run_script(const ParseResult& parsed, std::string_view script_name, SimOptio
 
 void print_sim_usage(std::ostream& out) {
   out << "usage: glimmerfen sim [--seed N] [--fps N] [--screen WxH] [--data DIR] [--content DIR]\n"
-         "                      [--trace FILE] [SCRIPT|-]\n"
+         "                      [--packs DIR|URL] [--trace FILE] [SCRIPT|-]\n"
          "\n"
          "Runs the game headless, driven by SCRIPT (or standard input), and prints a trace.\n"
          "  --seed N       seed of the game's random generator (default 0)\n"
@@ -166,6 +219,8 @@ void print_sim_usage(std::ostream& out) {
          "  --screen WxH   screen size in pixels (default 1080x1920)\n"
          "  --data DIR     keep preferences in a SQLite store in DIR (default: in memory)\n"
          "  --content DIR  media named in DIR/content.txt (default: synthetic media)\n"
+         "  --packs DIR|URL  level packs from the real delivery service, from a folder or an\n"
+         "                 http(s) server with catalog.json (default: synthetic packs)\n"
          "  --trace FILE   write the trace to FILE instead of standard output\n"
          "Exit status: 0 the script held, 1 it did not, 2 the run could not start.\n"
          "The script language and the trace format: docs/scripting.md\n";
@@ -203,6 +258,15 @@ int run_sim_command(std::span<const std::string_view> args) {
     cl.options.media_folder = cl.content_dir->string();
   } else {
     content = synthetic_content();
+  }
+
+  TemporaryStore temporary_packs;
+  if (cl.packs) {
+    std::string error;
+    if (!set_up_packs(cl, cl.options, temporary_packs, error)) {
+      std::cerr << "glimmerfen sim: " << error << "\n";
+      return kCannotRun;
+    }
   }
 
   std::string store_error;

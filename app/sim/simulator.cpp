@@ -55,6 +55,8 @@ Simulator::Simulator(SimOptions options, Content content, engine::PreferenceStor
   settings_.screen_width = options_.screen_width;
   settings_.screen_height = options_.screen_height;
   settings_.media_folder = options_.media_folder;
+  settings_.packs_source = options_.packs_source;
+  settings_.pack_store = options_.pack_store;
 }
 
 Simulator::~Simulator() {
@@ -152,10 +154,12 @@ void Simulator::execute(const Command& c) {
       process_->controls->deliver_push_message(c.text);
       break;
     case CommandKind::PacksTime:
+      synthetic_packs_only("packs time");
       settings_.pack_download_time = c.seconds;
       if (process_) process_->controls->set_pack_download_time(c.seconds);
       break;
     case CommandKind::PacksFail:
+      synthetic_packs_only("packs fail");
       if (process_) {
         process_->controls->fail_next_retrievals(c.key, c.count);
       } else {
@@ -364,6 +368,7 @@ void Simulator::expect_share(const Command& c) {
 // [SECTION] Frames and time ---------------------------------------------------------------
 
 void Simulator::step() {
+  process_->controls->settle_packs();
   process_->engine->step();
   run_autochoose();
 }
@@ -382,6 +387,12 @@ engine::Engine& Simulator::running(std::string_view what) {
   if (!process_)
     throw Failed{"expected a running app for '" + std::string(what) + "' (launch first), saw none"};
   return *process_->engine;
+}
+
+void Simulator::synthetic_packs_only(std::string_view what) const {
+  if (!options_.packs_source.empty())
+    throw Failed{"expected the synthetic packs for '" + std::string(what) +
+                 "', saw the real pack delivery (--packs " + options_.packs_source + ")"};
 }
 
 engine::GameObject* Simulator::resolve_optional(const std::string& path) {

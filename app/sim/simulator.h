@@ -29,6 +29,8 @@ struct SimOptions {
   int screen_width = 1080;
   int screen_height = 1920;
   std::string media_folder = "media";  // the shipped media folder the platform reports
+  std::string packs_source;  // `--packs`: the real pack delivery's folder or URL; empty: synthetic
+  std::string pack_store;    // its store
 };
 
 // Why a script did not hold: its line and "expected …, saw …".
@@ -77,6 +79,8 @@ class Simulator {
 
   // [SECTION] Helpers
   engine::Engine& running(std::string_view what);
+  // Fails a command that scripts the synthetic packs when the run uses the real delivery.
+  void synthetic_packs_only(std::string_view what) const;
   engine::GameObject& resolve(const std::string& path);
   // The object a path names, nullptr when none; fails when several match.
   engine::GameObject* resolve_optional(const std::string& path);

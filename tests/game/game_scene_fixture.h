@@ -29,6 +29,9 @@ class GameSceneTest : public ::testing::Test {
   // The content the device sees; a test may swap in damaged content before launching.
   engine::PackCatalog catalog = synthetic_pack;
   std::function<std::optional<engine::VideoClip>(std::string_view)> files = synthetic_file;
+  // When set, the pack seam is this delivery instead of the headless one (`packs` is then
+  // null): a test of the game against another backend's delivery.
+  std::function<std::unique_ptr<engine::PackDelivery>()> pack_delivery;
 
   void SetUp() override { reset_process_state(); }
   void TearDown() override {
@@ -49,6 +52,10 @@ class GameSceneTest : public ::testing::Test {
     };
     options.pack_catalog = catalog;
     auto platform = engine::make_headless_platform(options, &handles);
+    if (pack_delivery) {
+      platform.packs = pack_delivery();
+      handles.packs = nullptr;
+    }
     prefs = handles.preferences;
     packs = handles.packs;
     if (seed) seed(*prefs);

@@ -97,8 +97,9 @@ class gamemanager final : public engine::Component {
   engine::Task enum_downloadAndPlay();
   engine::Task WaitForNet(int start);
   engine::Task WaitForNetLose(int start);
-  // The connection watch goes on while this holds (see gamemanager_connectivity.cpp).
-  bool wait_guard() const;
+  // The connection watch of start `start` goes on while this holds (see
+  // gamemanager_connectivity.cpp).
+  bool wait_guard(int start) const;
   void show_lost_connection();
   int start_serial_ = 0;
 

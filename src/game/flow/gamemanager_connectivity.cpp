@@ -1,7 +1,8 @@
 // The connection watch while a level waits for the background downloader: the downloading
 // popup and the no-connection popup swap as the connection goes and comes. The two tasks
 // hand over to each other until the pack has arrived, the player has opened the level map
-// or the settings screen, or the downloader has moved to another level.
+// or the settings screen, the downloader has moved to another level, or a later start
+// has taken over.
 
 #include "game/flow/gamemanager.h"
 #include "game/flow/no_internet.h"
@@ -18,10 +19,12 @@ void gamemanager::shownointerntpopup(bool state) {
   if (nointernetpopup) nointernetpopup->set_active(state);
 }
 
-bool gamemanager::wait_guard() const {
+bool gamemanager::wait_guard(int start) const {
   bool map_shown = levelselector && levelselector->active_in_hierarchy();
+  // A watch left behind by a superseded start (the player went home and picked another
+  // level) would otherwise put its popups over that level.
   return !isCompletedLoading && AutoDownloadLevelNo == Datamanager::Currentlevel && !map_shown &&
-         !SettingsCanvas;
+         !SettingsCanvas && start == start_serial_;
 }
 
 void gamemanager::show_lost_connection() {
@@ -33,7 +36,7 @@ void gamemanager::show_lost_connection() {
 
 engine::Task gamemanager::WaitForNet(int start) {
   co_await engine::until([this] { return checkinternetconnection(); });
-  if (!wait_guard()) co_return;
+  if (!wait_guard(start)) co_return;
   if (downlodingpopup) downlodingpopup->set_active(true);
   shownointerntpopup(false);
   start_task(WaitForNetLose(start));
@@ -42,7 +45,7 @@ engine::Task gamemanager::WaitForNet(int start) {
 
 engine::Task gamemanager::WaitForNetLose(int start) {
   co_await engine::until([this] { return !checkinternetconnection(); });
-  if (!wait_guard()) co_return;
+  if (!wait_guard(start)) co_return;
   show_lost_connection();
   if (downlodingpopup) downlodingpopup->set_active(false);
   start_task(WaitForNet(start));

@@ -129,6 +129,9 @@ engine::Task gamemanager::WaitForAllLoad(int start) {
   bool map_shown = levelselector && levelselector->active_in_hierarchy();
   if (isCompletedLoading || map_shown || SettingsCanvas || start != start_serial_) co_return;
   isCompletedLoading = true;
+  // The connection may have gone in the frame the pack came in: its watch has put up the
+  // lost-connection popup, which nothing else would take down over the level.
+  shownointerntpopup(false);
   Datamanager::retunbundel(levelno);
   ab = Datamanager::Ab;
   if (Datamanager::autodownload) {

@@ -135,9 +135,6 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
              on_gm(gm, &gamemanager::loadhomepage));
   gm.finalpopup = finalpopup;
 
-  build_nointernetpopup(engine, maincanvas, gm);
-  gm.downlodingpopup = ui::popup(engine, "downlodingpopup", maincanvas, "Downloading the level");
-
   auto& loading = ui::element(engine, "lodingbar", maincanvas, ui::stretch());
   ui::image(loading, {0, 0, 0, 0.75f}, true);
   auto& spinner = ui::element(engine, "spinner", loading, ui::at({0.5f, 0.5f}, {}, {140, 140}));
@@ -145,6 +142,10 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
   spinner.add_component<LoadingCircle>().speed = -180;
   loading.set_active(false);
   gm.lodingbar = loading;
+  // Drawn over the loading overlay, which stays up while a level waits for its pack; the
+  // no-connection popup on top of all, so that its way home always takes the tap.
+  gm.downlodingpopup = ui::popup(engine, "downlodingpopup", maincanvas, "Downloading the level");
+  build_nointernetpopup(engine, maincanvas, gm);
 
   build_downloads(engine, gm);
   gm.levelselector = build_level_map(engine, gm);

@@ -1,0 +1,51 @@
+#pragma once
+
+// Unpacking a pack archive into a folder, with every entry checked before anything is
+// written: only `manifest.json` and files in the kind folders (pack_manifest.h), each a
+// relative path of safe segments (no absolute path, no "..", nothing outside the folder);
+// no links or special files; no encrypted entries or compression methods we cannot read;
+// no name given twice (letter case aside, so the pack is the same on every file system);
+// no asset without a manifest record nor a record without its file; a total size within
+// the limit. Each file is written new (never through an existing name or link) and read
+// against its CRC and its declared size, so that a folder that unpacked without an error
+// holds exactly the archive's files. Nothing is synced here (PackStore::sync does that).
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "engine/platform/packs.h"
+
+namespace engine {
+
+struct UnpackLimits {
+  std::uint64_t max_entries = 10'000;
+  std::uint64_t max_total_bytes = std::uint64_t{16} << 30;
+};
+
+struct UnpackedPack {
+  PackContents contents;  // sources relative to the folder ("video/Level2Part1_walk0.mp4")
+  // Every file written, manifest included, with its size.
+  std::vector<std::pair<std::string, std::uint64_t>> files;
+  std::uint64_t total_bytes = 0;
+};
+
+struct UnpackFailure {
+  PackError error = PackError::Corrupt;  // Corrupt: the archive; InsufficientStorage: the disk
+  std::string message;
+  bool stopped = false;  // `stop` became true; nothing is wrong with the archive
+};
+
+// Unpacks the archive of the pack `pack_name` into `folder`, which must exist and be empty.
+// On failure the folder may hold some files; the caller removes it.
+std::variant<UnpackedPack, UnpackFailure> unpack_pack_archive(
+    const std::filesystem::path& archive, std::string_view pack_name,
+    const std::filesystem::path& folder, const UnpackLimits& limits,
+    const std::atomic<bool>* stop = nullptr);
+
+}  // namespace engine

@@ -1,0 +1,169 @@
+#include "backends/desktop/packs/pack_manifest.h"
+
+#include <cmath>
+#include <map>
+
+#include "backends/desktop/packs/pack_names.h"
+#include "backends/desktop/packs/strict_json.h"
+
+namespace engine {
+
+namespace {
+
+using nlohmann::json;
+
+struct ManifestError {
+  std::string message;
+};
+
+[[noreturn]] void fail(const std::string& field, std::string_view expected, const json& seen) {
+  throw ManifestError{field + ": expected " + std::string(expected) + ", saw " + json_shown(seen)};
+}
+
+const json& member(const json& object, const std::string& parent, std::string_view key) {
+  auto it = object.find(key);
+  if (it == object.end()) throw ManifestError{json_field(parent, key) + ": missing"};
+  return *it;
+}
+
+// A whole number from 1 to `max`.
+long whole(const json& object, const std::string& parent, std::string_view key, long max) {
+  const json& value = member(object, parent, key);
+  if (!value.is_number_unsigned() || value.get<std::uint64_t>() < 1 ||
+      value.get<std::uint64_t>() > static_cast<std::uint64_t>(max))
+    fail(json_field(parent, key), "a whole number from 1 to " + std::to_string(max), value);
+  return static_cast<long>(value.get<std::uint64_t>());
+}
+
+// A finite number above 0 and at most `max`.
+double positive(const json& object, const std::string& parent, std::string_view key, double max) {
+  const json& value = member(object, parent, key);
+  if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() <= 0 ||
+      value.get<double>() > max)
+    fail(json_field(parent, key), "a number above 0 and at most " + std::to_string(long(max)),
+         value);
+  return value.get<double>();
+}
+
+// Each asset record of one kind, by name, after checking the name.
+template <typename Read>
+void read_kind(const json& document, AssetKind kind, Read read) {
+  const std::string kind_key(folder_of(kind));
+  auto it = document.find(kind_key);
+  if (it == document.end()) return;  // a pack may carry no asset of a kind
+  if (!it->is_object()) fail(kind_key, "an object of assets by name", *it);
+  for (const auto& [name, record] : it->items()) {
+    const std::string field = json_field(kind_key, name);
+    if (!is_safe_segment(name))
+      throw ManifestError{field + ": not an asset name (A-Z a-z 0-9 _ - .)"};
+    if (!record.is_object()) fail(field, "an object", record);
+    read(name, record, field);
+  }
+}
+
+}  // namespace
+
+std::string_view folder_of(AssetKind kind) {
+  switch (kind) {
+    case AssetKind::Video:
+      return "video";
+    case AssetKind::Sprite:
+      return "sprite";
+    case AssetKind::Audio:
+      return "audio";
+  }
+  return "";
+}
+
+std::optional<EntryAsset> asset_of_entry(std::string_view path) {
+  const auto slash = path.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const std::string_view folder = path.substr(0, slash);
+  const std::string_view file = path.substr(slash + 1);
+  if (!is_safe_segment(file)) return std::nullopt;
+  for (AssetKind kind : {AssetKind::Video, AssetKind::Sprite, AssetKind::Audio}) {
+    if (folder != folder_of(kind)) continue;
+    const auto dot = file.rfind('.');
+    std::string name(dot == std::string_view::npos ? file : file.substr(0, dot));
+    if (name.empty()) return std::nullopt;
+    return EntryAsset{kind, std::move(name)};
+  }
+  return std::nullopt;
+}
+
+std::variant<PackManifest, std::string> parse_pack_manifest(std::string_view text) {
+  auto parsed = parse_strict_json(text);
+  if (auto* error = std::get_if<std::string>(&parsed)) return *error;
+  const json& document = std::get<json>(parsed);
+  try {
+    if (!document.is_object()) fail("the manifest", "an object", document);
+    const json& format = member(document, "", "format");
+    if (!format.is_number_integer() || format.get<std::int64_t>() != 1) fail("format", "1", format);
+    const json& pack = member(document, "", "pack");
+    if (!pack.is_string() || !is_valid_pack_name(pack.get_ref<const std::string&>()))
+      fail("pack", "a pack name", pack);
+
+    PackManifest manifest;
+    manifest.pack = pack.get<std::string>();
+    PackContents& contents = manifest.contents;
+    read_kind(document, AssetKind::Video,
+              [&](const std::string& name, const json& record, const std::string& field) {
+                VideoClip clip;
+                clip.name = name;
+                clip.frame_rate = positive(record, field, "frame_rate", 1000);
+                clip.frame_count = whole(record, field, "frame_count", 100'000'000);
+                contents.videos.push_back(std::move(clip));
+              });
+    read_kind(document, AssetKind::Sprite,
+              [&](const std::string& name, const json& record, const std::string& field) {
+                Sprite sprite;
+                sprite.name = name;
+                sprite.width = static_cast<int>(whole(record, field, "width", 65536));
+                sprite.height = static_cast<int>(whole(record, field, "height", 65536));
+                contents.sprites.push_back(std::move(sprite));
+              });
+    read_kind(document, AssetKind::Audio,
+              [&](const std::string& name, const json& record, const std::string& field) {
+                AudioClip clip;
+                clip.name = name;
+                clip.length = positive(record, field, "length", 1e7);
+                contents.audio.push_back(std::move(clip));
+              });
+    return manifest;
+  } catch (const ManifestError& error) {
+    return error.message;
+  }
+}
+
+std::optional<std::string> assign_sources(PackContents& contents,
+                                          const std::vector<std::string>& asset_files) {
+  std::map<std::pair<AssetKind, std::string>, const std::string*> file_of;
+  for (const auto& file : asset_files) {
+    auto asset = asset_of_entry(file);
+    if (!asset) return "'" + file + "' is not an asset file";
+    file_of.emplace(std::pair{asset->kind, asset->name}, &file);
+  }
+  std::optional<std::string> problem;
+  auto claim = [&](AssetKind kind, auto& assets) {
+    const std::string folder(folder_of(kind));
+    for (auto& asset : assets) {
+      if (problem) return;
+      auto it = file_of.find({kind, asset.name});
+      if (it == file_of.end()) {
+        problem = "the manifest lists the " + folder + " asset '" + asset.name +
+                  "', which has no file in " + folder + "/";
+        return;
+      }
+      asset.source = *it->second;
+      file_of.erase(it);
+    }
+  };
+  claim(AssetKind::Video, contents.videos);
+  claim(AssetKind::Sprite, contents.sprites);
+  claim(AssetKind::Audio, contents.audio);
+  if (problem) return problem;
+  if (!file_of.empty()) return "'" + *file_of.begin()->second + "' has no record in the manifest";
+  return std::nullopt;
+}
+
+}  // namespace engine

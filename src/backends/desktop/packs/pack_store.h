@@ -1,0 +1,69 @@
+#pragma once
+
+// The device's pack store: one folder per whole pack, beside the work folders of packs on
+// their way in (docs/packs.md).
+//
+//   ROOT/set2/            a whole pack: the archive's files and `store.json`
+//   ROOT/.partial/        downloads in progress, one file per pack version
+//   ROOT/.staging/        packs being unpacked, and old copies being removed
+//
+// A pack folder appears only by one rename of a fully written staging folder, and its
+// `store.json` (written last) lists every file with its size. A folder without a record,
+// or whose files do not match it, does not count as stored. The pack is synced to the disk
+// right after it is in place (`sync`), not before: a crash in between leaves files shorter
+// than their record on the file systems in use (the data and the size reach the disk
+// together), which the size check finds, and the pack is fetched again.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "backends/desktop/packs/pack_archive.h"
+#include "engine/platform/packs.h"
+
+namespace engine {
+
+class PackStore {
+ public:
+  explicit PackStore(std::filesystem::path root);
+
+  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path pack_folder(std::string_view name) const;
+  // The download of one version of a pack, named by its SHA-256.
+  std::filesystem::path partial_file(std::string_view name, std::string_view sha256) const;
+
+  // The assets of a whole stored pack with absolute sources; nothing when the pack is not
+  // stored, or not whole (then `problem`, when given, says why).
+  std::optional<PackContents> load(std::string_view name, std::string* problem = nullptr) const;
+
+  // --- Worker thread ------------------------------------------------------------------
+  // Makes the store's folders; an error message on failure.
+  std::optional<std::string> prepare() const;
+  // Removes what an earlier run left half done in staging.
+  void clear_staging() const;
+  // Removes downloads of other versions of pack `name` than `keep`.
+  void remove_other_partials(std::string_view name, const std::filesystem::path& keep) const;
+  // A new, empty folder in staging to unpack `name` into.
+  std::optional<std::filesystem::path> make_staging(std::string_view name,
+                                                    std::string& error) const;
+  // Writes the record into `staging`, then puts it in place as the pack `name` (replacing
+  // a copy that was not whole). An error message on failure; `staging` is then removed.
+  std::optional<std::string> install(std::string_view name, const std::filesystem::path& staging,
+                                     const UnpackedPack& unpacked, std::string_view sha256) const;
+  // Flushes a stored pack's files and folders to the disk; false when that failed or
+  // `stop` became true.
+  bool sync(std::string_view name, const std::atomic<bool>* stop = nullptr) const;
+
+  inline static const char* const kRecordFile = "store.json";
+
+ private:
+  std::filesystem::path staging_root() const { return root_ / ".staging"; }
+  std::filesystem::path partial_root() const { return root_ / ".partial"; }
+
+  std::filesystem::path root_;
+};
+
+}  // namespace engine

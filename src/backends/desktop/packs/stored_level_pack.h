@@ -1,0 +1,37 @@
+#pragma once
+
+// A level pack read from the store: its assets by name, each pointing at its unpacked file
+// (`source`) with the manifest's timing and size, for a decoder to open.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/platform/packs.h"
+
+namespace engine {
+
+class StoredLevelPack final : public LevelPack {
+ public:
+  StoredLevelPack(std::string name, const PackContents& contents);
+
+  const std::string& name() const override { return name_; }
+  bool loaded() const override { return loaded_; }
+  std::shared_ptr<VideoClip> load_video(std::string_view asset) const override;
+  std::shared_ptr<Sprite> load_sprite(std::string_view asset) const override;
+  std::shared_ptr<AudioClip> load_audio(std::string_view asset) const override;
+  // Assets already handed out are shared, so they stay usable.
+  void unload() override;
+
+ private:
+  template <typename Asset>
+  using Table = std::map<std::string, std::shared_ptr<Asset>, std::less<>>;
+
+  std::string name_;
+  bool loaded_ = true;
+  Table<VideoClip> videos_;
+  Table<Sprite> sprites_;
+  Table<AudioClip> audio_;
+};
+
+}  // namespace engine

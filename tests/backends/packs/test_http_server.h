@@ -1,0 +1,67 @@
+#pragma once
+
+// Test helper: an HTTP server on 127.0.0.1 (a free port) in its own thread, serving bodies
+// by path with the faults a pack source can show: an error status, a connection dropped
+// mid-body, a body that stalls, a server that ignores Range. It answers Range requests
+// ("bytes=N-") itself with 206 or 416, and records each request's path and Range header.
+
+#include <condition_variable>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace engine::test_packs {
+
+class TestHttpServer {
+ public:
+  enum class Behaviour {
+    Serve,        // the body, or the asked-for range of it
+    Status,       // `status` with a short text body
+    DropAfter,    // sends `after` bytes of the body, then closes the connection
+    StallAfter,   // sends `after` bytes, then nothing until the route changes
+    IgnoreRange,  // the whole body with 200, whatever the Range
+  };
+  struct Route {
+    std::string body;
+    Behaviour behaviour = Behaviour::Serve;
+    int status = 200;
+    std::size_t after = 0;
+  };
+  struct Seen {
+    std::string path;
+    std::string range;  // the Range header, empty when none
+  };
+
+  enum class Protocol { Http, Https };
+  // Https: with a certificate of its own, signed by itself, which no client trusts.
+  explicit TestHttpServer(Protocol protocol = Protocol::Http);
+  ~TestHttpServer();
+  TestHttpServer(const TestHttpServer&) = delete;
+  TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+  std::string url() const;
+  // Sets what `path` answers from now on; a body stalled on it is released.
+  void route(const std::string& path, Route route);
+  void serve(const std::string& path, std::string body) { route(path, Route{std::move(body)}); }
+  std::vector<Seen> seen() const;
+  int hits(const std::string& path) const;
+
+ private:
+  struct State;
+  std::string key_folder_;  // before the server, which is made with its key and certificate
+  std::shared_ptr<State> state_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::string scheme_ = "http";
+};
+
+}  // namespace engine::test_packs
