@@ -21,21 +21,18 @@ struct Fd {
   }
 };
 
-FetchResult failed(PackError error, std::string message) {
-  return FetchResult{error, std::move(message), false, 0};
-}
-
 // Opens a source file for reading; on failure the result says why.
 FetchResult open_source(const std::filesystem::path& path, Fd& fd, std::uint64_t& size) {
   fd.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info {};
   if (fd.fd < 0 || ::fstat(fd.fd, &info) != 0) {
     const int error = errno;
-    if (error == ENOENT || error == ENOTDIR) return failed(PackError::NotFound, "no such file");
-    return failed(PackError::NetworkUnavailable,
-                  std::string("cannot read it (") + std::strerror(error) + ")");
+    if (error == ENOENT || error == ENOTDIR)
+      return fetch_failed(PackError::NotFound, "no such file");
+    return fetch_failed(PackError::NetworkUnavailable,
+                        std::string("cannot read it (") + std::strerror(error) + ")");
   }
-  if (!S_ISREG(info.st_mode)) return failed(PackError::NotFound, "not a file");
+  if (!S_ISREG(info.st_mode)) return fetch_failed(PackError::NotFound, "not a file");
   size = static_cast<std::uint64_t>(info.st_size);
   return {};
 }
@@ -54,13 +51,13 @@ FetchResult FolderSource::fetch_text(std::string_view file, std::uint64_t max_by
   std::uint64_t size = 0;
   if (auto opened = open_source(root_ / std::string(file), fd, size); !opened.ok()) return opened;
   if (size > max_bytes)
-    return failed(PackError::Corrupt, "larger than " + std::to_string(max_bytes) + " bytes");
+    return fetch_failed(PackError::Corrupt, "larger than " + std::to_string(max_bytes) + " bytes");
   text.assign(static_cast<std::size_t>(size), '\0');
   std::size_t have = 0;
   while (have < text.size()) {
     const ssize_t got = ::read(fd.fd, text.data() + have, text.size() - have);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return failed(PackError::NetworkUnavailable, "cannot be read whole");
+    if (got <= 0) return fetch_failed(PackError::NetworkUnavailable, "cannot be read whole");
     have += static_cast<std::size_t>(got);
   }
   return {};
@@ -74,22 +71,15 @@ FetchResult FolderSource::fetch_file(std::string_view file, std::uint64_t size,
   if (auto opened = open_source(root_ / std::string(file), in, source_size); !opened.ok())
     return opened;
   if (source_size != size)
-    return failed(PackError::Corrupt, "the file is " + std::to_string(source_size) +
-                                          " bytes; the catalog says " + std::to_string(size));
+    return fetch_failed(PackError::Corrupt, "the file is " + std::to_string(source_size) +
+                                                " bytes; the catalog says " + std::to_string(size));
 
   PartialFile out;
-  if (!out.open(partial))
-    return failed(PackError::InsufficientStorage, std::string("cannot open the download file (") +
-                                                      std::strerror(out.error_number()) + ")");
-  if (out.size() > size) {
-    if (!out.truncate())
-      return failed(PackError::InsufficientStorage, "cannot empty the download file");
-    if (listener.restarted) listener.restarted();
-  }
+  if (auto failure = open_download(out, partial, size, listener)) return *failure;
   FetchResult result;
   result.resumed_from = out.size();
   if (::lseek(in.fd, static_cast<off_t>(out.size()), SEEK_SET) < 0)
-    return failed(PackError::NetworkUnavailable, "cannot seek in the file");
+    return fetch_failed(PackError::NetworkUnavailable, "cannot seek in the file");
 
   std::vector<char> buffer(1 << 20);
   while (out.size() < size) {
@@ -100,14 +90,14 @@ FetchResult FolderSource::fetch_file(std::string_view file, std::uint64_t size,
     const ssize_t got = ::read(in.fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0)
-      return failed(PackError::NetworkUnavailable,
-                    std::string("cannot read the file (") + std::strerror(errno) + ")");
+      return fetch_failed(PackError::NetworkUnavailable,
+                          std::string("cannot read the file (") + std::strerror(errno) + ")");
     if (got == 0 || out.size() + static_cast<std::uint64_t>(got) > size)
-      return failed(PackError::Corrupt, "the file changed size while being read");
+      return fetch_failed(PackError::Corrupt, "the file changed size while being read");
     if (!out.append(buffer.data(), static_cast<std::size_t>(got)))
-      return failed(PackError::InsufficientStorage,
-                    std::string("cannot write the download file (") +
-                        std::strerror(out.error_number()) + ")");
+      return fetch_failed(PackError::InsufficientStorage,
+                          std::string("cannot write the download file (") +
+                              std::strerror(out.error_number()) + ")");
     if (listener.appended)
       listener.appended(buffer.data(), static_cast<std::size_t>(got), out.size());
   }

@@ -22,10 +22,6 @@ void init_curl_once() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-FetchResult failed(PackError error, std::string message) {
-  return FetchResult{error, std::move(message), false, 0};
-}
-
 bool starts_with_no_case(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -80,9 +76,9 @@ struct HttpSource::Transfer {
     curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     const std::string answer = "the server answered HTTP " + std::to_string(status);
     if (status == 416 && range_from > 0) return give_up_range();
-    if (status == 404 || status == 410) return stop(failed(PackError::NotFound, answer));
+    if (status == 404 || status == 410) return stop(fetch_failed(PackError::NotFound, answer));
     if (status != 200 && !(status == 206 && file))
-      return stop(failed(PackError::NetworkUnavailable, answer));
+      return stop(fetch_failed(PackError::NetworkUnavailable, answer));
     if (!file) {
       if (length >= 0 && static_cast<std::uint64_t>(length) > max_bytes) return too_large();
       return true;
@@ -113,8 +109,8 @@ struct HttpSource::Transfer {
       return true;
     }
     if (file->size() + size > expected_size)
-      return stop(failed(PackError::Corrupt, "the server sent more than the catalog's " +
-                                                 std::to_string(expected_size) + " bytes"));
+      return stop(fetch_failed(PackError::Corrupt, "the server sent more than the catalog's " +
+                                                       std::to_string(expected_size) + " bytes"));
     if (!file->append(data, size)) return storage_failed("cannot write");
     if (listener->appended) listener->appended(data, size, file->size());
     return true;
@@ -129,15 +125,16 @@ struct HttpSource::Transfer {
     return false;
   }
   bool too_large() {
-    return stop(failed(PackError::Corrupt, "larger than " + std::to_string(max_bytes) + " bytes"));
+    return stop(
+        fetch_failed(PackError::Corrupt, "larger than " + std::to_string(max_bytes) + " bytes"));
   }
   bool wrong_size(std::uint64_t size) {
-    return stop(failed(PackError::Corrupt, "the server's file is " + std::to_string(size) +
-                                               " bytes; the catalog says " +
-                                               std::to_string(expected_size)));
+    return stop(fetch_failed(PackError::Corrupt, "the server's file is " + std::to_string(size) +
+                                                     " bytes; the catalog says " +
+                                                     std::to_string(expected_size)));
   }
   bool storage_failed(std::string_view what) {
-    return stop(failed(
+    return stop(fetch_failed(
         PackError::InsufficientStorage,
         std::string(what) + " the download file (" + std::strerror(file->error_number()) + ")"));
   }
@@ -221,9 +218,9 @@ CURLcode HttpSource::run(CURL* easy) {
 }
 
 FetchResult HttpSource::fetch(const std::string& url, Transfer& transfer) {
-  if (!multi_) return failed(PackError::Internal, "libcurl could not be set up");
+  if (!multi_) return fetch_failed(PackError::Internal, "libcurl could not be set up");
   std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
-  if (!easy) return failed(PackError::Internal, "libcurl could not be set up");
+  if (!easy) return fetch_failed(PackError::Internal, "libcurl could not be set up");
   CURL* e = easy.get();
   transfer.easy = e;
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
@@ -256,23 +253,23 @@ FetchResult HttpSource::fetch(const std::string& url, Transfer& transfer) {
   if (stop_) return FetchResult{PackError::None, "stopped", true, 0};
   if (transfer.abort) return *transfer.abort;
   if (transfer.start_over)
-    return failed(PackError::NetworkUnavailable,
-                  "the server's range answer does not continue the download");
+    return fetch_failed(PackError::NetworkUnavailable,
+                        "the server's range answer does not continue the download");
   if (code != CURLE_OK) {
     std::string message = curl_easy_strerror(code);
     if (transfer.error_text[0] != '\0') message += std::string(" (") + transfer.error_text + ")";
-    return failed(PackError::NetworkUnavailable, message);
+    return fetch_failed(PackError::NetworkUnavailable, message);
   }
   // An answer with no body never reached the body callback; judge it now.
   if (!transfer.decided && !transfer.decide()) {
     if (transfer.abort) return *transfer.abort;
-    return failed(PackError::NetworkUnavailable,
-                  "the server's range answer does not continue the download");
+    return fetch_failed(PackError::NetworkUnavailable,
+                        "the server's range answer does not continue the download");
   }
   if (transfer.file && transfer.file->size() != transfer.expected_size)
-    return failed(PackError::NetworkUnavailable,
-                  "the transfer ended after " + std::to_string(transfer.file->size()) + " of " +
-                      std::to_string(transfer.expected_size) + " bytes");
+    return fetch_failed(PackError::NetworkUnavailable,
+                        "the transfer ended after " + std::to_string(transfer.file->size()) +
+                            " of " + std::to_string(transfer.expected_size) + " bytes");
   return {};
 }
 
@@ -288,14 +285,7 @@ FetchResult HttpSource::fetch_text(std::string_view file, std::uint64_t max_byte
 FetchResult HttpSource::fetch_file(std::string_view file, std::uint64_t size,
                                    const std::filesystem::path& partial, const Listener& listener) {
   PartialFile out;
-  if (!out.open(partial))
-    return failed(PackError::InsufficientStorage, std::string("cannot open the download file (") +
-                                                      std::strerror(out.error_number()) + ")");
-  if (out.size() > size) {
-    if (!out.truncate())
-      return failed(PackError::InsufficientStorage, "cannot empty the download file");
-    if (listener.restarted) listener.restarted();
-  }
+  if (auto failure = open_download(out, partial, size, listener)) return *failure;
   if (out.size() == size) return FetchResult{PackError::None, {}, false, size};
 
   // A second request, without a range, when the server's answer to the first cannot
@@ -309,7 +299,7 @@ FetchResult HttpSource::fetch_file(std::string_view file, std::uint64_t size,
     FetchResult result = fetch(location(file), transfer);
     if (transfer.start_over && attempt == 0 && !stop_) {
       if (!out.truncate())
-        return failed(PackError::InsufficientStorage, "cannot empty the download file");
+        return fetch_failed(PackError::InsufficientStorage, "cannot empty the download file");
       if (listener.restarted) listener.restarted();
       continue;
     }

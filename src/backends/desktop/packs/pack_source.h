@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -50,6 +51,15 @@ class PackSource {
                                  const Listener& listener) = 0;
   virtual void interrupt() = 0;
 };
+
+// A failed fetch, for the log.
+FetchResult fetch_failed(PackError error, std::string message);
+
+class PartialFile;
+// Opens the download `partial` for a file of `size` bytes, emptying it (and telling the
+// listener) when it holds more than that; a failure when it cannot, else nothing.
+std::optional<FetchResult> open_download(PartialFile& out, const std::filesystem::path& partial,
+                                         std::uint64_t size, const PackSource::Listener& listener);
 
 // How long an HTTP transfer may make no progress before it is given up.
 struct TransferLimits {
