@@ -42,6 +42,10 @@ engine::VideoPlayer* slot_player(const engine::Ref<engine::GameObject>& slot) {
   return slot ? slot->get_component<engine::VideoPlayer>() : nullptr;
 }
 
+bool has_source(const engine::VideoPlayer& player) {
+  return player.source == engine::VideoSource::Url ? !player.url.empty() : player.clip != nullptr;
+}
+
 engine::RawImage* slot_display(const engine::Ref<engine::GameObject>& slot) {
   return slot ? slot->get_component<engine::RawImage>() : nullptr;
 }
@@ -203,9 +207,7 @@ engine::Task partctrl::missingwatch(engine::Ref<engine::GameObject> slot, int pa
   auto stuck = [&] {
     auto* player = slot_player(slot);
     if (!player) return false;
-    bool has_source =
-        player->source == engine::VideoSource::Url ? !player->url.empty() : player->clip != nullptr;
-    return !has_source || (player->is_playing() && player->frame() < 0);
+    return !has_source(*player) || (player->is_playing() && player->frame() < 0);
   };
   double deadline = time() + kMissingAssetGrace;
   co_await engine::until([&] { return !stuck() || time() >= deadline - engine::kTimeEpsilon; });
@@ -218,9 +220,7 @@ engine::Task partctrl::missingwatch(engine::Ref<engine::GameObject> slot, int pa
 void partctrl::play_slot(const engine::Ref<engine::GameObject>& slot) {
   auto* player = slot_player(slot);
   if (!player) return;
-  bool has_source =
-      player->source == engine::VideoSource::Url ? !player->url.empty() : player->clip != nullptr;
-  if (!has_source) return;  // reported when the slot was loaded
+  if (!has_source(*player)) return;  // reported when the slot was loaded
   player->play();
   // A file that cannot be opened is named by the player's own log line; the part must not
   // wait for its picture for ever.

@@ -165,5 +165,7 @@ class partctrl final : public engine::Component {
 // A slot's video player and display image (null when the slot or the component is gone).
 engine::VideoPlayer* slot_player(const engine::Ref<engine::GameObject>& slot);
 engine::RawImage* slot_display(const engine::Ref<engine::GameObject>& slot);
+// Level 1 plays by file location, later levels by clip: has the player the one it needs?
+bool has_source(const engine::VideoPlayer& player);
 
 }  // namespace game

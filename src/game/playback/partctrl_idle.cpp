@@ -16,10 +16,6 @@ namespace {
 // widened: 0.3499999940395355).
 constexpr double kHandOverLead = static_cast<double>(0.35f);
 
-bool has_source(const engine::VideoPlayer& player) {
-  return player.source == engine::VideoSource::Url ? !player.url.empty() : player.clip != nullptr;
-}
-
 bool picture_moving(const engine::VideoPlayer* player) {
   return player && player->frame() > 0;
 }
