@@ -76,8 +76,8 @@ struct Setup {
     make_archive();
     if (!error.empty()) return;
     catalog = R"({"format": 1, "packs": {"set2": {"file": "set2.zip", "size": )" +
-              std::to_string(archive.size()) + R"(, "sha256": ")" + engine::sha256_hex(archive) +
-              "\"}}}";
+              std::to_string(archive.size()) + R"(, "sha256": ")" +
+              engine::desktop::sha256_hex(archive) + "\"}}}";
     server.Get("/catalog.json", [this](const httplib::Request&, httplib::Response& response) {
       response.set_content(catalog, "application/json");
     });
@@ -162,16 +162,17 @@ double curl_seconds(const Setup& s) {
 }
 
 // One fetch by the delivery into a fresh store, or nothing on failure.
-std::optional<engine::FetchReport> delivery_fetch(const Setup& s) {
+std::optional<engine::desktop::FetchReport> delivery_fetch(const Setup& s) {
   const fs::path store = s.folder / "store";
   std::error_code ec;
   fs::remove_all(store, ec);
-  std::optional<engine::FetchReport> report;
-  engine::DesktopPackOptions options;
+  std::optional<engine::desktop::FetchReport> report;
+  engine::desktop::DesktopPackOptions options;
   options.store = store;
-  options.on_fetched = [&](const engine::FetchReport& r) { report = r; };
-  auto made = engine::make_desktop_pack_delivery(s.url(), std::move(options));
-  if (!std::holds_alternative<std::unique_ptr<engine::DesktopPackDelivery>>(made)) return {};
+  options.on_fetched = [&](const engine::desktop::FetchReport& r) { report = r; };
+  auto made = engine::desktop::make_desktop_pack_delivery(s.url(), std::move(options));
+  if (!std::holds_alternative<std::unique_ptr<engine::desktop::DesktopPackDelivery>>(made))
+    return {};
   auto& delivery = *std::get<0>(made);
   auto request = delivery.retrieve("set2");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);

@@ -32,15 +32,15 @@ void tap(engine::Engine& engine, engine::GameObject& object) {
 // the game got stuck.
 double play_through() {
   game::reset_process_state();
-  engine::HeadlessOptions options;
+  engine::headless::HeadlessOptions options;
   options.media_folder = "/media";
   options.video_files = [](std::string_view url) {
     constexpr std::string_view folder = "/media/";
     return url.starts_with(folder) ? game::synthetic_file(url.substr(folder.size())) : std::nullopt;
   };
   options.pack_catalog = game::synthetic_pack;
-  engine::HeadlessHandles handles;
-  auto platform = engine::make_headless_platform(options, &handles);
+  engine::headless::HeadlessHandles handles;
+  auto platform = engine::headless::make_headless_platform(options, &handles);
   for (int n = 2; n <= 20; ++n) handles.preferences->set_int("set" + std::to_string(n), 1);
   handles.preferences->set_int("introplayed", 1);
   auto engine = std::make_unique<engine::Engine>(std::move(platform));

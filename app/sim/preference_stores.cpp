@@ -8,12 +8,12 @@
 namespace sim {
 
 std::unique_ptr<engine::PreferenceStore> make_memory_store() {
-  return std::make_unique<engine::MemoryPreferences>();
+  return std::make_unique<engine::headless::MemoryPreferences>();
 }
 
 std::unique_ptr<engine::PreferenceStore> open_data_store(const std::filesystem::path& dir,
                                                          std::string& error) {
-  auto store = std::make_unique<engine::SqlitePreferences>(dir, [](std::string_view line) {
+  auto store = std::make_unique<engine::desktop::SqlitePreferences>(dir, [](std::string_view line) {
     std::cerr << "glimmerfen sim: preferences: " << line << "\n";
   });
   if (!store->persistent()) {

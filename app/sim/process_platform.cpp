@@ -24,7 +24,8 @@ engine::Reachability reachability_of(NetState state) {
 
 class HeadlessControls final : public ProcessControls {
  public:
-  HeadlessControls(const engine::HeadlessHandles& handles, engine::DesktopPackDelivery* real_packs)
+  HeadlessControls(const engine::headless::HeadlessHandles& handles,
+                   engine::desktop::DesktopPackDelivery* real_packs)
       : handles_(handles), real_packs_(real_packs) {}
 
   void set_network(NetState state) override {
@@ -51,8 +52,9 @@ class HeadlessControls final : public ProcessControls {
   }
 
  private:
-  engine::HeadlessHandles handles_;
-  engine::DesktopPackDelivery* real_packs_;  // owned by the platform; null: synthetic packs
+  engine::headless::HeadlessHandles handles_;
+  engine::desktop::DesktopPackDelivery*
+      real_packs_;  // owned by the platform; null: synthetic packs
 };
 
 }  // namespace
@@ -60,7 +62,7 @@ class HeadlessControls final : public ProcessControls {
 ProcessPlatform make_process_platform(const PlatformSettings& settings, const Content& content,
                                       std::unique_ptr<engine::PreferenceStore> preferences,
                                       PlatformEvents events) {
-  engine::HeadlessOptions options;
+  engine::headless::HeadlessOptions options;
   options.screen_width = settings.screen_width;
   options.screen_height = settings.screen_height;
   options.media_folder = settings.media_folder;
@@ -75,22 +77,22 @@ ProcessPlatform make_process_platform(const PlatformSettings& settings, const Co
     return file(url.substr(prefix.size()));
   };
 
-  engine::HeadlessHandles handles;
+  engine::headless::HeadlessHandles handles;
   ProcessPlatform made;
-  made.platform = engine::make_headless_platform(options, &handles);
+  made.platform = engine::headless::make_headless_platform(options, &handles);
   made.platform.preferences = std::move(preferences);
   handles.preferences = nullptr;  // replaced by the run's long-lived store
 
-  engine::DesktopPackDelivery* real_packs = nullptr;
+  engine::desktop::DesktopPackDelivery* real_packs = nullptr;
   if (!settings.packs_source.empty()) {
-    engine::DesktopPackOptions pack_options;
+    engine::desktop::DesktopPackOptions pack_options;
     pack_options.store = settings.pack_store;
     // Beside the trace, not in it: the lines name ports and temporary folders.
     pack_options.log = [](std::string_view line) {
       std::cerr << "glimmerfen sim: " << line << "\n";
     };
     auto delivery =
-        engine::make_desktop_pack_delivery(settings.packs_source, std::move(pack_options));
+        engine::desktop::make_desktop_pack_delivery(settings.packs_source, std::move(pack_options));
     if (auto* made_delivery = std::get_if<0>(&delivery)) {
       real_packs = made_delivery->get();
       made.platform.packs = std::move(*made_delivery);
@@ -102,16 +104,16 @@ ProcessPlatform make_process_platform(const PlatformSettings& settings, const Co
   }
 
   handles.analytics->on_event = std::move(events.analytics);
-  handles.attribution->on_event =
-      [attribution = std::move(events.attribution)](const engine::AttributionEvent& event) {
-        if (attribution) attribution(event.name, event.parameters);
-      };
+  handles.attribution->on_event = [attribution = std::move(events.attribution)](
+                                      const engine::headless::AttributionEvent& event) {
+    if (attribution) attribution(event.name, event.parameters);
+  };
   handles.application->on_open_url = std::move(events.link);
   handles.device->on_vibrate = std::move(events.vibrate);
-  handles.bridge->on_share = [share =
-                                  std::move(events.share)](const engine::ShareRequest& request) {
-    if (share) share(request.text);
-  };
+  handles.bridge->on_share =
+      [share = std::move(events.share)](const engine::headless::ShareRequest& request) {
+        if (share) share(request.text);
+      };
   made.controls = std::make_unique<HeadlessControls>(handles, real_packs);
   return made;
 }

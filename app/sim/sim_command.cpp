@@ -143,7 +143,7 @@ class TemporaryStore {
 bool set_up_packs(const CommandLine& cl, SimOptions& options, TemporaryStore& temporary,
                   std::string& error) {
   const std::string& source = *cl.packs;
-  auto made = engine::make_pack_source(source);
+  auto made = engine::desktop::make_pack_source(source);
   if (auto* problem = std::get_if<std::string>(&made)) {
     error = "--packs: " + *problem;
     return false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace engine {
+using namespace engine::desktop;
 namespace {
 
 using Family = InterfaceAddress::Family;

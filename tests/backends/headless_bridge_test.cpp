@@ -8,6 +8,7 @@
 #include <string>
 
 namespace engine {
+using namespace engine::headless;
 namespace {
 
 constexpr std::string_view kIntent = "android.content.Intent";

@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 
 namespace engine {
+using namespace engine::headless;
 namespace {
 
 // Logs what it receives through the engine, as the game's push handler does.

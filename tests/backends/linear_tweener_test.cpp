@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 
 namespace engine {
+using namespace engine::headless;
 namespace {
 
 class LinearTweenerTest : public ::testing::Test {

@@ -15,6 +15,7 @@
 #include "backends/headless/memory_preferences.h"
 
 namespace engine {
+using namespace engine::headless;
 namespace {
 
 TEST(ObservedPreferences, ReportsEachWriteInOrderOnceTheStoreHoldsIt) {

@@ -12,6 +12,7 @@
 #include "backends/headless/headless_packs.h"
 
 namespace engine {
+using namespace engine::headless;
 namespace {
 
 constexpr double kFrame = 1.0 / 60;

@@ -14,6 +14,8 @@
 #include "backends/headless/observed_preferences.h"
 
 namespace engine {
+using namespace engine::headless;
+using namespace engine::desktop;
 namespace {
 
 namespace fs = std::filesystem;

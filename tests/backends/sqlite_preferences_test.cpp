@@ -23,6 +23,7 @@
 #include <vector>
 
 namespace engine {
+using namespace engine::desktop;
 namespace {
 
 namespace fs = std::filesystem;

@@ -10,6 +10,7 @@
 #include "engine/ui/rect_transform.h"
 
 namespace engine::testing {
+using namespace engine::headless;
 namespace {
 
 // Everything set up before the first frame falls due in it, so one frame shows the order

@@ -19,6 +19,7 @@
 #include "engine/media/video_player.h"
 
 namespace engine::testing {
+using namespace engine::headless;
 
 // Records media notifications as "play:<what>", "stop" and "sound:<clip>".
 class MediaRecorder final : public EngineObserver {

@@ -20,6 +20,7 @@
 #include "engine/ui/ui_system.h"
 
 namespace engine::testing {
+using namespace engine::headless;
 
 // Fails the test if a Rect is not within 0.01 px of the expected one.
 inline void expect_rect(const Rect& expected, const std::optional<Rect>& actual) {

@@ -23,12 +23,12 @@ namespace game::testing {
 
 class GameTest : public ::testing::Test {
  protected:
-  using Value = engine::MemoryPreferences::Value;
+  using Value = engine::headless::MemoryPreferences::Value;
 
   // Declared before the engine, which writes to them while it runs and as it ends.
   std::vector<std::string> lines;
   std::vector<std::string> writes;  // "key=value" for every preference write, in order
-  engine::HeadlessHandles headless;
+  engine::headless::HeadlessHandles headless;
   engine::Engine engine{platform()};
 
   GameTest() {
@@ -43,7 +43,7 @@ class GameTest : public ::testing::Test {
   }
 
   // --- The stored preferences, bypassing the journal ------------------------------------
-  engine::MemoryPreferences& stored() { return *headless.preferences; }
+  engine::headless::MemoryPreferences& stored() { return *headless.preferences; }
   void store(const std::map<std::string, Value>& values) {
     for (const auto& [key, value] : values) {
       std::visit(
@@ -72,8 +72,8 @@ class GameTest : public ::testing::Test {
 
  private:
   engine::Platform platform() {
-    auto p = engine::make_headless_platform({}, &headless);
-    p.preferences = std::make_unique<engine::ObservedPreferences>(
+    auto p = engine::headless::make_headless_platform({}, &headless);
+    p.preferences = std::make_unique<engine::headless::ObservedPreferences>(
         std::move(p.preferences), [this](std::string_view key, std::optional<std::string> value) {
           writes.push_back(std::string(key) + "=" + value.value_or("<removed>"));
         });

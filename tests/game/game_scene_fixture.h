@@ -22,12 +22,12 @@ namespace game::testing {
 class GameSceneTest : public ::testing::Test {
  public:
   std::vector<std::string> lines;
-  engine::MemoryPreferences* prefs = nullptr;  // owned by the engine
-  engine::HeadlessPackDelivery* packs = nullptr;
+  engine::headless::MemoryPreferences* prefs = nullptr;  // owned by the engine
+  engine::headless::HeadlessPackDelivery* packs = nullptr;
   std::unique_ptr<engine::Engine> engine;
-  engine::HeadlessHandles handles;
+  engine::headless::HeadlessHandles handles;
   // The content the device sees; a test may swap in damaged content before launching.
-  engine::PackCatalog catalog = synthetic_pack;
+  engine::headless::PackCatalog catalog = synthetic_pack;
   std::function<std::optional<engine::VideoClip>(std::string_view)> files = synthetic_file;
   // When set, the pack seam is this delivery instead of the headless one (`packs` is then
   // null): a test of the game against another backend's delivery.
@@ -42,7 +42,7 @@ class GameSceneTest : public ::testing::Test {
   // Builds the engine; `seed` runs against the fresh store before anything starts.
   void make_engine(int width = 1080, int height = 1920,
                    const std::function<void(engine::PreferenceStore&)>& seed = {}) {
-    engine::HeadlessOptions options;
+    engine::headless::HeadlessOptions options;
     options.screen_width = width;
     options.screen_height = height;
     options.media_folder = "/media";
@@ -51,7 +51,7 @@ class GameSceneTest : public ::testing::Test {
       return url.starts_with(folder) ? files(url.substr(folder.size())) : std::nullopt;
     };
     options.pack_catalog = catalog;
-    auto platform = engine::make_headless_platform(options, &handles);
+    auto platform = engine::headless::make_headless_platform(options, &handles);
     if (pack_delivery) {
       platform.packs = pack_delivery();
       handles.packs = nullptr;

@@ -43,8 +43,8 @@ auto seeded(int level, int present_through) {
 
 class PackDownloader : public GameSceneTest {
  protected:
-  engine::HeadlessNetwork& network() const {
-    return static_cast<engine::HeadlessNetwork&>(*engine->platform().network);
+  engine::headless::HeadlessNetwork& network() const {
+    return static_cast<engine::headless::HeadlessNetwork&>(*engine->platform().network);
   }
   bundelautodownload& downloader() const {
     return *find("bundelautodownload")->get_component<bundelautodownload>();

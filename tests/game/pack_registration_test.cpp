@@ -78,18 +78,18 @@ class DownloaderTest : public ::testing::Test {
   std::vector<std::string> lines;
   std::vector<std::string> writes;  // every preference write, with the state of slot 2
   HandDelivery* delivery = nullptr;
-  engine::HeadlessHandles headless;
+  engine::headless::HeadlessHandles headless;
   std::unique_ptr<engine::Engine> engine;
   gamemanager* gm = nullptr;
   bundelautodownload* downloader = nullptr;
 
   void SetUp() override {
     reset_process_state();
-    auto platform = engine::make_headless_platform({}, &headless);
+    auto platform = engine::headless::make_headless_platform({}, &headless);
     auto hand = std::make_unique<HandDelivery>();
     delivery = hand.get();
     platform.packs = std::move(hand);
-    platform.preferences = std::make_unique<engine::ObservedPreferences>(
+    platform.preferences = std::make_unique<engine::headless::ObservedPreferences>(
         std::move(platform.preferences),
         [this](std::string_view key, const std::optional<std::string>&) {
           writes.push_back(std::string(key) + (Datamanager::is_empty(Datamanager::set[2])

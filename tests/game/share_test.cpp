@@ -25,7 +25,9 @@ class Share : public AroundTest {
     tap("parentAd/panel/close");
   }
   Native_share& share() const { return *at("shareButton").get_component<Native_share>(); }
-  const std::vector<engine::ShareRequest>& shares() const { return handles.bridge->shares(); }
+  const std::vector<engine::headless::ShareRequest>& shares() const {
+    return handles.bridge->shares();
+  }
   void set_focus(bool focused) {
     handles.application->set_has_focus(focused);
     engine->post_focus(focused);

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace engine {
+namespace engine::desktop {
 
 namespace {
 
@@ -69,4 +69,4 @@ Reachability DesktopNetwork::reachability() const {
   return last_;
 }
 
-}  // namespace engine
+}  // namespace engine::desktop

@@ -18,7 +18,7 @@
 
 #include "engine/platform/network.h"
 
-namespace engine {
+namespace engine::desktop {
 
 // One address of one interface, as the classification needs it.
 struct InterfaceAddress {
@@ -48,4 +48,4 @@ class DesktopNetwork final : public Network {
 // The system's interface addresses now; empty when they cannot be read.
 std::vector<InterfaceAddress> system_interface_addresses();
 
-}  // namespace engine
+}  // namespace engine::desktop

@@ -6,7 +6,7 @@
 #include <limits>
 #include <system_error>
 
-namespace engine {
+namespace engine::desktop {
 
 namespace {
 
@@ -290,4 +290,4 @@ void SqlitePreferences::remove(std::string_view key) {
   finish_write(delete_, key);
 }
 
-}  // namespace engine
+}  // namespace engine::desktop

@@ -26,7 +26,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace engine {
+namespace engine::desktop {
 
 class SqlitePreferences final : public PreferenceStore {
  public:
@@ -89,4 +89,4 @@ class SqlitePreferences final : public PreferenceStore {
   sqlite3_stmt* delete_ = nullptr;
 };
 
-}  // namespace engine
+}  // namespace engine::desktop

@@ -15,7 +15,7 @@
 
 #include "engine/platform/application.h"
 
-namespace engine {
+namespace engine::headless {
 
 class HeadlessApplication final : public Application {
  public:
@@ -50,4 +50,4 @@ class HeadlessApplication final : public Application {
   std::string media_folder_;
 };
 
-}  // namespace engine
+}  // namespace engine::headless

@@ -1,6 +1,6 @@
 #include "backends/headless/headless_bridge.h"
 
-namespace engine {
+namespace engine::headless {
 
 namespace {
 
@@ -195,4 +195,4 @@ void HeadlessBridge::start_activity(const BridgeArgs& args) {
   if (on_share) on_share(shares_.back());
 }
 
-}  // namespace engine
+}  // namespace engine::headless

@@ -23,7 +23,7 @@
 
 #include "engine/platform/bridge.h"
 
-namespace engine {
+namespace engine::headless {
 
 // A text shared through the share sheet, as the headless bridge understood it.
 struct ShareRequest {
@@ -98,4 +98,4 @@ class HeadlessBridge final : public PlatformBridge {
   std::vector<ShareRequest> shares_;
 };
 
-}  // namespace engine
+}  // namespace engine::headless

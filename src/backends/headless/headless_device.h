@@ -10,7 +10,7 @@
 
 #include "engine/platform/device.h"
 
-namespace engine {
+namespace engine::headless {
 
 class HeadlessDevice final : public Device {
  public:
@@ -47,4 +47,4 @@ class HeadlessDevice final : public Device {
   bool multi_touch_ = true;
 };
 
-}  // namespace engine
+}  // namespace engine::headless

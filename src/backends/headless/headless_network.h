@@ -6,7 +6,7 @@
 
 #include "engine/platform/network.h"
 
-namespace engine {
+namespace engine::headless {
 
 class HeadlessNetwork final : public Network {
  public:
@@ -20,4 +20,4 @@ class HeadlessNetwork final : public Network {
   Reachability reachability_;
 };
 
-}  // namespace engine
+}  // namespace engine::headless

@@ -4,7 +4,7 @@
 
 #include "engine/clock.h"  // kTimeEpsilon: a time that close to an end counts as reached
 
-namespace engine {
+namespace engine::headless {
 
 namespace {
 
@@ -159,4 +159,4 @@ void HeadlessPackDelivery::poll(double now) {
   });
 }
 
-}  // namespace engine
+}  // namespace engine::headless

@@ -28,7 +28,7 @@
 #include "engine/platform/network.h"
 #include "engine/platform/packs.h"
 
-namespace engine {
+namespace engine::headless {
 
 // The contents of the named pack, or nothing when there is no such pack.
 using PackCatalog = std::function<std::optional<PackContents>(std::string_view pack_name)>;
@@ -75,4 +75,4 @@ class HeadlessPackDelivery final : public PackDelivery {
   std::optional<double> last_poll_;
 };
 
-}  // namespace engine
+}  // namespace engine::headless

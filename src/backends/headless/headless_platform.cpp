@@ -1,6 +1,6 @@
 #include "backends/headless/headless_platform.h"
 
-namespace engine {
+namespace engine::headless {
 
 namespace {
 
@@ -44,4 +44,4 @@ Platform make_headless_platform(const HeadlessOptions& options, HeadlessHandles*
   return platform;
 }
 
-}  // namespace engine
+}  // namespace engine::headless

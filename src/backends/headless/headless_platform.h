@@ -20,7 +20,7 @@
 #include "backends/headless/recorders.h"
 #include "engine/platform/platform.h"
 
-namespace engine {
+namespace engine::headless {
 
 struct HeadlessOptions {
   int screen_width = 1080;
@@ -51,4 +51,4 @@ struct HeadlessHandles {
 Platform make_headless_platform(const HeadlessOptions& options = {},
                                 HeadlessHandles* out = nullptr);
 
-}  // namespace engine
+}  // namespace engine::headless

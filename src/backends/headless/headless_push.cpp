@@ -2,7 +2,7 @@
 
 #include <thread>
 
-namespace engine {
+namespace engine::headless {
 
 void HeadlessPush::set_listener(PushListener* listener) {
   std::lock_guard lock(mutex_);
@@ -30,4 +30,4 @@ bool HeadlessPush::deliver_message(const std::string& sender) {
   return true;
 }
 
-}  // namespace engine
+}  // namespace engine::headless

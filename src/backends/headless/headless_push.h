@@ -15,7 +15,7 @@
 
 #include "engine/platform/push.h"
 
-namespace engine {
+namespace engine::headless {
 
 class HeadlessPush final : public PushClient {
  public:
@@ -31,4 +31,4 @@ class HeadlessPush final : public PushClient {
   PushListener* listener_ = nullptr;
 };
 
-}  // namespace engine
+}  // namespace engine::headless

@@ -6,7 +6,7 @@
 
 #include "engine/clock.h"
 
-namespace engine {
+namespace engine::headless {
 namespace {
 
 class HeadlessVideoStream final : public VideoStream {
@@ -91,4 +91,4 @@ std::unique_ptr<VideoBackend> make_headless_video_backend(VideoClipLookup lookup
   return std::make_unique<HeadlessVideoBackend>(std::move(lookup));
 }
 
-}  // namespace engine
+}  // namespace engine::headless

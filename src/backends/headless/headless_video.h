@@ -30,7 +30,7 @@
 #include "engine/media/assets.h"
 #include "engine/media/video_backend.h"
 
-namespace engine {
+namespace engine::headless {
 
 inline constexpr double kFirstFrameDelay = 0.05;
 
@@ -39,4 +39,4 @@ using VideoClipLookup = std::function<std::optional<VideoClip>(std::string_view 
 
 std::unique_ptr<VideoBackend> make_headless_video_backend(VideoClipLookup lookup = {});
 
-}  // namespace engine
+}  // namespace engine::headless

@@ -4,7 +4,7 @@
 
 #include "engine/clock.h"  // kTimeEpsilon: a time that close to an end counts as reached
 
-namespace engine {
+namespace engine::headless {
 
 void LinearTweener::move_to(GameObject& object, Vec3 target, double duration,
                             std::function<void()> on_complete) {
@@ -68,4 +68,4 @@ std::size_t LinearTweener::active_count() const {
   });
 }
 
-}  // namespace engine
+}  // namespace engine::headless

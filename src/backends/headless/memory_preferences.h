@@ -12,7 +12,7 @@
 
 #include "engine/platform/preferences.h"
 
-namespace engine {
+namespace engine::headless {
 
 class MemoryPreferences final : public PreferenceStore {
  public:
@@ -39,4 +39,4 @@ class MemoryPreferences final : public PreferenceStore {
   std::map<std::string, Value, std::less<>> values_;
 };
 
-}  // namespace engine
+}  // namespace engine::headless

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace engine {
+namespace engine::headless {
 
 std::string preference_text(std::int32_t value) {
   return std::to_string(value);
@@ -39,4 +39,4 @@ void ObservedPreferences::remove(std::string_view key) {
   notify(key, std::nullopt);
 }
 
-}  // namespace engine
+}  // namespace engine::headless

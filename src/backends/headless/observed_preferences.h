@@ -15,7 +15,7 @@
 
 #include "engine/platform/preferences.h"
 
-namespace engine {
+namespace engine::headless {
 
 // The text of a written value: integers in decimal; floats as the shortest decimal that
 // reads back as the same float ("0.5", "3", "1e+20", "-0", "inf", "nan"), the same on every
@@ -55,4 +55,4 @@ class ObservedPreferences final : public PreferenceStore {
   WriteListener on_write_;
 };
 
-}  // namespace engine
+}  // namespace engine::headless

@@ -14,7 +14,7 @@
 
 #include "engine/platform/analytics.h"
 
-namespace engine {
+namespace engine::headless {
 
 class RecordingAnalytics final : public AnalyticsLogger {
  public:
@@ -51,4 +51,4 @@ class RecordingAttribution final : public AttributionTracker {
   std::vector<AttributionEvent> events_;
 };
 
-}  // namespace engine
+}  // namespace engine::headless

@@ -18,6 +18,7 @@
 #include "backends/packs/pack_builder.h"
 
 namespace engine::test_packs {
+using namespace engine::desktop;
 
 class DeliveryFixture : public ::testing::Test {
  protected:

@@ -13,6 +13,7 @@
 #include "backends/packs/delivery_fixture.h"
 
 namespace engine::test_packs {
+using namespace engine::desktop;
 namespace {
 
 namespace fs = std::filesystem;

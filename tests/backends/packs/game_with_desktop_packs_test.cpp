@@ -78,16 +78,17 @@ class GameWithDesktopPacks : public PlayTest, public ::testing::WithParamInterfa
   TempFolder temp;
   fs::path store = temp.path() / "store";
   PublishedPacks source{GetParam(), temp.path() / "source"};
-  engine::DesktopPackDelivery* delivery = nullptr;  // owned by the engine
+  engine::desktop::DesktopPackDelivery* delivery = nullptr;  // owned by the engine
   std::vector<std::string> delivery_lines;
 
   void SetUp() override {
     PlayTest::SetUp();
     pack_delivery = [this]() -> std::unique_ptr<engine::PackDelivery> {
-      engine::DesktopPackOptions options;
+      engine::desktop::DesktopPackOptions options;
       options.store = store;
       options.log = [this](std::string_view line) { delivery_lines.emplace_back(line); };
-      auto made = engine::make_desktop_pack_delivery(source.location(), std::move(options));
+      auto made =
+          engine::desktop::make_desktop_pack_delivery(source.location(), std::move(options));
       auto* ready = std::get_if<0>(&made);
       if (!ready) {
         ADD_FAILURE() << std::get<std::string>(made);
@@ -196,7 +197,7 @@ TEST_P(GameWithDesktopPacks, TheDownloaderStoresThePublishedPacksInLevelOrderEac
     for (int n = 2; n <= 5; ++n) {
       if (!prefs->has(pack(n)) || std::count(keys.begin(), keys.end(), pack(n))) continue;
       keys.push_back(pack(n));
-      EXPECT_TRUE(fs::exists(store / pack(n) / engine::PackStore::kRecordFile)) << pack(n);
+      EXPECT_TRUE(fs::exists(store / pack(n) / engine::desktop::PackStore::kRecordFile)) << pack(n);
       const auto& slot = Datamanager::set[static_cast<std::size_t>(n)];
       EXPECT_FALSE(Datamanager::is_empty(slot)) << pack(n);
       if (!Datamanager::is_empty(slot)) {

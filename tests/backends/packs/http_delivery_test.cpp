@@ -16,6 +16,7 @@
 #include "backends/packs/test_http_server.h"
 
 namespace engine::test_packs {
+using namespace engine::desktop;
 namespace {
 
 namespace fs = std::filesystem;

@@ -13,6 +13,7 @@
 #include "backends/packs/pack_builder.h"
 
 namespace engine {
+using namespace engine::desktop;
 namespace {
 
 namespace fs = std::filesystem;

@@ -13,6 +13,7 @@
 #include "backends/desktop/packs/sha256.h"
 
 namespace engine::test_packs {
+using namespace engine::desktop;
 
 namespace fs = std::filesystem;
 

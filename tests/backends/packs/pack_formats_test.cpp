@@ -12,6 +12,7 @@
 #include "backends/desktop/packs/sha256.h"
 
 namespace engine {
+using namespace engine::desktop;
 namespace {
 
 const std::string kSha = std::string(64, 'a');

@@ -7,7 +7,7 @@
 #include "backends/desktop/packs/stored_level_pack.h"
 #include "engine/clock.h"
 
-namespace engine {
+namespace engine::desktop {
 
 namespace {
 
@@ -163,4 +163,4 @@ std::variant<std::unique_ptr<DesktopPackDelivery>, std::string> make_desktop_pac
   return std::make_unique<DesktopPackDelivery>(std::move(std::get<0>(made)), std::move(options));
 }
 
-}  // namespace engine
+}  // namespace engine::desktop

@@ -45,7 +45,7 @@
 #include "backends/desktop/packs/pack_worker.h"
 #include "engine/platform/packs.h"
 
-namespace engine {
+namespace engine::desktop {
 
 struct DesktopPackOptions {
   std::filesystem::path store;  // the device's pack store (made when missing)
@@ -105,4 +105,4 @@ class DesktopPackDelivery final : public PackDelivery {
 std::variant<std::unique_ptr<DesktopPackDelivery>, std::string> make_desktop_pack_delivery(
     std::string_view source, DesktopPackOptions options, const TransferLimits& limits = {});
 
-}  // namespace engine
+}  // namespace engine::desktop

@@ -10,7 +10,7 @@
 
 #include "backends/desktop/packs/partial_file.h"
 
-namespace engine {
+namespace engine::desktop {
 
 namespace {
 
@@ -104,4 +104,4 @@ FetchResult FolderSource::fetch_file(std::string_view file, std::uint64_t size,
   return result;
 }
 
-}  // namespace engine
+}  // namespace engine::desktop

@@ -11,7 +11,7 @@
 
 #include "backends/desktop/packs/pack_source.h"
 
-namespace engine {
+namespace engine::desktop {
 
 class FolderSource final : public PackSource {
  public:
@@ -29,4 +29,4 @@ class FolderSource final : public PackSource {
   std::atomic<bool> stop_{false};
 };
 
-}  // namespace engine
+}  // namespace engine::desktop

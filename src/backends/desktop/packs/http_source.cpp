@@ -9,7 +9,7 @@
 
 #include "backends/desktop/packs/partial_file.h"
 
-namespace engine {
+namespace engine::desktop {
 
 namespace {
 
@@ -308,4 +308,4 @@ FetchResult HttpSource::fetch_file(std::string_view file, std::uint64_t size,
   }
 }
 
-}  // namespace engine
+}  // namespace engine::desktop

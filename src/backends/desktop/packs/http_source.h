@@ -20,7 +20,7 @@
 
 #include "backends/desktop/packs/pack_source.h"
 
-namespace engine {
+namespace engine::desktop {
 
 class HttpSource final : public PackSource {
  public:
@@ -50,4 +50,4 @@ class HttpSource final : public PackSource {
   std::atomic<bool> stop_{false};
 };
 
-}  // namespace engine
+}  // namespace engine::desktop

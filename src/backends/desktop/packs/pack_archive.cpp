@@ -14,7 +14,7 @@
 #include "backends/desktop/packs/pack_manifest.h"
 #include "backends/desktop/packs/pack_names.h"
 
-namespace engine {
+namespace engine::desktop {
 
 namespace {
 
@@ -290,4 +290,4 @@ std::variant<UnpackedPack, UnpackFailure> unpack_pack_archive(
   return unpacked;
 }
 
-}  // namespace engine
+}  // namespace engine::desktop

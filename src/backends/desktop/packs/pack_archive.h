@@ -21,7 +21,7 @@
 
 #include "engine/platform/packs.h"
 
-namespace engine {
+namespace engine::desktop {
 
 struct UnpackLimits {
   std::uint64_t max_entries = 10'000;
@@ -48,4 +48,4 @@ std::variant<UnpackedPack, UnpackFailure> unpack_pack_archive(
     const std::filesystem::path& folder, const UnpackLimits& limits,
     const std::atomic<bool>* stop = nullptr);
 
-}  // namespace engine
+}  // namespace engine::desktop

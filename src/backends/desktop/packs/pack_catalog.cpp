@@ -3,7 +3,7 @@
 #include "backends/desktop/packs/pack_names.h"
 #include "backends/desktop/packs/strict_json.h"
 
-namespace engine {
+namespace engine::desktop {
 
 namespace {
 
@@ -87,4 +87,4 @@ std::variant<SourceCatalog, std::string> parse_catalog(std::string_view text) {
   }
 }
 
-}  // namespace engine
+}  // namespace engine::desktop

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <variant>
 
-namespace engine {
+namespace engine::desktop {
 
 struct CatalogEntry {
   std::string file;  // relative to the source's root: safe segments joined by "/"
@@ -37,4 +37,4 @@ inline constexpr std::uint64_t kMaxPackBytes = std::uint64_t{1} << 40;
 // \"abc\"").
 std::variant<SourceCatalog, std::string> parse_catalog(std::string_view text);
 
-}  // namespace engine
+}  // namespace engine::desktop

@@ -6,7 +6,7 @@
 #include "backends/desktop/packs/pack_names.h"
 #include "backends/desktop/packs/strict_json.h"
 
-namespace engine {
+namespace engine::desktop {
 
 namespace {
 
@@ -166,4 +166,4 @@ std::optional<std::string> assign_sources(PackContents& contents,
   return std::nullopt;
 }
 
-}  // namespace engine
+}  // namespace engine::desktop

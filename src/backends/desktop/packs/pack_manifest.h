@@ -21,7 +21,7 @@
 
 #include "engine/platform/packs.h"
 
-namespace engine {
+namespace engine::desktop {
 
 enum class AssetKind { Video, Sprite, Audio };
 
@@ -54,4 +54,4 @@ std::variant<PackManifest, std::string> parse_pack_manifest(std::string_view tex
 std::optional<std::string> assign_sources(PackContents& contents,
                                           const std::vector<std::string>& asset_files);
 
-}  // namespace engine
+}  // namespace engine::desktop

@@ -6,7 +6,7 @@
 #include "backends/desktop/packs/http_source.h"
 #include "backends/desktop/packs/partial_file.h"
 
-namespace engine {
+namespace engine::desktop {
 
 std::variant<std::unique_ptr<PackSource>, std::string> make_pack_source(
     std::string_view source, const TransferLimits& limits) {
@@ -38,4 +38,4 @@ std::optional<FetchResult> open_download(PartialFile& out, const std::filesystem
   return std::nullopt;
 }
 
-}  // namespace engine
+}  // namespace engine::desktop

@@ -15,7 +15,7 @@
 
 #include "engine/platform/packs.h"
 
-namespace engine {
+namespace engine::desktop {
 
 struct FetchResult {
   PackError error = PackError::None;  // NetworkUnavailable, NotFound, Corrupt (the source
@@ -74,4 +74,4 @@ struct TransferLimits {
 std::variant<std::unique_ptr<PackSource>, std::string> make_pack_source(
     std::string_view source, const TransferLimits& limits = {});
 
-}  // namespace engine
+}  // namespace engine::desktop

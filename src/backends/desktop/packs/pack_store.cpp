@@ -15,7 +15,7 @@
 #include "backends/desktop/packs/pack_names.h"
 #include "backends/desktop/packs/strict_json.h"
 
-namespace engine {
+namespace engine::desktop {
 
 namespace {
 
@@ -238,4 +238,4 @@ bool PackStore::sync(std::string_view name, const std::atomic<bool>* stop) const
   return sync_path(root_, O_RDONLY | O_DIRECTORY);
 }
 
-}  // namespace engine
+}  // namespace engine::desktop

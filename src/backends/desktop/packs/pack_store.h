@@ -24,7 +24,7 @@
 #include "backends/desktop/packs/pack_archive.h"
 #include "engine/platform/packs.h"
 
-namespace engine {
+namespace engine::desktop {
 
 class PackStore {
  public:
@@ -66,4 +66,4 @@ class PackStore {
   std::filesystem::path root_;
 };
 
-}  // namespace engine
+}  // namespace engine::desktop

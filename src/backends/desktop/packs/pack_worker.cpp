@@ -5,7 +5,7 @@
 
 #include "backends/desktop/packs/stream_hasher.h"
 
-namespace engine {
+namespace engine::desktop {
 
 namespace {
 
@@ -228,4 +228,4 @@ WorkResult PackWorker::work(const Order& order) {
   return result;
 }
 
-}  // namespace engine
+}  // namespace engine::desktop

@@ -22,7 +22,7 @@
 #include "backends/desktop/packs/pack_store.h"
 #include "engine/platform/packs.h"
 
-namespace engine {
+namespace engine::desktop {
 
 // How one retrieval that went to the source went, with the time of each stage.
 struct FetchReport {
@@ -92,4 +92,4 @@ class PackWorker {
   std::thread thread_;  // last: it starts once everything above is built
 };
 
-}  // namespace engine
+}  // namespace engine::desktop

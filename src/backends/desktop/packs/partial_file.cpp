@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace engine {
+namespace engine::desktop {
 
 PartialFile::~PartialFile() {
   if (fd_ >= 0) ::close(fd_);
@@ -57,4 +57,4 @@ void PartialFile::close() {
   fd_ = -1;
 }
 
-}  // namespace engine
+}  // namespace engine::desktop

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-namespace engine {
+namespace engine::desktop {
 
 class PartialFile {
  public:
@@ -33,4 +33,4 @@ class PartialFile {
   int error_number_ = 0;
 };
 
-}  // namespace engine
+}  // namespace engine::desktop

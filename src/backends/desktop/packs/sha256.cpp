@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-namespace engine {
+namespace engine::desktop {
 
 struct Sha256::Context {
   EVP_MD_CTX* md = nullptr;
@@ -74,4 +74,4 @@ std::optional<std::string> sha256_file(const std::filesystem::path& file,
   return hasher.hex_digest();
 }
 
-}  // namespace engine
+}  // namespace engine::desktop

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace engine {
+namespace engine::desktop {
 
 class Sha256 {
  public:
@@ -35,4 +35,4 @@ std::string sha256_hex(std::string_view data);
 std::optional<std::string> sha256_file(const std::filesystem::path& file,
                                        const std::atomic<bool>* stop = nullptr);
 
-}  // namespace engine
+}  // namespace engine::desktop

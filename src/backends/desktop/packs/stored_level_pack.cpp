@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace engine {
+namespace engine::desktop {
 
 namespace {
 
@@ -47,4 +47,4 @@ void StoredLevelPack::unload() {
   audio_.clear();
 }
 
-}  // namespace engine
+}  // namespace engine::desktop

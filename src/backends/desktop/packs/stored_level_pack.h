@@ -9,7 +9,7 @@
 
 #include "engine/platform/packs.h"
 
-namespace engine {
+namespace engine::desktop {
 
 class StoredLevelPack final : public LevelPack {
  public:
@@ -34,4 +34,4 @@ class StoredLevelPack final : public LevelPack {
   Table<AudioClip> audio_;
 };
 
-}  // namespace engine
+}  // namespace engine::desktop

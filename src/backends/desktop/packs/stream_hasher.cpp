@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstring>
 
-namespace engine {
+namespace engine::desktop {
 
 StreamHasher::StreamHasher() : sha_(std::in_place), thread_([this] { run(); }) {}
 
@@ -124,4 +124,4 @@ void StreamHasher::run() {
   }
 }
 
-}  // namespace engine
+}  // namespace engine::desktop

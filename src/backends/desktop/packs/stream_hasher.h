@@ -22,7 +22,7 @@
 
 #include "backends/desktop/packs/sha256.h"
 
-namespace engine {
+namespace engine::desktop {
 
 class StreamHasher {
  public:
@@ -69,4 +69,4 @@ class StreamHasher {
   std::thread thread_;  // last: it starts once everything above is built
 };
 
-}  // namespace engine
+}  // namespace engine::desktop

@@ -3,7 +3,7 @@
 #include <set>
 #include <vector>
 
-namespace engine {
+namespace engine::desktop {
 
 std::variant<nlohmann::json, std::string> parse_strict_json(std::string_view text) {
   std::vector<std::set<std::string>> keys_by_object;
@@ -40,4 +40,4 @@ std::string json_shown(const nlohmann::json& value) {
   return text;
 }
 
-}  // namespace engine
+}  // namespace engine::desktop

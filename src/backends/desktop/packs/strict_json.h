@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-namespace engine {
+namespace engine::desktop {
 
 // The document, or why it is not one ("at byte 17: ...", "key 'size' given twice").
 std::variant<nlohmann::json, std::string> parse_strict_json(std::string_view text);
@@ -20,4 +20,4 @@ std::string json_field(std::string_view parent, std::string_view key);
 // A short, printable rendering of a value for "saw ..." in messages.
 std::string json_shown(const nlohmann::json& value);
 
-}  // namespace engine
+}  // namespace engine::desktop
