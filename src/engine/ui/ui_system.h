@@ -61,13 +61,11 @@ class UiSystem {
   // --- Canvas registry (called by Canvas) ---------------------------------------------
   void add_canvas(Canvas& canvas);
   void remove_canvas(Canvas& canvas);
-  std::size_t canvas_count() const;
 
  private:
   static void deliver_click(GameObject& receiver);
 
   Engine& engine_;
-  bool multi_touch_ = true;
   std::vector<Ref<Canvas>> canvases_;
   // The receiver of each pointer that is down over one.
   std::map<int, Ref<GameObject>> pressed_;

@@ -39,7 +39,7 @@ void gamemanager::start() {
   partno = Datamanager::Currentpart;
 
   auto& platform = engine().platform();
-  if (platform.device) platform.device->set_sleep_timeout(engine::kSleepNever);
+  platform.device->set_sleep_timeout(engine::kSleepNever);
 
   if (part) {
     set_active(part->succes2, false);
@@ -50,7 +50,7 @@ void gamemanager::start() {
   totallevels = 20;
 
   // Tall phones fit the reference width; squarer screens (tablets) fit its height.
-  if (platform.device && platform.device->screen_width() != 0) {
+  if (platform.device->screen_width() != 0) {
     double ratio = std::fabs(static_cast<double>(platform.device->screen_height()) /
                              static_cast<double>(platform.device->screen_width()));
     float match = ratio <= 1.5 ? 1.0f : 0.0f;

@@ -150,7 +150,6 @@ class partctrl final : public engine::Component {
   // The choice count digit of the current part, '2' or '3' (anything else: no panel).
   char choice_digit() const;
   engine::GameObject* current_indicator() const;
-  engine::GameObject* shown_panel() const;
 
   int start_count_ = 0;
   int part_serial_ = 0;  // raised by every part start

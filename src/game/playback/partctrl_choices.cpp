@@ -285,7 +285,7 @@ void partctrl::enableloop2() {
 
 void partctrl::enablegameover() {
   if (SoundManager::instance) SoundManager::instance->playgameover();
-  if (Datamanager::isVibrate && engine().platform().device) engine().platform().device->vibrate();
+  if (Datamanager::isVibrate) engine().platform().device->vibrate();
   set_active(gameover, true);
   set_child_active(current_indicator(), 1, true);
 }

@@ -1,6 +1,6 @@
-#include "backends/headless/memory_preferences.h"
+#include "engine/platform/memory_preferences.h"
 
-namespace engine::headless {
+namespace engine {
 
 template <typename T>
 std::optional<T> MemoryPreferences::get(std::string_view key) const {
@@ -45,4 +45,4 @@ void MemoryPreferences::remove(std::string_view key) {
   if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
 }
 
-}  // namespace engine::headless
+}  // namespace engine
