@@ -113,14 +113,16 @@ void gamemanager::starttailend() {
 
 engine::Task gamemanager::waitfortailend() {
   co_await engine::seconds(1);
-  auto* player = tailendvideo ? tailendvideo->get_component<engine::VideoPlayer>() : nullptr;
-  if (!player) co_return;
+  engine::Ref<engine::VideoPlayer> player(
+      tailendvideo ? tailendvideo->get_component<engine::VideoPlayer>() : nullptr);
+  const char* what = "the tail-end video player";
+  if (!player) co_await engine::next_frame().needs(player, what);  // ends here, with a line
   player->play();
   // A clip that cannot be decoded never shows a picture; rather than leave the player on
   // the loading bar for good, the game ends once the clip would have been over.
-  auto showing = [player] { return player->frame() >= 0 && player->frame() <= 10; };
+  auto showing = [&player] { return player->frame() >= 0 && player->frame() <= 10; };
   double give_up = time() + player->length() + kTailEndGrace;
-  co_await engine::until([&] { return showing() || time() >= give_up; });
+  co_await engine::until([&] { return showing() || time() >= give_up; }).needs(player, what);
   if (!showing()) {
     log("tail end: the tail-end video shows no picture; ending the game");
     enablegameend();

@@ -42,6 +42,11 @@ engine::VideoPlayer* slot_player(const engine::Ref<engine::GameObject>& slot) {
   return slot ? slot->get_component<engine::VideoPlayer>() : nullptr;
 }
 
+HeldPlayer hold_player(const engine::Ref<engine::GameObject>& slot) {
+  return {slot_player(slot),
+          "the video player of '" + (slot ? slot->path() : std::string("a destroyed slot")) + "'"};
+}
+
 bool has_source(const engine::VideoPlayer& player) {
   return player.source == engine::VideoSource::Url ? !player.url.empty() : player.clip != nullptr;
 }

@@ -170,9 +170,9 @@ void partctrl::schedule(const char* name, double delay, void (partctrl::*operati
 
 engine::Task partctrl::waitforright() {
   auto slot = r0;
-  auto* player = slot_player(slot);
+  auto player = hold_player(slot);
   play_slot(slot);
-  co_await engine::until([&] { return slot && first_pictures(player); });
+  co_await needs(engine::until([&] { return first_pictures(player.get()); }), player);
   if (auto* display = slot_display(slot)) display->set_enabled(true);
   set_active(idelvid, false);
   set_active(idelvid02, false);
@@ -224,9 +224,9 @@ void partctrl::changepart01() {
 
 engine::Task partctrl::waitforwrong() {
   auto slot = w0;
-  auto* player = slot_player(slot);
+  auto player = hold_player(slot);
   play_slot(slot);
-  co_await engine::until([&] { return slot && first_pictures(player); });
+  co_await needs(engine::until([&] { return first_pictures(player.get()); }), player);
   set_active(idelvid, false);
   set_active(wroung1loop, true);
   set_active(idelvid02, false);
@@ -243,10 +243,10 @@ engine::Task partctrl::waitforwrong() {
 
 engine::Task partctrl::waitforwrong2() {
   auto slot = wrong2;
-  auto* player = slot_player(slot);
+  auto player = hold_player(slot);
   play_slot(slot);
   set_active(wroung2loop, true);
-  co_await engine::until([&] { return slot && first_pictures(player); });
+  co_await needs(engine::until([&] { return first_pictures(player.get()); }), player);
   if (auto* display = slot_display(slot)) display->set_enabled(true);
   set_active(idelvid, false);
   set_active(r0, false);
