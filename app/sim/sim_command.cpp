@@ -144,8 +144,8 @@ bool set_up_packs(const CommandLine& cl, SimOptions& options, TemporaryStore& te
                   std::string& error) {
   const std::string& source = *cl.packs;
   auto made = engine::desktop::make_pack_source(source);
-  if (auto* problem = std::get_if<std::string>(&made)) {
-    error = "--packs: " + *problem;
+  if (!made) {
+    error = "--packs: " + made.failure().message;
     return false;
   }
   std::error_code ec;

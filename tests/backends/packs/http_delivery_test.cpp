@@ -254,7 +254,9 @@ TEST_P(HttpFaultTest, EndsInItsErrorWithNothingStoredAndARetryAfterTheFaultSucce
   EXPECT_FALSE(fs::exists("/tmp/glimmerfen-evil-entry"));
   EXPECT_FALSE(fs::exists(temp.path() / "evil.mp4"));
 
-  publish({{"set2", "set2.zip", set2}});
+  // The fix comes with a new catalog entry: an archive refused under the old one (a missing
+  // or a wrong one) is not asked for again while the catalog still gives it.
+  publish({{"set2", "set2-fixed.zip", set2}});
   after_pacing();
   auto retried = fetch("set2");
   expect_sample_pack(retried, "set2", kPadding);
