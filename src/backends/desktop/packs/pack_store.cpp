@@ -65,7 +65,8 @@ Result<void> ensure_own_folder(const fs::path& folder) {
   auto refused = [&](std::string why) {
     return pack_failure(PackError::InsufficientStorage, folder.string() + ": " + why);
   };
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  // Removing, making, then checking what was made: three looks at most.
+  for (int look = 0; look < 3; ++look) {
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0) {
       if (errno != ENOENT) return refused("cannot be read (" + errno_text(errno) + ")");
