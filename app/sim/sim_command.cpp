@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "backends/desktop/data_folder_lock.h"
 #include "backends/desktop/packs/pack_source.h"
 #include "sim/content_manifest.h"
 #include "sim/preference_stores.h"
@@ -258,6 +259,18 @@ int run_sim_command(std::span<const std::string_view> args) {
     cl.options.media_folder = cl.content_dir->string();
   } else {
     content = synthetic_content();
+  }
+
+  // The data folder is this run's alone while it lasts (its store and its packs).
+  std::optional<engine::desktop::DataFolderLock> data_lock;
+  if (cl.data_dir) {
+    data_lock.emplace(*cl.data_dir);
+    if (data_lock->state() == engine::desktop::DataFolderLock::State::HeldByAnother) {
+      std::cerr << "glimmerfen sim: " << data_lock->message()
+                << "; let it finish, or give another --data folder\n";
+      return kCannotRun;
+    }
+    if (!data_lock->held()) std::cerr << "glimmerfen sim: " << data_lock->message() << "\n";
   }
 
   TemporaryStore temporary_packs;
