@@ -1,13 +1,9 @@
 #include "backends/desktop/packs/sha256.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <new>
-#include <vector>
 
 namespace engine::desktop {
 
@@ -45,32 +41,6 @@ std::string Sha256::hex_digest() {
 std::string sha256_hex(std::string_view data) {
   Sha256 hasher;
   hasher.update(data.data(), data.size());
-  return hasher.hex_digest();
-}
-
-std::optional<std::string> sha256_file(const std::filesystem::path& file,
-                                       const std::atomic<bool>* stop) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  Sha256 hasher;
-  std::vector<unsigned char> buffer(1 << 20);
-  bool ok = true;
-  for (;;) {
-    if (stop && stop->load(std::memory_order_relaxed)) {
-      ok = false;
-      break;
-    }
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    hasher.update(buffer.data(), static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  if (!ok) return std::nullopt;
   return hasher.hex_digest();
 }
 

@@ -2,11 +2,8 @@
 
 // SHA-256 over a stream of bytes (OpenSSL EVP), written out as 64 lower-case hex digits.
 
-#include <atomic>
 #include <cstddef>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,10 +26,5 @@ class Sha256 {
 };
 
 std::string sha256_hex(std::string_view data);
-
-// The digest of a whole file, or nothing when it cannot be read (or `stop` became true
-// while reading, so that a shutdown does not wait for a large file).
-std::optional<std::string> sha256_file(const std::filesystem::path& file,
-                                       const std::atomic<bool>* stop = nullptr);
 
 }  // namespace engine::desktop
