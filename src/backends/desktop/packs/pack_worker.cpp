@@ -215,10 +215,8 @@ Result<PackContents> PackWorker::fetch_pack(const std::string& pack, const Catal
     return wrong_data(pack_failure(PackError::Corrupt, "the download is " + std::to_string(size) +
                                                            " bytes; the catalog says " +
                                                            std::to_string(entry.size)));
-  const auto digest = hasher.finish(entry.size, &stopping_);
-  if (stopping_) return stopped_failure();
-  if (!digest)
-    return pack_failure(PackError::InsufficientStorage, "the download cannot be read back");
+  auto digest = hasher.finish(entry.size, &stopping_);
+  if (!digest) return std::move(digest).failure();
   if (*digest != entry.sha256)
     return wrong_data(pack_failure(
         PackError::Corrupt, "its SHA-256 is " + *digest + "; the catalog says " + entry.sha256));

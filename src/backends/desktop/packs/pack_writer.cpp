@@ -118,9 +118,9 @@ Result<CatalogEntry> write_pack_archive(const fs::path& out, std::string_view fi
   entry.file = std::string(file);
   std::error_code ec;
   entry.size = fs::file_size(out, ec);
+  if (ec) return pack_failure(PackError::InsufficientStorage, "cannot read back " + out.string());
   auto digest = sha256_file(out);
-  if (ec || !digest)
-    return pack_failure(PackError::InsufficientStorage, "cannot read back " + out.string());
+  if (!digest) return std::move(digest).failure();
   entry.sha256 = *digest;
   entry.unpacked_size = unpacked;
   return entry;

@@ -57,16 +57,21 @@ void StreamHasher::restart() {
   changed_.notify_all();
 }
 
-std::optional<std::string> StreamHasher::finish(std::uint64_t size, const std::atomic<bool>* stop) {
+Result<std::string> StreamHasher::finish(std::uint64_t size, const std::atomic<bool>* stop) {
   std::unique_lock lock(mutex_);
   // In slices, so that a shutdown is heard while a large download is still being hashed.
   while (!changed_.wait_for(lock, std::chrono::milliseconds(50),
                             [&] { return queue_.empty() && !working_; })) {
-    if (stop && stop->load(std::memory_order_relaxed)) return std::nullopt;
+    if (stop && stop->load(std::memory_order_relaxed)) return stopped_failure();
   }
-  if (hashed_generation_ != generation_)
-    return size == 0 ? std::optional(sha256_hex("")) : std::nullopt;
-  if (unreadable_ || hashed_ != size) return std::nullopt;
+  const auto unreadable = [] {
+    return pack_failure(PackError::InsufficientStorage, "the download cannot be read back");
+  };
+  if (hashed_generation_ != generation_) {
+    if (size == 0) return sha256_hex("");
+    return unreadable();
+  }
+  if (unreadable_ || hashed_ != size) return unreadable();
   return sha_->hex_digest();
 }
 

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "backends/desktop/packs/pack_result.h"
 #include "backends/desktop/packs/sha256.h"
 
 namespace engine::desktop {
@@ -39,8 +40,9 @@ class StreamHasher {
   // The download was emptied to start over: what was given so far does not count.
   void restart();
   // Waits until everything given is hashed; its digest when it was `size` bytes in all.
-  // Nothing when it was not, when the kept file could not be read, or `stop` became true.
-  std::optional<std::string> finish(std::uint64_t size, const std::atomic<bool>* stop = nullptr);
+  // InsufficientStorage when it was not or the kept file could not be read back; stopped
+  // when `stop` became true.
+  Result<std::string> finish(std::uint64_t size, const std::atomic<bool>* stop = nullptr);
 
  private:
   struct Piece {
