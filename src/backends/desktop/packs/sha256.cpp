@@ -1,9 +1,15 @@
 #include "backends/desktop/packs/sha256.h"
 
 #include <openssl/evp.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <new>
+#include <vector>
+
+#include "backends/desktop/packs/regular_file.h"
 
 namespace engine::desktop {
 
@@ -41,6 +47,28 @@ std::string Sha256::hex_digest() {
 std::string sha256_hex(std::string_view data) {
   Sha256 hasher;
   hasher.update(data.data(), data.size());
+  return hasher.hex_digest();
+}
+
+Result<std::string> sha256_file(const std::filesystem::path& file, const std::atomic<bool>* stop) {
+  auto opened = open_regular_file(file, Links::Follow);
+  if (!opened) {
+    return pack_failure(PackError::InsufficientStorage,
+                        file.string() + ": " + opened.failure().message);
+  }
+  Sha256 hasher;
+  std::vector<unsigned char> buffer(1 << 20);
+  for (;;) {
+    if (stop && stop->load(std::memory_order_relaxed)) return stopped_failure();
+    const ssize_t got = ::read(opened->handle.get(), buffer.data(), buffer.size());
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return pack_failure(PackError::InsufficientStorage,
+                          file.string() + ": cannot be read (" + std::strerror(errno) + ")");
+    }
+    hasher.update(buffer.data(), static_cast<std::size_t>(got));
+  }
   return hasher.hex_digest();
 }
 

@@ -2,10 +2,14 @@
 
 // SHA-256 over a stream of bytes (OpenSSL EVP), written out as 64 lower-case hex digits.
 
+#include <atomic>
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "backends/desktop/packs/pack_result.h"
 
 namespace engine::desktop {
 
@@ -26,5 +30,10 @@ class Sha256 {
 };
 
 std::string sha256_hex(std::string_view data);
+
+// The digest of a whole regular file; InsufficientStorage when it cannot be read, stopped
+// when `stop` became true while reading (so that a shutdown does not wait for a large file).
+Result<std::string> sha256_file(const std::filesystem::path& file,
+                                const std::atomic<bool>* stop = nullptr);
 
 }  // namespace engine::desktop
