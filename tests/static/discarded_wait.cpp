@@ -4,10 +4,9 @@
 #include "engine/object.h"
 #include "engine/task.h"
 
-namespace {
-
 struct Thing : engine::Object {};
 
+engine::Task waits(engine::Ref<Thing> thing);
 engine::Task waits(engine::Ref<Thing> thing) {
 #if DISCARD == 1
   engine::seconds(5);
@@ -28,7 +27,3 @@ engine::Task waits(engine::Ref<Thing> thing) {
 #endif
   co_return;
 }
-
-}  // namespace
-
-engine::Task (*keep)(engine::Ref<Thing>) = waits;
