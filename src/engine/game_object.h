@@ -19,6 +19,7 @@
 namespace engine {
 
 class Engine;
+class RectTransform;
 
 // Position, rotation about the axis facing the viewer, and scale, relative to the parent.
 struct Transform {
@@ -76,6 +77,9 @@ class GameObject final : public Object {
   template <typename T>
   T* get_component_in_children() const;  // this object first, then descendants in order
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // The object's live RectTransform, if any: get_component<RectTransform>() without the
+  // search, for the layout pass that asks for it on every object it visits.
+  RectTransform* rect_transform() const { return rect_transform_; }
 
   // Taking the Transform to write counts as a layout change (see Engine::layout_version);
   // code that only reads it uses the const overload.
@@ -88,6 +92,15 @@ class GameObject final : public Object {
   // Destroys this object and its subtree (see Engine::destroy).
   void destroy();
 
+  // --- Layout bookkeeping (the UI layout pass) -----------------------------------------
+  // Something this object's placement reads changed (its Transform, its components, its
+  // activity, its parent): the next layout pass places it and everything below it again.
+  void mark_layout_dirty();
+  bool layout_dirty() const { return layout_dirty_; }
+  // Some object below this one is marked.
+  bool layout_dirty_below() const { return layout_dirty_below_; }
+  void clear_layout_dirty() { layout_dirty_ = layout_dirty_below_ = false; }
+
  private:
   friend class Engine;
   friend class Component;
@@ -97,9 +110,12 @@ class GameObject final : public Object {
   std::string name_;
   bool active_self_ = true;
   bool awoken_ = false;
+  bool layout_dirty_ = true;
+  bool layout_dirty_below_ = false;
   GameObject* parent_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  RectTransform* rect_transform_ = nullptr;  // the first one attached, while it lives
   Transform transform_;
 };
 
