@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/media/media_system.h"
-#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 
 namespace engine {
@@ -195,7 +194,7 @@ void Engine::destroy_subtree(GameObject& object) {
     if (c.awoken_) c.on_destroy();
     c.sever();
   }
-  object.rect_transform_ = nullptr;
+  object.ui_ = {};
   object.sever();
   // By index: a hook may add children here (they go too) or destroy a later sibling, which
   // leaves the list and shifts the rest down by one.
@@ -215,9 +214,7 @@ void Engine::destroy(Component& component) {
   component.destroyed_ = true;
   if (component.awoken_) component.on_destroy();
   component.sever();
-  if (object.rect_transform_ == &component) {
-    object.rect_transform_ = object.get_component<RectTransform>();  // another one, if any
-  }
+  object.find_ui_components();
   auto& list = component.object_->components_;
   auto it =
       std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &component; });

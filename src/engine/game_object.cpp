@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/engine.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine {
@@ -159,6 +161,16 @@ void GameObject::set_world_position(Vec3 position) {
                                safe_div(d.z, scale.z)};
 }
 
+void GameObject::find_ui_components() {
+  ui_.rect_transform = get_component<RectTransform>();
+  ui_.canvas = get_component<Canvas>();
+  ui_.graphic = get_component<Graphic>();
+  ui_.graphics = 0;
+  for (const auto& c : components_) {
+    if (c->alive() && dynamic_cast<Graphic*>(c.get())) ++ui_.graphics;
+  }
+}
+
 void GameObject::destroy() {
   engine_->destroy(*this);
 }
@@ -166,7 +178,12 @@ void GameObject::destroy() {
 void GameObject::attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.object_ = this;
-  if (!rect_transform_) rect_transform_ = dynamic_cast<RectTransform*>(&c);
+  if (!ui_.rect_transform) ui_.rect_transform = dynamic_cast<RectTransform*>(&c);
+  if (!ui_.canvas) ui_.canvas = dynamic_cast<Canvas*>(&c);
+  if (auto* graphic = dynamic_cast<Graphic*>(&c)) {
+    if (!ui_.graphic) ui_.graphic = graphic;
+    ++ui_.graphics;
+  }
   engine_->note_structure_change();
   mark_layout_dirty();
   components_.push_back(std::move(component));

@@ -19,6 +19,8 @@
 namespace engine {
 
 class Engine;
+class Canvas;
+class Graphic;
 class RectTransform;
 
 // Position, rotation about the axis facing the viewer, and scale, relative to the parent.
@@ -77,9 +79,12 @@ class GameObject final : public Object {
   template <typename T>
   T* get_component_in_children() const;  // this object first, then descendants in order
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
-  // The object's live RectTransform, if any: get_component<RectTransform>() without the
-  // search, for the layout pass that asks for it on every object it visits.
-  RectTransform* rect_transform() const { return rect_transform_; }
+  // The object's first live RectTransform, Canvas and Graphic, if any: get_component<T>()
+  // without the search, for the layout pass and the draw list, which ask on every object.
+  RectTransform* rect_transform() const { return ui_.rect_transform; }
+  Canvas* canvas() const { return ui_.canvas; }
+  Graphic* graphic() const { return ui_.graphic; }
+  int graphic_count() const { return ui_.graphics; }
 
   // Taking the Transform to write counts as a layout change (see Engine::layout_version);
   // code that only reads it uses the const overload.
@@ -115,7 +120,14 @@ class GameObject final : public Object {
   GameObject* parent_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
-  RectTransform* rect_transform_ = nullptr;  // the first one attached, while it lives
+  struct UiComponents {
+    RectTransform* rect_transform = nullptr;
+    Canvas* canvas = nullptr;
+    Graphic* graphic = nullptr;
+    int graphics = 0;
+  } ui_;
+  // Finds them again after a component went.
+  void find_ui_components();
   Transform transform_;
 };
 

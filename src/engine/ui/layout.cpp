@@ -13,7 +13,7 @@ namespace engine {
 namespace {
 
 const Canvas* enabled_canvas(const GameObject& object) {
-  const Canvas* canvas = object.get_component<Canvas>();
+  const Canvas* canvas = object.canvas();
   return canvas && canvas->enabled() ? canvas : nullptr;
 }
 
