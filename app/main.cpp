@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/sim_command.h"
+#include "soak/soak_command.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ void print_help(std::ostream& out) {
          "  (none)      introduce Glimmerfen and run a short simulated demo\n"
          "  sim ...     run the game headless from a script and print a trace\n"
          "              (glimmerfen sim --help for its options)\n"
+         "  soak ...    random play over many seeds, checked for screens with no way on\n"
+         "              (glimmerfen soak --help)\n"
          "  play        the window build (coming)\n"
          "  help        this text\n";
 }
@@ -79,6 +82,7 @@ int main(int argc, char** argv) {
   if (args.empty()) return run_demo();
   std::string_view command = args.front();
   if (command == "sim") return sim::run_sim_command(std::span(args).subspan(1));
+  if (command == "soak") return soak::run_soak_command(std::span(args).subspan(1));
   if (command == "play") {
     std::cout << "glimmerfen play: the window build (SDL2 + FFmpeg) is coming. Until then, try\n"
                  "'glimmerfen' for a demo or 'glimmerfen sim --help' for the simulator.\n";
