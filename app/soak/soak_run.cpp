@@ -27,7 +27,7 @@ constexpr int kFps = 60;
 constexpr double kStuckLimit = 120;
 // A screen without its own buttons counts once it has lasted this long (not a frame of
 // hand-over between two screens).
-constexpr double kFaultLimit = 1;
+constexpr double kFaultLimit = 0.1;
 constexpr std::size_t kTraceTail = 40;
 
 struct CommandFailed {
@@ -204,7 +204,10 @@ class Runner {
     const Way& way = ways[i];
     bool ends_the_game = way.kind == WayKind::Ok && way.path.ends_with("finalpopup/panel/ok");
     command("tap " + way.path);
-    if (ends_the_game && options_.levels >= game::Datamanager::kLevels) done_ = true;
+    // After the game's end the player goes on to a level from the map and makes its first
+    // choice: what comes after the final popup must be playable too.
+    if (game_over_ && way.kind == WayKind::Choice) done_ = true;
+    if (ends_the_game && options_.levels >= game::Datamanager::kLevels) game_over_ = true;
     if (game::Datamanager::Highestlevel > options_.levels &&
         options_.levels < game::Datamanager::kLevels)
       done_ = true;
@@ -275,6 +278,7 @@ class Runner {
   long pending_wait_ = 0;
   long frames_ = 0;
   bool done_ = false;
+  bool game_over_ = false;  // the final popup's OK has been tapped
   SoakResult result_;
 };
 
