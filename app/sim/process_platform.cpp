@@ -103,13 +103,13 @@ ProcessPlatform make_process_platform(const PlatformSettings& settings, const Co
     };
     auto delivery =
         engine::desktop::make_desktop_pack_delivery(settings.packs_source, std::move(pack_options));
-    if (auto* made_delivery = std::get_if<0>(&delivery)) {
-      real_packs = made_delivery->get();
-      made.platform.packs = std::move(*made_delivery);
+    if (delivery) {
+      real_packs = delivery->get();
+      made.platform.packs = std::move(*delivery);
       handles.packs = nullptr;
     } else {
       // The command line checked the source; this is only reached by a change of it since.
-      std::cerr << "glimmerfen sim: " << std::get<std::string>(delivery) << "\n";
+      std::cerr << "glimmerfen sim: " << delivery.failure().message << "\n";
     }
   }
 

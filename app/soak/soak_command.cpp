@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -90,9 +89,6 @@ int run_soak_command(std::span<const std::string_view> args) {
       std::cout << "seed " << seed << ": " << result.levels_passed << " levels passed in "
                 << static_cast<long>(result.simulated_seconds) << " simulated seconds, "
                 << result.script.size() << " script lines\n";
-    }
-    if (std::getenv("SOAK_DUMP")) {
-      for (const auto& line : result.script) std::cerr << line << "\n";
     }
     if (result.dead_end) {
       ++dead_ends;
