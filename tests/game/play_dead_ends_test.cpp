@@ -185,6 +185,16 @@ const Case kCases[] = {
        EXPECT_FALSE(t.active("maincanvas/lodingbar"));
        EXPECT_TRUE(t.reachable("maincanvas/finalpopup/panel/ok"));
      }},
+    {"tail_end_clip_without_a_picture_leaves_ok_reachable",
+     [](DeadEnds& t) {
+       t.change_clip("tailendvideo", 0);  // no frame ever comes out
+       t.launch(20);
+       t.win_level();
+       t.tap("maincanvas/levelsucces/panel/Next");
+       ASSERT_TRUE(t.wait_until([&] { return t.active("maincanvas/finalpopup"); }, 10));
+       EXPECT_FALSE(t.active("maincanvas/lodingbar"));
+       EXPECT_TRUE(t.reachable("maincanvas/finalpopup/panel/ok"));
+     }},
     // A pack that arrives while the settings screen is open over the wait starts the level
     // once the screen is closed.
     {"pack_arriving_under_the_settings_screen_starts_the_level_after_it",
