@@ -18,7 +18,7 @@ Engine& Component::engine() const {
 void Component::set_enabled(bool enabled) {
   if (enabled == enabled_ || destroyed_) return;
   enabled_ = enabled;
-  if (object_) engine().note_layout_change();
+  if (object_) object_->mark_layout_dirty();
   if (!object_ || engine().building()) return;
   for (auto* observer : engine().observers()) observer->on_set_enabled(*this, enabled);
   if (!object_->active_in_hierarchy()) return;

@@ -38,7 +38,7 @@ void partctrl::startpart() {
   if (partno == 1) {
     show(walk0, false);  // shown from its first moving picture
     set_active(walk0, true);
-    start_task(waitforwalk());
+    part_tasks_.start(waitforwalk());
     return;
   }
   set_active(idelvid, true);
@@ -53,7 +53,7 @@ engine::Task partctrl::waitforwalk() {
   play_slot(slot);
   co_await needs(engine::until([&] { return picture_moving(player.get()); }), player);
   show(slot, true);  // the walk is on screen from its first moving picture, as the idle is
-  start_task(offloadingbarwalk());
+  part_tasks_.start(offloadingbarwalk());
   invoke("playidel", static_cast<float>(player->length()) - 1.0f, [this] { playidel(); });
 }
 
@@ -70,8 +70,8 @@ void partctrl::playidel() {
 }
 
 void partctrl::playidelvid() {
-  start_task(waitforidel(idelvid, part_serial_));
-  start_task(offloadingbaridel());
+  part_tasks_.start(waitforidel(idelvid, part_serial_));
+  part_tasks_.start(offloadingbaridel());
 }
 
 engine::Task partctrl::waitforidel(engine::Ref<engine::GameObject> idel, int part) {
