@@ -153,8 +153,14 @@ class Runner {
   void act(const Survey& now) {
     // Per step (a quarter of a second on average): a way on is taken within a second or
     // so; a stray tap comes every minute and a half, the settings every few minutes, the
-    // way home or the autoplay switch every ten, a restart of the app every twenty.
+    // connection goes or comes back every five, the way home or the autoplay switch every
+    // ten, a restart of the app every twenty.
     double r = chance();
+    if (r > 0.4 && r < 0.4008) {
+      offline_ = !offline_;
+      command(offline_ ? "net none" : "net local");
+      return;
+    }
     if (r < 0.0002) {
       command("quit");
       command("launch");
@@ -278,6 +284,7 @@ class Runner {
   long pending_wait_ = 0;
   long frames_ = 0;
   bool done_ = false;
+  bool offline_ = false;
   bool game_over_ = false;  // the final popup's OK has been tapped
   SoakResult result_;
 };
