@@ -104,6 +104,16 @@ class Runner {
   // [SECTION] The device and the player
 
   void set_up_device() {
+    // In whole-game runs some devices carry a finished game (stored level 21, every level
+    // reached) without any pack on them, as after a restore onto a new phone: levels
+    // picked on the map wait for packs that the downloader has yet to fetch.
+    if (options_.levels >= game::Datamanager::kLevels && chance() < 0.15) {
+      command("pref set currentlevel int 21");
+      command("pref set Highestlevel int 21");
+      command("packs time 2");
+      command("launch");
+      return;
+    }
     // Half the devices have fetched every pack before; the others fetch them as they play,
     // some slowly enough that a level waits for its pack.
     bool fetched = chance() < 0.5;
