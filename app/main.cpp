@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "packs/make_packs_command.h"
 #include "sim/sim_command.h"
+#include "soak/soak_command.h"
 
 namespace {
 
@@ -41,7 +43,10 @@ void print_help(std::ostream& out) {
          "  (none)      introduce Glimmerfen and run a short simulated demo\n"
          "  sim ...     run the game headless from a script and print a trace\n"
          "              (glimmerfen sim --help for its options)\n"
+         "  soak ...    random play over many seeds, checked for screens with no way on\n"
+         "              (glimmerfen soak --help)\n"
          "  play        the window build (coming)\n"
+         "  make-packs CONTENT OUT   the level packs and their catalog from a content folder\n"
          "  help        this text\n";
 }
 
@@ -79,6 +84,8 @@ int main(int argc, char** argv) {
   if (args.empty()) return run_demo();
   std::string_view command = args.front();
   if (command == "sim") return sim::run_sim_command(std::span(args).subspan(1));
+  if (command == "soak") return soak::run_soak_command(std::span(args).subspan(1));
+  if (command == "make-packs") return packs::run_make_packs_command(std::span(args).subspan(1));
   if (command == "play") {
     std::cout << "glimmerfen play: the window build (SDL2 + FFmpeg) is coming. Until then, try\n"
                  "'glimmerfen' for a demo or 'glimmerfen sim --help' for the simulator.\n";

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/observer.h"
+#include "engine/text_escape.h"
 
 namespace engine {
 class Engine;
@@ -18,8 +19,11 @@ class Engine;
 
 namespace sim {
 
-// Free text on one trace line: \ becomes \\, CR \r, LF \n and tab \t.
-std::string escape(std::string_view text);
+// Free text on one trace line, escaped as on the log (engine/text_escape.h): \ becomes \\,
+// CR \r, LF \n, tab \t, other control characters \xNN or \u00NN.
+inline std::string escape(std::string_view text) {
+  return engine::escape_text(text);
+}
 // Seconds with three decimals ("3.017").
 std::string format_seconds(double seconds);
 // The shortest text that reads back as the same float ("0.5", "1", "0.1").
@@ -56,6 +60,8 @@ class EngineTrace final : public engine::EngineObserver {
   EngineTrace& operator=(const EngineTrace&) = delete;
 
   void on_set_active(const engine::GameObject& object, bool active) override;
+  // Display images (raw images: the clip slots, the intro, the tail end) shown or hidden.
+  void on_set_enabled(const engine::Component& component, bool enabled) override;
   void on_scene_loaded(std::string_view name) override;
   void on_audio_play(const engine::AudioSource& source) override;
   void on_video_play(const engine::VideoPlayer& player, std::string_view what) override;
