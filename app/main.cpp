@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "content/check_content_command.h"
+#include "content/make_content_command.h"
 #include "sim/sim_command.h"
 
 namespace {
@@ -41,6 +43,8 @@ void print_help(std::ostream& out) {
          "  (none)      introduce Glimmerfen and run a short simulated demo\n"
          "  sim ...     run the game headless from a script and print a trace\n"
          "              (glimmerfen sim --help for its options)\n"
+         "  make-content DIR   make the sample content (every clip, picture and sound)\n"
+         "  check-content DIR  lint content before release: a table of problems\n"
          "  play        the window build (coming)\n"
          "  help        this text\n";
 }
@@ -79,6 +83,8 @@ int main(int argc, char** argv) {
   if (args.empty()) return run_demo();
   std::string_view command = args.front();
   if (command == "sim") return sim::run_sim_command(std::span(args).subspan(1));
+  if (command == "check-content") return content_commands::run_check_content(std::span(args).subspan(1));
+  if (command == "make-content") return content_commands::run_make_content(std::span(args).subspan(1));
   if (command == "play") {
     std::cout << "glimmerfen play: the window build (SDL2 + FFmpeg) is coming. Until then, try\n"
                  "'glimmerfen' for a demo or 'glimmerfen sim --help' for the simulator.\n";
