@@ -8,6 +8,7 @@
 
 #include "content/check_content_command.h"
 #include "content/make_content_command.h"
+#include "content/timeline_command.h"
 #include "sim/sim_command.h"
 
 namespace {
@@ -45,6 +46,7 @@ void print_help(std::ostream& out) {
          "              (glimmerfen sim --help for its options)\n"
          "  make-content DIR   make the sample content (every clip, picture and sound)\n"
          "  check-content DIR  lint content before release: a table of problems\n"
+         "  timeline LEVEL PART [--content DIR]  one part's schedule, as the game plays it\n"
          "  play        the window build (coming)\n"
          "  help        this text\n";
 }
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
   std::string_view command = args.front();
   if (command == "sim") return sim::run_sim_command(std::span(args).subspan(1));
   if (command == "check-content") return content_commands::run_check_content(std::span(args).subspan(1));
+  if (command == "timeline") return content_commands::run_timeline(std::span(args).subspan(1));
   if (command == "make-content") return content_commands::run_make_content(std::span(args).subspan(1));
   if (command == "play") {
     std::cout << "glimmerfen play: the window build (SDL2 + FFmpeg) is coming. Until then, try\n"
