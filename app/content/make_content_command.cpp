@@ -21,6 +21,9 @@ int run_make_content(std::span<const std::string_view> args) {
   app.add_option("DIR", dir, "the content folder to write (made if missing)")->required();
   app.add_option("--size", size, "clip and picture size WxH, both even")->capture_default_str();
   app.add_option("--fps", options.sample.fps, "clip frame rate")->capture_default_str();
+  app.add_option("--sample-rate", options.sample.sample_rate, "audio sample rate in Hz")
+      ->capture_default_str()
+      ->check(CLI::IsMember({8000, 11025, 16000, 22050, 24000, 32000, 44100, 48000}));
   app.add_option("--jobs", options.jobs, "assets made at once (default: one per core)");
   app.add_option("--font", options.sample.font, "a TrueType font for the captions");
   app.add_option("--only", options.only, "make only these assets (by the game's names)");

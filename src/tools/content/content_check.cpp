@@ -37,6 +37,8 @@ std::string seconds_text(double s) {
   return text;
 }
 
+bool never_played(const MediaAsset& asset);
+
 // What the game does when it cannot use the asset at all.
 std::string unusable_effect(const MediaAsset& asset) {
   switch (asset.role) {
@@ -47,9 +49,12 @@ std::string unusable_effect(const MediaAsset& asset) {
     case MediaRole::Right:
     case MediaRole::Wrong:
     case MediaRole::SecondWrong:
+      if (never_played(asset)) return "nothing: a two-choice part has no second wrong choice";
       return "that choice stalls the part; after 10 s the player is taken to the level map";
     case MediaRole::WrongLoop:
-    case MediaRole::SecondWrongLoop: return "the game-over screen shows over a still picture";
+    case MediaRole::SecondWrongLoop:
+      return never_played(asset) ? "nothing: a two-choice part has no second wrong choice"
+                                 : "the game-over screen shows over a still picture";
     case MediaRole::Intro: return "the intro shows nothing and must be tapped away";
     case MediaRole::TailEnd: return "the tail end is skipped after a wait";
     case MediaRole::RightPicture:
@@ -82,9 +87,20 @@ Problem problem(const MediaAsset& asset, Severity severity, std::string what, st
   return {severity, asset.level, asset.part, asset.name, std::move(what), std::move(effect)};
 }
 
+// A clip the game loads but never plays: the walk of parts 2 and 3, the second-wrong clips
+// of a two-choice part.
+bool never_played(const MediaAsset& asset) {
+  if (asset.role == MediaRole::Walk) return asset.part != 1;
+  if (asset.role == MediaRole::SecondWrong || asset.role == MediaRole::SecondWrongLoop) {
+    return game::choice_count(asset.level, asset.part) != 3;
+  }
+  return false;
+}
+
 void timing_rules(const MediaAsset& asset, double length, std::vector<Problem>& out) {
+  const Severity severity = never_played(asset) ? Severity::Warning : Severity::Error;
   auto add = [&](std::string what, std::string effect) {
-    out.push_back(problem(asset, Severity::Error, std::move(what), std::move(effect)));
+    out.push_back(problem(asset, severity, std::move(what), std::move(effect)));
   };
   switch (asset.role) {
     case MediaRole::Right: {
@@ -153,7 +169,7 @@ std::vector<Problem> check_asset(const MediaAsset& asset, const MediaProbe* prob
         out.push_back(problem(asset, Severity::Warning, what, "it plays, with a visible change of motion"));
       }
       if (game::is_loop(asset.role) && !probe->starts_on_keyframe) {
-        out.push_back(problem(asset, Severity::Error, "loop clip does not start on a keyframe",
+        out.push_back(problem(asset, never_played(asset) ? Severity::Warning : Severity::Error, "loop clip does not start on a keyframe",
                               "each loop rewinds to a picture that cannot be shown at once: a stall at every seam"));
       }
       timing_rules(asset, probe->video_length(), out);

@@ -118,6 +118,11 @@ MediaProbe probe_media(const std::filesystem::path& file, bool decode_all) {
     av_packet_unref(packet.get());
   }
   if (read_status != AVERROR_EOF && probe.error.empty()) probe.error = "cut off: " + av_reason(read_status);
+  // The index at the front says how many pictures there are; a file cut short has fewer.
+  if (video >= 0 && probe.error.empty() && input->streams[video]->nb_frames > packets) {
+    probe.error = "cut off: " + std::to_string(packets) + " of " + std::to_string(input->streams[video]->nb_frames) +
+                  " pictures";
+  }
   if (vdec && (decode_all || pictures == 0)) pictures += decode(vdec.get(), nullptr, frame.get(), video_failed);
   if (adec && !probe.audio_decodes) probe.audio_decodes = decode(adec.get(), nullptr, frame.get(), audio_failed) > 0;
   probe.video_decodes = pictures > 0 && !(decode_all && video_failed);

@@ -92,6 +92,7 @@ CodecPtr open_audio(const AudioSpec& spec, AVFormatContext* format) {
   c->sample_rate = spec.sample_rate;
   c->sample_fmt = AV_SAMPLE_FMT_FLTP;
   c->bit_rate = 96000;
+  av_opt_set(c->priv_data, "aac_coder", "fast", 0);  // several times faster than the default search
   c->time_base = AVRational{1, spec.sample_rate};
   av_channel_layout_default(&c->ch_layout, 1);
   if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <numbers>
+#include <vector>
 
 #include "tools/content/captions.h"
 #include "tools/content/media_writer.h"
@@ -74,45 +77,46 @@ float note(double pitch, double t, double length) {
                                         0.2 * std::sin(kTau * 2 * pitch * t)));
 }
 
+// A sound that repeats every `period` seconds, worked out once and then copied.
+SampleSource periodic(double period, int rate, const std::function<float(double t)>& sound) {
+  auto table = std::make_shared<std::vector<float>>(static_cast<std::size_t>(std::lround(period * rate)));
+  for (std::size_t i = 0; i < table->size(); ++i) (*table)[i] = sound(double(i) / rate);
+  return [table](long first, int count, float* out) {
+    for (int i = 0; i < count; ++i) out[i] = (*table)[static_cast<std::size_t>(first + i) % table->size()];
+  };
+}
+
 // Four notes a second, an arpeggio up (major, or minor for the wrong outcomes); whole
 // seconds repeat exactly, so a clip of whole seconds loops without a click.
-SampleSource clip_melody(MediaRole role) {
+SampleSource clip_melody(MediaRole role, int rate) {
   static constexpr double kMajor[] = {1, 1.25, 1.5, 2};
   static constexpr double kMinor[] = {1, 1.2, 1.5, 1.2};
   const double* steps = sad(role) ? kMinor : kMajor;
   const double root = role_pitch(role);
-  return [steps, root](long first, int count, float* out) {
-    for (int i = 0; i < count; ++i) {
-      double t = double(first + i) / kSampleRate;
-      double in_second = std::fmod(t, 1.0);
-      int n = std::min(3, static_cast<int>(in_second * 4));
-      out[i] = 0.25f * note(root * steps[n], in_second - n * 0.25, 0.25);
-    }
-  };
+  return periodic(1.0, rate, [steps, root](double t) {
+    int n = std::min(3, static_cast<int>(t * 4));
+    return 0.25f * note(root * steps[n], t - n * 0.25, 0.25);
+  });
 }
 
 // The level audio: an eight-note tune of half notes on the level's own key, repeating
 // every four seconds.
-SampleSource level_tune(int level) {
+SampleSource level_tune(int level, int rate) {
   static constexpr double kTune[] = {1, 1.5, 1.25, 1.6667, 1.5, 1.125, 1.25, 1};
   const double root = 130.81 * std::pow(2.0, (level % 12) / 12.0);
-  return [root](long first, int count, float* out) {
-    for (int i = 0; i < count; ++i) {
-      double t = std::fmod(double(first + i) / kSampleRate, 4.0);
-      int n = std::min(7, static_cast<int>(t * 2));
-      double in_note = t - n * 0.5;
-      out[i] = 0.2f * note(root * kTune[n], in_note, 0.5) + 0.08f * note(root / 2, std::fmod(t, 2.0), 2.0);
-    }
-  };
+  return periodic(4.0, rate, [root](double t) {
+    int n = std::min(7, static_cast<int>(t * 2));
+    return 0.2f * note(root * kTune[n], t - n * 0.5, 0.5) + 0.08f * note(root / 2, std::fmod(t, 2.0), 2.0);
+  });
 }
 
 // An interface sound: one falling or rising blip over its length.
-SampleSource blip(const std::string& name, double length) {
+SampleSource blip(const std::string& name, double length, int rate) {
   const bool falling = name == "gameover";
   const double base = name == "optionbtn" ? 880 : name == "rightclick" ? 660 : 520;
-  return [falling, base, length](long first, int count, float* out) {
+  return [falling, base, length, rate](long first, int count, float* out) {
     for (int i = 0; i < count; ++i) {
-      double t = double(first + i) / kSampleRate;
+      double t = double(first + i) / rate;
       double f = base * (falling ? 1 - 0.4 * t / length : 1 + 0.5 * std::min(t, 0.5));
       out[i] = 0.25f * note(f, std::fmod(t, 0.5), std::min(0.5, length));
     }
@@ -152,52 +156,84 @@ Bar bar_of(const SampleOptions& options) {
   return {options.width / 12, options.height - options.height / 16, options.width - options.width / 6, h};
 }
 
-void make_clip(const MediaAsset& asset, const SampleOptions& options, const std::filesystem::path& file) {
-  TextRenderer text(options.font.empty() ? default_font() : options.font);
-  const YuvFrame background = clip_background(asset, options, text);
-  const long frames = frame_count(asset, options.fps);
-  const bool periodic = asset.role == MediaRole::Idle;
-  const Rgb colour = role_colour(asset.role);
-  const Rgb shade = mix(colour, kInk, 0.5);
-  const Bar bar = bar_of(options);
-  const double w = options.width, h = options.height;
-  const double radius = std::max(2.0, w / 18);
-  const double ground = h * 0.66;
-  // Whole steps over the clip, so the idle clip's bobbing closes on itself too.
-  const double steps = std::max(1.0, std::round(asset.length * 2));
+}  // namespace
 
-  FrameSource draw = [&](long index, YuvFrame& frame) {
-    frame.y = background.y;
-    frame.u = background.u;
-    frame.v = background.v;
-    // p runs 0 … 1 over the clip: at the last frame the figure has crossed the frame and
-    // the bar is full; the idle clip instead comes back to where it started.
-    const double p = frames > 1 ? double(index) / double(frames - 1) : 0;
-    double x, fill;
-    if (periodic) {
-      x = w / 2 + w * 0.32 * std::sin(kTau * p);
-      fill = 1 - std::fabs(2 * p - 1);
-    } else {
-      x = -radius + (w + 2 * radius) * p;
-      fill = p;
-    }
-    const double bob = std::fabs(std::sin(kTau * steps * p / 2)) * radius * 0.6;
-    const double body_y = ground - radius * 1.1 - bob;
-    frame.fill_disc(x, ground, radius * 0.9, shade);                // shadow under the figure
-    frame.fill_disc(x, body_y, radius, colour);                     // body
-    frame.fill_disc(x, body_y - radius * 1.45, radius * 0.6, colour);  // head
-    frame.fill_disc(x + radius * 0.25, body_y - radius * 1.55, radius * 0.14, kInk);
-    frame.fill_rect(bar.x, bar.y, bar.width, bar.height, mix(kInk, kWhite, 0.25));
-    frame.fill_rect(bar.x, bar.y, static_cast<int>(std::lround(bar.width * fill)), bar.height, kWhite);
-  };
-  VideoSpec video{options.width, options.height, options.fps, frames};
-  AudioSpec audio{kSampleRate, std::lround(static_cast<double>(frames) / options.fps * kSampleRate)};
-  write_mp4(file, video, draw, audio, clip_melody(asset.role));
+struct ClipPainter::Scene {
+  YuvFrame background;
+  long frames = 0;
+  bool periodic = false;
+  Rgb colour, shade;
+  Bar bar;
+  double w = 0, h = 0, radius = 0, ground = 0, steps = 1;
+};
+
+ClipPainter::ClipPainter(const MediaAsset& asset, const SampleOptions& options) : scene_(std::make_unique<Scene>()) {
+  TextRenderer text(options.font.empty() ? default_font() : options.font);
+  auto& s = *scene_;
+  s.background = clip_background(asset, options, text);
+  s.frames = frame_count(asset, options.fps);
+  s.periodic = asset.role == MediaRole::Idle;
+  s.colour = role_colour(asset.role);
+  s.shade = mix(s.colour, kInk, 0.5);
+  s.bar = bar_of(options);
+  s.w = options.width;
+  s.h = options.height;
+  s.radius = std::max(2.0, s.w / 18);
+  s.ground = s.h * 0.66;
+  // Whole steps over the clip, so the idle clip's bobbing closes on itself too.
+  s.steps = std::max(1.0, std::round(asset.length * 2));
 }
 
-void make_audio(const MediaAsset& asset, const std::filesystem::path& file) {
-  AudioSpec audio{kSampleRate, std::lround(asset.length * kSampleRate)};
-  SampleSource samples = asset.role == MediaRole::LevelAudio ? level_tune(asset.level) : blip(asset.name, asset.length);
+ClipPainter::~ClipPainter() = default;
+
+long ClipPainter::frames() const {
+  return scene_->frames;
+}
+
+void ClipPainter::draw(long index, YuvFrame& frame) const {
+  const auto& s = *scene_;
+  frame.y = s.background.y;
+  frame.u = s.background.u;
+  frame.v = s.background.v;
+  // p runs 0 … 1 over the clip: at the last frame the figure has crossed the frame and the
+  // bar is full; the idle clip instead comes back to where it started.
+  const double p = s.frames > 1 ? double(index) / double(s.frames - 1) : 0;
+  double x, fill;
+  if (s.periodic) {
+    x = s.w / 2 + s.w * 0.32 * std::sin(kTau * p);
+    fill = 1 - std::fabs(2 * p - 1);
+  } else {
+    x = -s.radius + (s.w + 2 * s.radius) * p;
+    fill = p;
+  }
+  const double r = s.radius;
+  const double bob = std::fabs(std::sin(kTau * s.steps * p / 2)) * r * 0.6;
+  const double body_y = s.ground - r * 1.1 - bob;
+  frame.fill_disc(x, s.ground, r * 0.9, s.shade);                 // shadow under the figure
+  frame.fill_disc(x, body_y, r, s.colour);                        // body
+  frame.fill_disc(x, body_y - r * 1.45, r * 0.6, s.colour);       // head
+  frame.fill_disc(x + r * 0.25, body_y - r * 1.55, r * 0.14, kInk);  // eye, towards the way it goes
+  frame.fill_rect(s.bar.x, s.bar.y, s.bar.width, s.bar.height, mix(kInk, kWhite, 0.25));
+  frame.fill_rect(s.bar.x, s.bar.y, static_cast<int>(std::lround(s.bar.width * fill)), s.bar.height, kWhite);
+}
+
+namespace {
+
+void make_clip(const MediaAsset& asset, const SampleOptions& options, const std::filesystem::path& file) {
+  const ClipPainter painter(asset, options);
+  const long frames = painter.frames();
+  VideoSpec video{options.width, options.height, options.fps, frames};
+  const int rate = options.sample_rate;
+  AudioSpec audio{rate, std::lround(static_cast<double>(frames) / options.fps * rate)};
+  write_mp4(file, video, [&](long index, YuvFrame& frame) { painter.draw(index, frame); }, audio,
+            clip_melody(asset.role, rate));
+}
+
+void make_audio(const MediaAsset& asset, const SampleOptions& options, const std::filesystem::path& file) {
+  const int rate = options.sample_rate;
+  AudioSpec audio{rate, std::lround(asset.length * rate)};
+  SampleSource samples =
+      asset.role == MediaRole::LevelAudio ? level_tune(asset.level, rate) : blip(asset.name, asset.length, rate);
   write_mp4(file, VideoSpec{}, nullptr, audio, samples);
 }
 
@@ -265,6 +301,7 @@ std::string recipe_key(const MediaAsset& asset, const SampleOptions& options) {
                     " " + asset.name;
   if (asset.kind != MediaKind::Audio) key += " " + std::to_string(options.width) + "x" + std::to_string(options.height);
   if (asset.kind == MediaKind::Video) key += " " + std::to_string(options.fps) + "fps";
+  if (asset.kind != MediaKind::Picture) key += " " + std::to_string(options.sample_rate) + "Hz";
   if (asset.kind != MediaKind::Picture) {
     char length[32];
     std::snprintf(length, sizeof length, " %.3fs", asset.length);
@@ -277,7 +314,7 @@ std::string recipe_key(const MediaAsset& asset, const SampleOptions& options) {
 void make_sample_asset(const MediaAsset& asset, const SampleOptions& options, const std::filesystem::path& file) {
   switch (asset.kind) {
     case MediaKind::Video: make_clip(asset, options, file); break;
-    case MediaKind::Audio: make_audio(asset, file); break;
+    case MediaKind::Audio: make_audio(asset, options, file); break;
     case MediaKind::Picture:
       if (asset.role == MediaRole::MapPicture) {
         make_map_picture(asset, options, file);

@@ -7,9 +7,11 @@
 // clip's motion, bar and sound are periodic, so its last frame matches its first.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "game/content/media_catalogue.h"
+#include "tools/content/raster.h"
 
 namespace content {
 
@@ -17,6 +19,7 @@ struct SampleOptions {
   int width = 540;  // even; the sample's default, see docs/content.md
   int height = 960;
   int fps = 30;
+  int sample_rate = 44100;  // of every audio track, mono
   std::filesystem::path font;  // empty: default_font()
 };
 
@@ -28,7 +31,21 @@ std::string recipe_key(const game::MediaAsset& asset, const SampleOptions& optio
 
 // Frames and samples of a clip; the frame count is the length at the frame rate.
 long frame_count(const game::MediaAsset& asset, int fps);
-inline constexpr int kSampleRate = 44100;
+
+// Draws a clip's frames: the still background is made once, each frame adds the figure and
+// the bar.
+class ClipPainter {
+ public:
+  ClipPainter(const game::MediaAsset& clip, const SampleOptions& options);
+  ~ClipPainter();
+  long frames() const;
+  // Frame `index` (0 … frames() - 1) into `frame`, sized options.width × options.height.
+  void draw(long index, YuvFrame& frame) const;
+
+ private:
+  struct Scene;
+  std::unique_ptr<Scene> scene_;
+};
 
 // Makes `asset` at `file`. Throws std::runtime_error on failure.
 void make_sample_asset(const game::MediaAsset& asset, const SampleOptions& options,
