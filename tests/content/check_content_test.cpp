@@ -72,6 +72,10 @@ struct BrokenAsset {
   std::string what;  // a piece of the problem's text
 };
 
+void PrintTo(const BrokenAsset& broken, std::ostream* out) {
+  *out << broken.asset << " (" << broken.what << ")";
+}
+
 class CheckContentOneBrokenAsset : public ::testing::TestWithParam<BrokenAsset> {};
 
 TEST_P(CheckContentOneBrokenAsset, FindsTheOneRightProblem) {

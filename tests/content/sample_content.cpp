@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 #include "tools/content/make_content.h"
 
@@ -21,21 +20,14 @@ const SampleOptions& tiny_options() {
 }
 
 const std::filesystem::path& tiny_sample() {
+  // Made by the test run's fixture; a run by hand makes it here (and later runs find it up
+  // to date), with the same options as the fixture.
   static const std::filesystem::path dir = [] {
-    std::random_device random;
-    auto path = std::filesystem::temp_directory_path() / ("glimmerfen-sample-" + std::to_string(random()));
+    std::filesystem::path path = GLIMMERFEN_TINY_SAMPLE;
     MakeOptions options;
     options.sample = tiny_options();
     auto summary = make_content(path, options, {});
     EXPECT_TRUE(summary.failures.empty()) << summary.failures.front();
-    // Removed when the test program ends.
-    static struct Remover {
-      std::filesystem::path path;
-      ~Remover() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-      }
-    } remover{path};
     return path;
   }();
   return dir;
