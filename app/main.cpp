@@ -9,6 +9,7 @@
 #include "content/check_content_command.h"
 #include "content/make_content_command.h"
 #include "content/timeline_command.h"
+#include "packs/make_packs_command.h"
 #include "sim/sim_command.h"
 
 namespace {
@@ -48,6 +49,7 @@ void print_help(std::ostream& out) {
          "  check-content DIR  lint content before release: a table of problems\n"
          "  timeline LEVEL PART [--content DIR]  one part's schedule, as the game plays it\n"
          "  play        the window build (coming)\n"
+         "  make-packs CONTENT OUT   the level packs and their catalog from a content folder\n"
          "  help        this text\n";
 }
 
@@ -88,6 +90,7 @@ int main(int argc, char** argv) {
   if (command == "check-content") return content_commands::run_check_content(std::span(args).subspan(1));
   if (command == "timeline") return content_commands::run_timeline(std::span(args).subspan(1));
   if (command == "make-content") return content_commands::run_make_content(std::span(args).subspan(1));
+  if (command == "make-packs") return packs::run_make_packs_command(std::span(args).subspan(1));
   if (command == "play") {
     std::cout << "glimmerfen play: the window build (SDL2 + FFmpeg) is coming. Until then, try\n"
                  "'glimmerfen' for a demo or 'glimmerfen sim --help' for the simulator.\n";

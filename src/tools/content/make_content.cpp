@@ -12,6 +12,8 @@
 #include <system_error>
 #include <thread>
 
+#include <unistd.h>
+
 #include "tools/content/worker_count.h"
 
 namespace content {
@@ -51,8 +53,9 @@ void write_record(const fs::path& file, const std::map<std::string, Made>& recor
   nlohmann::json assets = nlohmann::json::object();
   for (const auto& [path, made] : record) assets[path] = {{"recipe", made.recipe}, {"size", made.size}};
   nlohmann::json json = {{"format", 1}, {"assets", assets}};
+  // A name of this process's own, so that two runs on one folder never share a half-written file.
   auto partial = file;
-  partial += ".part";
+  partial += "." + std::to_string(::getpid()) + ".part";
   {
     std::ofstream out(partial, std::ios::trunc);
     out << json.dump(1) << "\n";
@@ -111,6 +114,7 @@ MakeSummary make_content(const fs::path& dir, const MakeOptions& options,
     fs::create_directories((dir / asset.content_path).parent_path());
     work.emplace_back(asset, std::move(recipe));
   }
+  bool record_dirty = !work.empty();  // entries of the assets to remake are gone
   std::stable_sort(work.begin(), work.end(),
                    [](const auto& a, const auto& b) { return cost(a.first) > cost(b.first); });
 
@@ -121,7 +125,7 @@ MakeSummary make_content(const fs::path& dir, const MakeOptions& options,
   int finished = 0;
   double total_cost = 0, finished_cost = 0;
   for (const auto& item : work) total_cost += cost(item.first);
-  bool record_dirty = false;
+
   auto worker = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < work.size();) {
       const auto& [asset, recipe] = work[i];
@@ -170,7 +174,7 @@ MakeSummary make_content(const fs::path& dir, const MakeOptions& options,
     }
   }
   workers.clear();
-  write_record(record_file, record);
+  if (record_dirty || !std::filesystem::exists(record_file)) write_record(record_file, record);
   if (progress) progress(total, total, 1);
   std::sort(summary.failures.begin(), summary.failures.end());
   summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
