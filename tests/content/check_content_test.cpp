@@ -112,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenAsset{"Level5Part2right", garbage, Severity::Error, "does not decode"},
         BrokenAsset{"Level6Part1_w0", cut_in_half, Severity::Error, "does not decode"},
         BrokenAsset{"LevelAudio7", remove_it, Severity::Warning, "missing"},
+        BrokenAsset{"Level4Part1wrong1", remove_it, Severity::Warning, "missing"},  // two choices
+        BrokenAsset{"Level4Part3wrong1", remove_it, Severity::Error, "missing"},
         BrokenAsset{"Level8Part2_idelvid", silent, Severity::Warning, "no audio track"},
         BrokenAsset{"Level9Part1_wroung1loop",
                     [](auto& a, auto& f) { remade(a, f, a.length, kW * 2, kFps); }, Severity::Warning,

@@ -56,7 +56,8 @@ TEST(MediaCatalogue, NamesEveryAssetTheGameAsksForOnceWithTheSyntheticLengths) {
   EXPECT_TRUE(names.count("intro") && names.count("tailendvideo") && names.count("level1bg") && names.count("bg20"));
 }
 
-TEST(MediaCatalogue, GivesAPartThePicturesOfItsButtonsOnly) {
+// Packs carry three button pictures for every part; a two-choice part shows two of them.
+TEST(MediaCatalogue, GivesEveryPartThreeButtonPictures) {
   auto count = [](int level, int part) {
     int pictures = 0;
     for (const auto& asset : game::level_media(level)) {
@@ -64,9 +65,9 @@ TEST(MediaCatalogue, GivesAPartThePicturesOfItsButtonsOnly) {
     }
     return pictures;
   };
-  EXPECT_EQ(count(4, 1), 2);  // "223"
-  EXPECT_EQ(count(4, 3), 3);
-  EXPECT_EQ(count(7, 2), 3);  // "233"
+  EXPECT_EQ(count(1, 1), 3);
+  EXPECT_EQ(count(4, 1), 3);
+  EXPECT_EQ(count(7, 2), 3);
 }
 
 TEST(MakeContent, MakesEveryAssetOfTheCatalogueAndEachDecodesToItsStatedLength) {

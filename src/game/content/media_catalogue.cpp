@@ -86,8 +86,9 @@ void add_level(std::vector<MediaAsset>& list, int level) {
       if (level == 1) asset.shipped_path = media_names::level1_file(level, part, slot);
       list.push_back(std::move(asset));
     }
-    const int buttons = choice_count(level, part);
-    for (int b = 0; b < buttons; ++b) {
+    // Three pictures for every part, as the packs carry them; a two-choice part never shows
+    // its third.
+    for (int b = 0; b < 3; ++b) {
       auto button = media_names::kButtons[static_cast<std::size_t>(b)];
       auto name = level == 1 ? media_names::level1_picture(part, button)
                              : media_names::button_picture(level, part, button);

@@ -59,7 +59,9 @@ std::string unusable_effect(const MediaAsset& asset) {
     case MediaRole::TailEnd: return "the tail end is skipped after a wait";
     case MediaRole::RightPicture:
     case MediaRole::WrongPicture:
-    case MediaRole::SecondWrongPicture: return "the choice button shows no picture";
+    case MediaRole::SecondWrongPicture:
+      if (never_played(asset)) return "nothing: a two-choice part has no second wrong button";
+      return "the choice button shows no picture";
     case MediaRole::LevelAudio: return "the level plays without its music";
     case MediaRole::MapPicture: return "the level has no background picture";
     case MediaRole::Sound: return "the interface plays that sound silent";
@@ -77,8 +79,8 @@ bool needed_to_play(const MediaAsset& asset) {
     case MediaRole::Wrong:
     case MediaRole::SecondWrong: return asset.role != MediaRole::SecondWrong || game::choice_count(asset.level, asset.part) == 3;
     case MediaRole::RightPicture:
-    case MediaRole::WrongPicture:
-    case MediaRole::SecondWrongPicture: return true;  // a blank button cannot be chosen knowingly
+    case MediaRole::WrongPicture: return true;  // a blank button cannot be chosen knowingly
+    case MediaRole::SecondWrongPicture: return game::choice_count(asset.level, asset.part) == 3;
     default: return false;
   }
 }
@@ -91,7 +93,8 @@ Problem problem(const MediaAsset& asset, Severity severity, std::string what, st
 // of a two-choice part.
 bool never_played(const MediaAsset& asset) {
   if (asset.role == MediaRole::Walk) return asset.part != 1;
-  if (asset.role == MediaRole::SecondWrong || asset.role == MediaRole::SecondWrongLoop) {
+  if (asset.role == MediaRole::SecondWrong || asset.role == MediaRole::SecondWrongLoop ||
+      asset.role == MediaRole::SecondWrongPicture) {
     return game::choice_count(asset.level, asset.part) != 3;
   }
   return false;
