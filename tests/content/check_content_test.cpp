@@ -87,7 +87,7 @@ TEST_P(CheckContentOneBrokenAsset, FindsTheOneRightProblem) {
   std::filesystem::remove(file);
   broken.breaker(asset, file);
   // Every other asset comes from the clean sample.
-  auto locate = [&](const game::MediaAsset& a) {
+  auto locate = [&](const game::MediaAsset& a) -> std::optional<std::filesystem::path> {
     if (a.name != broken.asset) return tiny_sample() / a.content_path;
     return std::filesystem::exists(file) ? file : std::filesystem::path();
   };

@@ -193,7 +193,7 @@ std::vector<Problem> check_asset(const MediaAsset& asset, const MediaProbe* prob
 std::vector<Problem> check_assets(const AssetLocator& locate, const CheckOptions& options,
                                   const std::function<void(int, int)>& progress) {
   const auto& catalogue = game::media_catalogue();
-  std::vector<std::filesystem::path> files(catalogue.size());
+  std::vector<std::optional<std::filesystem::path>> files(catalogue.size());
   std::vector<std::optional<MediaProbe>> probes(catalogue.size());
   for (std::size_t i = 0; i < catalogue.size(); ++i) files[i] = locate(catalogue[i]);
 
@@ -202,8 +202,8 @@ std::vector<Problem> check_assets(const AssetLocator& locate, const CheckOptions
   auto worker = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < catalogue.size(); ++done) {
       std::error_code error;
-      if (files[i].empty() || !std::filesystem::is_regular_file(files[i], error)) continue;
-      probes[i] = probe_media(files[i], options.decode_all && catalogue[i].kind == MediaKind::Video);
+      if (!files[i] || files[i]->empty() || !std::filesystem::is_regular_file(*files[i], error)) continue;
+      probes[i] = probe_media(*files[i], options.decode_all && catalogue[i].kind == MediaKind::Video);
     }
   };
   {
@@ -234,6 +234,7 @@ std::vector<Problem> check_assets(const AssetLocator& locate, const CheckOptions
 
   std::vector<Problem> problems;
   for (std::size_t i = 0; i < catalogue.size(); ++i) {
+    if (!files[i]) continue;  // not in this source
     auto found = check_asset(catalogue[i], probes[i] ? &*probes[i] : nullptr, usual_w, usual_h, usual_fps);
     problems.insert(problems.end(), found.begin(), found.end());
   }
@@ -241,7 +242,7 @@ std::vector<Problem> check_assets(const AssetLocator& locate, const CheckOptions
 }
 
 AssetLocator folder_locator(const std::filesystem::path& dir) {
-  return [dir](const MediaAsset& asset) { return dir / asset.content_path; };
+  return [dir](const MediaAsset& asset) -> std::optional<std::filesystem::path> { return dir / asset.content_path; };
 }
 
 bool breaks_a_level(const std::vector<Problem>& problems) {

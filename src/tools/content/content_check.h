@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,10 @@ struct Problem {
   std::string effect;  // what the game will do
 };
 
-// Where the checker finds an asset's file: the path, or empty when there is none.
-using AssetLocator = std::function<std::filesystem::path(const game::MediaAsset&)>;
+// Where the checker finds an asset's file: the path, an empty path when it is missing, or
+// nothing when the source does not hold that kind of asset (a pack source has no scene
+// media), which leaves the asset unchecked.
+using AssetLocator = std::function<std::optional<std::filesystem::path>(const game::MediaAsset&)>;
 
 struct CheckOptions {
   int jobs = 0;             // probes at once; 0: one per core
