@@ -1,5 +1,6 @@
-// Frame-cost benchmarks for the runtime's idle paths: waiting tasks whose condition is
-// false, delayed calls that are not due, and a scene whose components have nothing to do.
+// Frame-cost benchmarks for the runtime: waiting tasks whose condition is false and tasks
+// resumed every frame, delayed calls that are not due and calls falling due and being
+// cancelled, and a scene whose components have nothing to do.
 // Each measures the steady state after a warm-up frame, so one-off work (first steps,
 // start hooks) stays out of the figure. bench/run maps these to the performance goals.
 
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/clock.h"
@@ -106,6 +108,33 @@ void BM_TaskPhaseWithWaitingTasks(benchmark::State& state) {
 }
 BENCHMARK(BM_TaskPhaseWithWaitingTasks)->Arg(10'000);
 
+// `range(0)` tasks that each resume in every frame (`co_await next_frame()` in a loop): the
+// scheduler hands each one back to its coroutine once a frame. The whole frame, per task.
+Task every_frame(std::int64_t& resumes) {
+  while (true) {
+    co_await engine::next_frame();
+    ++resumes;
+  }
+}
+
+void BM_FrameWithTasksResumingEachFrame(benchmark::State& state) {
+  const auto count = state.range(0);
+  auto engine = make_engine();
+  const auto hosts = make_hosts(*engine, count);
+  std::int64_t resumes = 0;
+  for (std::int64_t i = 0; i < count; ++i) hosts[i / kPerHost]->start_task(every_frame(resumes));
+  engine->step();
+  const std::int64_t before = resumes;
+
+  for (auto _ : state) engine->step();
+
+  if (resumes - before != count * static_cast<std::int64_t>(state.iterations())) {
+    state.SkipWithError("a task was not resumed in every frame");
+  }
+  per_item(state, "per_task", count);
+}
+BENCHMARK(BM_FrameWithTasksResumingEachFrame)->Arg(10'000);
+
 // [SECTION] Delayed calls ------------------------------------------------------------------
 
 // The delayed-call phase with `range(0)` calls scheduled far in the future: nothing is
@@ -131,6 +160,76 @@ void BM_IdleDelayedCallPhase(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_IdleDelayedCallPhase)->Arg(100)->Arg(100'000);
+
+// Delayed calls at work: `range(0)` pending calls (10 names on each of 10,000 hosts) due
+// over a cycle of 100 frames, so that 1/100 of them fall due in each frame; each one that
+// runs schedules itself again a cycle later. In each frame as many calls, due half a cycle
+// ahead, are cancelled by name and scheduled again. The whole frame, per call that ran.
+struct DelayedCallsAtWork {
+  static constexpr int kNames = 10;
+  static constexpr int kCycle = 100;  // frames
+  static constexpr double kFrame = 1.0 / 60;
+
+  std::unique_ptr<Engine> engine = make_engine();
+  std::vector<Host*> hosts;
+  std::vector<std::string> names;
+  std::int64_t runs = 0;
+  std::int64_t per_frame = 0;
+
+  explicit DelayedCallsAtWork(std::int64_t count) : per_frame(count / kCycle) {
+    for (std::int64_t i = 0; i < count / kNames; ++i) {
+      hosts.push_back(&engine->create_object("Host").add_component<Host>());
+    }
+    for (int n = 0; n < kNames; ++n) names.push_back("call" + std::to_string(n));
+    engine->step();
+    // Call k is due in frame k / per_frame of the cycle, half a frame early so that the
+    // clock's rounding cannot move it to the next one.
+    for (std::int64_t k = 0; k < count; ++k) schedule(k, delay_to(k / per_frame + 1));
+  }
+  // The delay, from the time of the last frame, to a call run `frames` frames from now.
+  static double delay_to(std::int64_t frames) {
+    return (static_cast<double>(frames) - 0.5) * kFrame;
+  }
+  Host& host(std::int64_t k) const { return *hosts[static_cast<std::size_t>(k) % hosts.size()]; }
+  const std::string& name(std::int64_t k) const {
+    return names[static_cast<std::size_t>(k / static_cast<std::int64_t>(hosts.size()))];
+  }
+  void schedule(std::int64_t k, double delay) {
+    host(k).invoke(name(k), delay, [this, k] {
+      ++runs;
+      schedule(k, delay_to(kCycle));
+    });
+  }
+  // The frame's cancellations: the calls of the group due half a cycle from now.
+  void cancel_group(std::int64_t frame) {
+    const std::int64_t group = (frame + kCycle / 2) % kCycle;
+    for (std::int64_t k = group * per_frame; k < (group + 1) * per_frame; ++k) {
+      host(k).cancel_invoke(name(k));
+      schedule(k, delay_to(kCycle / 2 + 1));  // the frame it was due in: see delay_to
+    }
+  }
+};
+
+void BM_FrameWithDelayedCallsDue(benchmark::State& state) {
+  DelayedCallsAtWork work(state.range(0));
+  std::int64_t frame = 0;
+  const std::int64_t runs_before = work.runs;
+  for (auto _ : state) {
+    work.cancel_group(frame++);
+    work.engine->step();
+  }
+  const std::int64_t ran = work.runs - runs_before;
+  const auto expected = work.per_frame * static_cast<std::int64_t>(state.iterations());
+  if (ran != expected) {
+    state.SkipWithError(
+        ("ran " + std::to_string(ran) + " calls, not " + std::to_string(expected)).c_str());
+  }
+  if (work.engine->invokes().size() != static_cast<std::size_t>(state.range(0))) {
+    state.SkipWithError("the number of pending calls changed");
+  }
+  per_item(state, "per_due_call", work.per_frame);
+}
+BENCHMARK(BM_FrameWithDelayedCallsDue)->Arg(100'000);
 
 // [SECTION] Whole frames -------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/engine.h"
@@ -107,6 +108,21 @@ class Simulator {
   bool launched_once_ = false;
   bool ending_ = false;  // a process is being torn down: its platform events are not traced
   int push_tokens_ = 0;
+
+  // Paths as last resolved, kept until the scene changes shape (Engine::structure_version):
+  // a script waits on the same path every frame, and the lookup walks the whole scene.
+  struct Resolved {
+    bool done = false;
+    std::uint64_t version = 0;
+    std::vector<engine::Ref<engine::GameObject>> found;
+  };
+  std::unordered_map<std::string, Resolved> resolved_;
+  // The part controller (null: none), looked up again when the scene changes shape.
+  struct PartLookup {
+    bool done = false;
+    std::uint64_t version = 0;
+    engine::Ref<engine::Component> part;
+  } part_lookup_;
 
   // `until log` reads the current process' lines from just after its last match.
   std::vector<std::string> log_lines_;
