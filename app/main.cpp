@@ -87,9 +87,11 @@ int main(int argc, char** argv) {
   if (args.empty()) return run_demo();
   std::string_view command = args.front();
   if (command == "sim") return sim::run_sim_command(std::span(args).subspan(1));
-  if (command == "check-content") return content_commands::run_check_content(std::span(args).subspan(1));
+  if (command == "check-content")
+    return content_commands::run_check_content(std::span(args).subspan(1));
   if (command == "timeline") return content_commands::run_timeline(std::span(args).subspan(1));
-  if (command == "make-content") return content_commands::run_make_content(std::span(args).subspan(1));
+  if (command == "make-content")
+    return content_commands::run_make_content(std::span(args).subspan(1));
   if (command == "make-packs") return packs::run_make_packs_command(std::span(args).subspan(1));
   if (command == "play") {
     std::cout << "glimmerfen play: the window build (SDL2 + FFmpeg) is coming. Until then, try\n"

@@ -2,13 +2,12 @@
 
 // The content commands parse their words with CLI11; it wants argv-style arguments.
 
+#include <CLI/CLI.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <CLI/CLI.hpp>
 
 namespace content_commands {
 

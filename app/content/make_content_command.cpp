@@ -13,9 +13,10 @@
 namespace content_commands {
 
 int run_make_content(std::span<const std::string_view> args) {
-  CLI::App app{"Makes the sample content: every clip, picture and sound the game asks for, by "
-               "the game's own names, into DIR (docs/content.md).",
-               "glimmerfen make-content"};
+  CLI::App app{
+      "Makes the sample content: every clip, picture and sound the game asks for, by "
+      "the game's own names, into DIR (docs/content.md).",
+      "glimmerfen make-content"};
   std::string dir, size = "540x960";
   content::MakeOptions options;
   app.add_option("DIR", dir, "the content folder to write (made if missing)")->required();
@@ -31,12 +32,14 @@ int run_make_content(std::span<const std::string_view> args) {
   if (auto status = parse(app, args)) return *status;
   if (!parse_size(size, options.sample.width, options.sample.height) || options.sample.width % 2 ||
       options.sample.height % 2) {
-    std::cerr << "glimmerfen make-content: --size: expected WxH with both even, such as 540x960, saw '"
-              << size << "'\n";
+    std::cerr
+        << "glimmerfen make-content: --size: expected WxH with both even, such as 540x960, saw '"
+        << size << "'\n";
     return 2;
   }
   if (options.sample.fps < 1 || options.sample.fps > 240) {
-    std::cerr << "glimmerfen make-content: --fps: expected 1 to 240, saw " << options.sample.fps << "\n";
+    std::cerr << "glimmerfen make-content: --fps: expected 1 to 240, saw " << options.sample.fps
+              << "\n";
     return 2;
   }
 
@@ -53,10 +56,12 @@ int run_make_content(std::span<const std::string_view> args) {
     return 2;
   }
   bar.finish();
-  for (const auto& failure : summary.failures) std::cerr << "glimmerfen make-content: " << failure << "\n";
-  std::cout << "make-content: " << summary.made << " made, " << summary.up_to_date << " up to date, "
-            << summary.failures.size() << " failed in " << content::ProgressBar::clock_text(summary.seconds)
-            << " (" << size << " at " << options.sample.fps << " fps) into " << dir << "\n";
+  for (const auto& failure : summary.failures)
+    std::cerr << "glimmerfen make-content: " << failure << "\n";
+  std::cout << "make-content: " << summary.made << " made, " << summary.up_to_date
+            << " up to date, " << summary.failures.size() << " failed in "
+            << content::ProgressBar::clock_text(summary.seconds) << " (" << size << " at "
+            << options.sample.fps << " fps) into " << dir << "\n";
   return summary.failures.empty() ? 0 : 1;
 }
 

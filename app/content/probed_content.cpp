@@ -80,7 +80,8 @@ ProbedContent probe_content_folder(const std::filesystem::path& dir) {
           if (scene.backgrounds.size() < static_cast<std::size_t>(asset.level)) {
             scene.backgrounds.resize(static_cast<std::size_t>(asset.level));
           }
-          scene.backgrounds[static_cast<std::size_t>(asset.level - 1)] = std::make_shared<engine::Sprite>(sprite);
+          scene.backgrounds[static_cast<std::size_t>(asset.level - 1)] =
+              std::make_shared<engine::Sprite>(sprite);
         } else {
           scene.level1imgs.push_back(std::make_shared<engine::Sprite>(sprite));
         }
@@ -102,7 +103,8 @@ ProbedContent probe_content_folder(const std::filesystem::path& dir) {
   // A missing map picture keeps its level's place in the list, as a picture with no file.
   for (std::size_t i = 0; i < scene.backgrounds.size(); ++i) {
     if (!scene.backgrounds[i]) {
-      scene.backgrounds[i] = std::make_shared<engine::Sprite>(engine::Sprite{"bg" + std::to_string(i + 1), 0, 0, {}});
+      scene.backgrounds[i] =
+          std::make_shared<engine::Sprite>(engine::Sprite{"bg" + std::to_string(i + 1), 0, 0, {}});
     }
   }
   result.content.pack = [packs](std::string_view name) -> std::optional<engine::PackContents> {

@@ -34,7 +34,8 @@ std::vector<TraceLine> read_trace(const std::string& text) {
     } catch (const std::exception&) {
       continue;
     }
-    t.kind = line.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    t.kind = line.substr(first + 1,
+                         second == std::string::npos ? std::string::npos : second - first - 1);
     t.rest = second == std::string::npos ? "" : line.substr(second + 1);
     lines.push_back(std::move(t));
   }
@@ -64,8 +65,8 @@ double longest_outcome(const sim::Content& content, int level, int part) {
 
 // The script: start at the level, take the right choice in the parts before, then the
 // given choice `tap_after` seconds after this part's panel shows; run well past its end.
-std::string script_for(const TimelineRequest& r, const std::string& choice, const std::string& panel,
-                       double run_for) {
+std::string script_for(const TimelineRequest& r, const std::string& choice,
+                       const std::string& panel, double run_for) {
   std::ostringstream s;
   s << "pref set introplayed int 1\n"
     << "pref set currentlevel int " << r.level << "\n"
@@ -75,8 +76,7 @@ std::string script_for(const TimelineRequest& r, const std::string& choice, cons
     << "autochoose off\n"
     << "until active " << panel << " within 120\n"
     << "wait " << r.tap_after << "\n"
-    << (choice.empty() ? "" : "choose " + choice + "\n")
-    << "wait " << run_for << "\n";
+    << (choice.empty() ? "" : "choose " + choice + "\n") << "wait " << run_for << "\n";
   return s.str();
 }
 
@@ -96,8 +96,8 @@ double idle_length(const sim::Content& content, int level, int part) {
   return 6;
 }
 
-bool run(const TimelineRequest& request, const sim::Content& content, const sim::ParseResult& parsed,
-         std::string& trace, std::string& error) {
+bool run(const TimelineRequest& request, const sim::Content& content,
+         const sim::ParseResult& parsed, std::string& trace, std::string& error) {
   if (parsed.error) {
     error = "internal script: " + parsed.error->message;
     return false;
@@ -117,8 +117,8 @@ bool run(const TimelineRequest& request, const sim::Content& content, const sim:
   return true;
 }
 
-void read_idle(const std::vector<TraceLine>& lines, const TimelineRequest& r, const std::string& panel,
-               PartTimeline& timeline) {
+void read_idle(const std::vector<TraceLine>& lines, const TimelineRequest& r,
+               const std::string& panel, PartTimeline& timeline) {
   auto start = std::find_if(lines.begin(), lines.end(), [&](const TraceLine& t) {
     return t.kind == "log" && t.rest == start_line(r.level, r.part);
   });
@@ -127,9 +127,11 @@ void read_idle(const std::vector<TraceLine>& lines, const TimelineRequest& r, co
     const double at = std::round((it->at - start->at) * 1000) / 1000;
     const auto& rest = it->rest;
     if (it->kind == "log" && rest.starts_with("Startlevel ")) break;
-    if (it->kind == "video" && rest.find("/walk0 play ") != std::string::npos && !timeline.walk_start) {
+    if (it->kind == "video" && rest.find("/walk0 play ") != std::string::npos &&
+        !timeline.walk_start) {
       timeline.walk_start = at;
-    } else if (it->kind == "video" && rest.find("/idelvid play ") != std::string::npos && !timeline.idle_start) {
+    } else if (it->kind == "video" && rest.find("/idelvid play ") != std::string::npos &&
+               !timeline.idle_start) {
       timeline.idle_start = at;
     } else if (it->kind == "log" && rest == "switching players") {
       timeline.hand_overs.push_back(at);
@@ -144,13 +146,14 @@ bool starts_with(const std::string& s, const std::string& prefix) {
 }
 
 bool ends_with(const std::string& s, const std::string& suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+  return s.size() >= suffix.size() &&
+         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 }  // namespace
 
-std::optional<PartTimeline> compute_timeline(const TimelineRequest& request, const sim::Content& content,
-                                             std::string& error) {
+std::optional<PartTimeline> compute_timeline(const TimelineRequest& request,
+                                             const sim::Content& content, std::string& error) {
   const int choices = game::choice_count(request.level, request.part);
   const std::vector<std::pair<std::string, std::string>> roles = {
       {"right", "r0"}, {"wrong", "w0"}, {"wrong2", "wrong2"}};
@@ -194,26 +197,32 @@ std::optional<PartTimeline> compute_timeline(const TimelineRequest& request, con
       const auto& rest = it->rest;
       if (!tapped) {
         if (it->kind == "video" && ends_with(rest.substr(0, rest.find(" play ")), "/" + slot) &&
-                   rest.find(" play ") != std::string::npos) {
+            rest.find(" play ") != std::string::npos) {
           tapped = true;
           ct.tap = at;
         }
         continue;
       }
       if (it->kind == "log" && starts_with(rest, "Startlevel ")) {
-        if (choice == "right" && rest == start_line(request.level, request.part + 1)) ct.next_part = at;
+        if (choice == "right" && rest == start_line(request.level, request.part + 1))
+          ct.next_part = at;
         break;  // a new part (or the same one again after the game over): this one is over
       }
-      if (!ct.outcome_shown && it->kind == "video" && ends_with(rest, "/idelvid stop")) ct.outcome_shown = at;
-      if (!ct.tick && it->kind == "active" && (rest == indicator + "/tick 1" || rest == indicator + "/cross 1")) {
+      if (!ct.outcome_shown && it->kind == "video" && ends_with(rest, "/idelvid stop"))
+        ct.outcome_shown = at;
+      if (!ct.tick && it->kind == "active" &&
+          (rest == indicator + "/tick 1" || rest == indicator + "/cross 1")) {
         ct.tick = at;
       }
-      if (!ct.buttons_close && it->kind == "active" && starts_with(rest, panel + "/") && ends_with(rest, "/mark 0")) {
+      if (!ct.buttons_close && it->kind == "active" && starts_with(rest, panel + "/") &&
+          ends_with(rest, "/mark 0")) {
         ct.buttons_close = at;
       }
       if (!ct.panel_hidden && it->kind == "active" && rest == panel + " 0") ct.panel_hidden = at;
-      if (!ct.success && it->kind == "active" && rest == "maincanvas/levelsucces 1") ct.success = at;
-      if (!ct.game_over && it->kind == "active" && rest == "maincanvas/gameover 1") ct.game_over = at;
+      if (!ct.success && it->kind == "active" && rest == "maincanvas/levelsucces 1")
+        ct.success = at;
+      if (!ct.game_over && it->kind == "active" && rest == "maincanvas/gameover 1")
+        ct.game_over = at;
     }
     if (!tapped) {
       error = "the " + choice + " choice played no clip";
@@ -238,8 +247,11 @@ struct Row {
   std::string text;
   double end;
   int width;
-  Row(double end_seconds, int columns) : text(static_cast<std::size_t>(columns), ' '), end(end_seconds), width(columns) {}
-  int column(double t) const { return std::clamp(static_cast<int>(t / end * (width - 1) + 0.5), 0, width - 1); }
+  Row(double end_seconds, int columns)
+      : text(static_cast<std::size_t>(columns), ' '), end(end_seconds), width(columns) {}
+  int column(double t) const {
+    return std::clamp(static_cast<int>(t / end * (width - 1) + 0.5), 0, width - 1);
+  }
   void span(double from, double to, char c) {
     for (int i = column(from); i <= column(to); ++i) text[static_cast<std::size_t>(i)] = c;
   }
@@ -252,7 +264,8 @@ struct Row {
 
 void print_timeline(const PartTimeline& tl, double tap_after, std::ostream& out) {
   out << "Level " << tl.level << " part " << tl.part << ": " << tl.choices.size()
-      << " choices; seconds from the part's start, the tap " << tap_after << " s after the panel shows\n\n";
+      << " choices; seconds from the part's start, the tap " << tap_after
+      << " s after the panel shows\n\n";
   out << "  walk starts           " << time_text(tl.walk_start) << "\n"
       << "  idle loop starts      " << time_text(tl.idle_start) << "\n";
   out << "  choice panel shows    " << time_text(tl.panel_shown) << "\n";
@@ -260,22 +273,25 @@ void print_timeline(const PartTimeline& tl, double tap_after, std::ostream& out)
   out << "\n";
 
   char header[256];
-  std::snprintf(header, sizeof header, "  %-7s %8s %8s %8s %8s %8s %8s %8s\n", "choice", "tap", "outcome", "tick",
-                "buttons", "panel", "success", "gameover");
+  std::snprintf(header, sizeof header, "  %-7s %8s %8s %8s %8s %8s %8s %8s\n", "choice", "tap",
+                "outcome", "tick", "buttons", "panel", "success", "gameover");
   out << header;
-  std::snprintf(header, sizeof header, "  %-7s %8s %8s %8s %8s %8s %8s %8s\n", "", "", "shows", "", "close", "hidden",
-                "/next", "");
+  std::snprintf(header, sizeof header, "  %-7s %8s %8s %8s %8s %8s %8s %8s\n", "", "", "shows", "",
+                "close", "hidden", "/next", "");
   out << header;
   double end = 1;
   for (const auto& c : tl.choices) {
     auto finish = c.success ? c.success : c.next_part;
     char row[256];
-    std::snprintf(row, sizeof row, "  %-7s %8s %8s %8s %8s %8s %8s %8s\n", c.choice.c_str(), time_text(c.tap).c_str(),
-                  time_text(c.outcome_shown).c_str(), time_text(c.tick).c_str(), time_text(c.buttons_close).c_str(),
-                  time_text(c.panel_hidden).c_str(), time_text(finish).c_str(), time_text(c.game_over).c_str());
+    std::snprintf(row, sizeof row, "  %-7s %8s %8s %8s %8s %8s %8s %8s\n", c.choice.c_str(),
+                  time_text(c.tap).c_str(), time_text(c.outcome_shown).c_str(),
+                  time_text(c.tick).c_str(), time_text(c.buttons_close).c_str(),
+                  time_text(c.panel_hidden).c_str(), time_text(finish).c_str(),
+                  time_text(c.game_over).c_str());
     out << row;
-    for (auto t : {c.tap, c.outcome_shown.value_or(0), c.tick.value_or(0),
-                   c.buttons_close.value_or(0), c.panel_hidden.value_or(0), finish.value_or(0), c.game_over.value_or(0)}) {
+    for (auto t :
+         {c.tap, c.outcome_shown.value_or(0), c.tick.value_or(0), c.buttons_close.value_or(0),
+          c.panel_hidden.value_or(0), finish.value_or(0), c.game_over.value_or(0)}) {
       end = std::max(end, t);
     }
   }
@@ -294,10 +310,12 @@ void print_timeline(const PartTimeline& tl, double tap_after, std::ostream& out)
   out << "  " << std::string(8, ' ') << scale << " s\n";
   Row idle(end, width);
   if (tl.walk_start) idle.span(*tl.walk_start, tl.idle_start.value_or(*tl.walk_start), '=');
-  if (tl.idle_start) idle.span(*tl.idle_start, tl.hand_overs.empty() ? end : tl.hand_overs.back(), '~');
+  if (tl.idle_start)
+    idle.span(*tl.idle_start, tl.hand_overs.empty() ? end : tl.hand_overs.back(), '~');
   for (double h : tl.hand_overs) idle.mark(h, '|');
   idle.mark(tl.panel_shown, 'P');
-  out << "  " << "walk/idl" << idle.text << "\n";
+  out << "  "
+      << "walk/idl" << idle.text << "\n";
   for (const auto& c : tl.choices) {
     Row row(end, width);
     auto finish = c.success ? c.success : c.next_part ? c.next_part : c.game_over;

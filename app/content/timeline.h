@@ -22,16 +22,16 @@ struct ChoiceTimeline {
   std::optional<double> tick;           // the part indicator's tick (right) or cross (wrong)
   std::optional<double> buttons_close;
   std::optional<double> panel_hidden;
-  std::optional<double> success;     // the success screen (part 3)
-  std::optional<double> next_part;   // the next part starts (parts 1 and 2)
-  std::optional<double> game_over;   // the game-over screen
+  std::optional<double> success;    // the success screen (part 3)
+  std::optional<double> next_part;  // the next part starts (parts 1 and 2)
+  std::optional<double> game_over;  // the game-over screen
 };
 
 struct PartTimeline {
   int level = 0, part = 0;
-  std::optional<double> walk_start;   // part 1 only
+  std::optional<double> walk_start;  // part 1 only
   std::optional<double> idle_start;
-  std::vector<double> hand_overs;     // idle players switching, before the tap
+  std::vector<double> hand_overs;  // idle players switching, before the tap
   std::optional<double> panel_shown;
   std::vector<ChoiceTimeline> choices;
 };
@@ -44,8 +44,8 @@ struct TimelineRequest {
 
 // Runs the part once per choice. On failure (the part never reached its choices), the
 // reason in `error`.
-std::optional<PartTimeline> compute_timeline(const TimelineRequest& request, const sim::Content& content,
-                                             std::string& error);
+std::optional<PartTimeline> compute_timeline(const TimelineRequest& request,
+                                             const sim::Content& content, std::string& error);
 
 // The table and the text chart.
 void print_timeline(const PartTimeline& timeline, double tap_after, std::ostream& out);

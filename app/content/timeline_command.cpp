@@ -17,7 +17,8 @@ class ScratchFolder {
  public:
   ScratchFolder() {
     std::random_device random;
-    path_ = std::filesystem::temp_directory_path() / ("glimmerfen-timeline-" + std::to_string(random()));
+    path_ = std::filesystem::temp_directory_path() /
+            ("glimmerfen-timeline-" + std::to_string(random()));
     std::filesystem::create_directories(path_);
   }
   ~ScratchFolder() {
@@ -33,16 +34,19 @@ class ScratchFolder {
 }  // namespace
 
 int run_timeline(std::span<const std::string_view> args) {
-  CLI::App app{"Prints one part's schedule as the game plays it with this content's clip lengths: "
-               "when the walk ends, the idle loop hands over, the choices show, and what each "
-               "choice leads to when.",
-               "glimmerfen timeline"};
+  CLI::App app{
+      "Prints one part's schedule as the game plays it with this content's clip lengths: "
+      "when the walk ends, the idle loop hands over, the choices show, and what each "
+      "choice leads to when.",
+      "glimmerfen timeline"};
   TimelineRequest request;
   std::string content_dir, packs;
   app.add_option("LEVEL", request.level, "1 to 20")->required()->check(CLI::Range(1, 20));
   app.add_option("PART", request.part, "1 to 3")->required()->check(CLI::Range(1, 3));
-  auto* content_option = app.add_option("--content", content_dir, "a content folder (as make-content writes it)");
-  app.add_option("--packs", packs, "a pack source (folder or URL, as make-packs writes it); level 1 from its media/")
+  auto* content_option =
+      app.add_option("--content", content_dir, "a content folder (as make-content writes it)");
+  app.add_option("--packs", packs,
+                 "a pack source (folder or URL, as make-packs writes it); level 1 from its media/")
       ->excludes(content_option);
   app.add_option("--tap-after", request.tap_after, "seconds from the choices showing to the tap")
       ->capture_default_str()
@@ -58,7 +62,8 @@ int run_timeline(std::span<const std::string_view> args) {
       return 2;
     }
     auto probed = probe_content_folder(content_dir);
-    for (const auto& missing : probed.left_out) std::cerr << "glimmerfen timeline: left out " << missing << "\n";
+    for (const auto& missing : probed.left_out)
+      std::cerr << "glimmerfen timeline: left out " << missing << "\n";
     content = std::move(probed.content);
     request.options.media_folder = std::filesystem::absolute(content_dir).string();
   } else if (!packs.empty()) {
@@ -78,7 +83,8 @@ int run_timeline(std::span<const std::string_view> args) {
   std::string why;
   auto timeline = compute_timeline(request, content, why);
   if (!timeline) {
-    std::cerr << "glimmerfen timeline: level " << request.level << " part " << request.part << ": " << why << "\n";
+    std::cerr << "glimmerfen timeline: level " << request.level << " part " << request.part << ": "
+              << why << "\n";
     return 1;
   }
   print_timeline(*timeline, request.tap_after, std::cout);

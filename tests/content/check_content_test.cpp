@@ -50,7 +50,8 @@ void cut_in_half(const game::MediaAsset& asset, const std::filesystem::path& fil
   std::ofstream(file, std::ios::binary) << bytes;
 }
 
-void remade(const game::MediaAsset& asset, const std::filesystem::path& file, double length, int width, int fps) {
+void remade(const game::MediaAsset& asset, const std::filesystem::path& file, double length,
+            int width, int fps) {
   auto changed = asset;
   changed.length = length;
   auto options = tiny_options();
@@ -62,7 +63,11 @@ void remade(const game::MediaAsset& asset, const std::filesystem::path& file, do
 void silent(const game::MediaAsset& asset, const std::filesystem::path& file) {
   const auto& o = tiny_options();
   VideoSpec video{o.width, o.height, o.fps, std::lround(asset.length * o.fps)};
-  write_mp4(file, video, [](long, YuvFrame& f) { f.vertical_gradient({40, 80, 40}, {10, 20, 10}); }, {}, {});
+  write_mp4(file, video,
+            [](long, YuvFrame& f) {
+              f.vertical_gradient({40, 80, 40}, {10, 20, 10});
+            },
+            {}, {});
 }
 
 struct BrokenAsset {
@@ -116,30 +121,34 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenAsset{"Level4Part3wrong1", remove_it, Severity::Error, "missing"},
         BrokenAsset{"Level8Part2_idelvid", silent, Severity::Warning, "no audio track"},
         BrokenAsset{"Level9Part1_wroung1loop",
-                    [](auto& a, auto& f) { remade(a, f, a.length, kW * 2, kFps); }, Severity::Warning,
-                    "is 128x112, the other clips 64x112"},
+                    [](auto& a, auto& f) { remade(a, f, a.length, kW * 2, kFps); },
+                    Severity::Warning, "is 128x112, the other clips 64x112"},
         BrokenAsset{"Level10Part2_w0", [](auto& a, auto& f) { remade(a, f, a.length, kW, 10); },
                     Severity::Warning, "runs at 10 fps"},
-        BrokenAsset{"Level4Part3_r0", [](auto& a, auto& f) { remade(a, f, 19.6, kW, kFps); }, Severity::Error,
-                    "shorter than its tick time 19.00 s + 1 s"},
+        BrokenAsset{"Level4Part3_r0", [](auto& a, auto& f) { remade(a, f, 19.6, kW, kFps); },
+                    Severity::Error, "shorter than its tick time 19.00 s + 1 s"},
         BrokenAsset{"Level11Part2_wrong2", [](auto& a, auto& f) { remade(a, f, 3.6, kW, kFps); },
                     Severity::Error, "shorter than 4 s"},
-        BrokenAsset{"Level2Part1_walk0", [](auto& a, auto& f) { remade(a, f, 0.6, kW, kFps); }, Severity::Error,
-                    "shorter than 1 s"},
+        BrokenAsset{"Level2Part1_walk0", [](auto& a, auto& f) { remade(a, f, 0.6, kW, kFps); },
+                    Severity::Error, "shorter than 1 s"},
         BrokenAsset{"Level3Part2_idelvid", [](auto& a, auto& f) { remade(a, f, 0.2, kW, kFps); },
                     Severity::Error, "hand-over lead"},
         BrokenAsset{"Level12Part3_wroung2loop",
-                    [](auto& a, auto& f) { testing::copy_without_first_keyframe(tiny_sample() / a.content_path, f); },
+                    [](auto& a, auto& f) {
+                      testing::copy_without_first_keyframe(tiny_sample() / a.content_path, f);
+                    },
                     Severity::Error, "does not start on a keyframe"}),
     [](const auto& info) { return info.param.asset; });
 
 TEST(CheckContent, TheTableNamesLevelPartAssetProblemAndWhatTheGameDoes) {
   std::vector<Problem> problems = {
       {Severity::Error, 4, 3, "Level4Part3_idelvid", "missing", "the part stalls"},
-      {Severity::Warning, 0, 0, "gameover", "has no audio track", "the interface plays that sound silent"}};
+      {Severity::Warning, 0, 0, "gameover", "has no audio track",
+       "the interface plays that sound silent"}};
   auto table = problem_table(problems);
   EXPECT_NE(table.find("level  part  asset"), std::string::npos) << table;
-  EXPECT_NE(table.find("error    4      3     Level4Part3_idelvid  missing"), std::string::npos) << table;
+  EXPECT_NE(table.find("error    4      3     Level4Part3_idelvid  missing"), std::string::npos)
+      << table;
   EXPECT_NE(table.find("warning  -      -     gameover"), std::string::npos) << table;
 }
 

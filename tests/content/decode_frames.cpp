@@ -12,7 +12,8 @@ namespace content::testing {
 std::vector<std::vector<std::uint8_t>> decode_luma(const std::filesystem::path& file) {
   std::vector<std::vector<std::uint8_t>> frames;
   AVFormatContext* input = nullptr;
-  if (avformat_open_input(&input, file.c_str(), nullptr, nullptr) < 0) throw std::runtime_error("open");
+  if (avformat_open_input(&input, file.c_str(), nullptr, nullptr) < 0)
+    throw std::runtime_error("open");
   avformat_find_stream_info(input, nullptr);
   int stream = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   const AVCodec* codec = avcodec_find_decoder(input->streams[stream]->codecpar->codec_id);
@@ -44,9 +45,11 @@ std::vector<std::vector<std::uint8_t>> decode_luma(const std::filesystem::path& 
   return frames;
 }
 
-void copy_without_first_keyframe(const std::filesystem::path& from, const std::filesystem::path& to) {
+void copy_without_first_keyframe(const std::filesystem::path& from,
+                                 const std::filesystem::path& to) {
   AVFormatContext* input = nullptr;
-  if (avformat_open_input(&input, from.c_str(), nullptr, nullptr) < 0) throw std::runtime_error("open");
+  if (avformat_open_input(&input, from.c_str(), nullptr, nullptr) < 0)
+    throw std::runtime_error("open");
   avformat_find_stream_info(input, nullptr);
   AVFormatContext* output = nullptr;
   avformat_alloc_output_context2(&output, nullptr, "mp4", to.c_str());

@@ -12,6 +12,7 @@ std::vector<std::vector<std::uint8_t>> decode_luma(const std::filesystem::path& 
 
 // Copies `from` to `to` without its first video packet (a keyframe), so the copy starts
 // on a picture that needs an earlier one.
-void copy_without_first_keyframe(const std::filesystem::path& from, const std::filesystem::path& to);
+void copy_without_first_keyframe(const std::filesystem::path& from,
+                                 const std::filesystem::path& to);
 
 }  // namespace content::testing

@@ -1,5 +1,7 @@
 // make-content: every asset of the game's catalogue, made for real and read back with FFmpeg.
 
+#include "tools/content/make_content.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "game/content/media_catalogue.h"
 #include "game/content/media_names.h"
 #include "game/content/synthetic_content.h"
-#include "tools/content/make_content.h"
 #include "tools/content/media_probe.h"
 #include "tools/content/raster.h"
 #include "tools/content/sample_media.h"
@@ -34,7 +35,8 @@ TEST(MediaCatalogue, NamesEveryAssetTheGameAsksForOnceWithTheSyntheticLengths) {
     ASSERT_TRUE(pack);
     auto media = game::level_media(level);
     for (const auto& clip : pack->videos) {
-      auto found = std::find_if(media.begin(), media.end(), [&](auto& a) { return a.name == clip.name; });
+      auto found =
+          std::find_if(media.begin(), media.end(), [&](auto& a) { return a.name == clip.name; });
       ASSERT_NE(found, media.end()) << clip.name;
       EXPECT_EQ(found->home, game::MediaHome::Pack);
       EXPECT_NEAR(found->length, clip.length(), 1e-9) << clip.name;
@@ -48,12 +50,14 @@ TEST(MediaCatalogue, NamesEveryAssetTheGameAsksForOnceWithTheSyntheticLengths) {
       auto clip = game::synthetic_file(path);
       ASSERT_TRUE(clip) << path;
       auto media = game::level_media(1);
-      auto found = std::find_if(media.begin(), media.end(), [&](auto& a) { return a.shipped_path == path; });
+      auto found =
+          std::find_if(media.begin(), media.end(), [&](auto& a) { return a.shipped_path == path; });
       ASSERT_NE(found, media.end()) << path;
       EXPECT_NEAR(found->length, clip->length(), 1e-9);
     }
   }
-  EXPECT_TRUE(names.count("intro") && names.count("tailendvideo") && names.count("level1bg") && names.count("bg20"));
+  EXPECT_TRUE(names.count("intro") && names.count("tailendvideo") && names.count("level1bg") &&
+              names.count("bg20"));
 }
 
 // Packs carry three button pictures for every part; a two-choice part shows two of them.

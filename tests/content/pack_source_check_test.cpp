@@ -1,6 +1,8 @@
 // check-content on a pack source: make-packs' output of the sample passes; an archive, a
 // catalog entry or a manifest that does not fit is named.
 
+#include "tools/content/pack_source_check.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,7 +13,6 @@
 #include "backends/desktop/packs/pack_catalog.h"
 #include "backends/desktop/packs/pack_writer.h"
 #include "content/sample_content.h"
-#include "tools/content/pack_source_check.h"
 
 namespace content {
 namespace {
@@ -35,10 +36,11 @@ class PackSourceCheck : public ::testing::Test {
  protected:
   void SetUp() override {
     out_ = fs::temp_directory_path() /
-           ("glimmerfen-packs-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("glimmerfen-packs-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(out_);
-    auto command = std::string(GLIMMERFEN_EXE) + " make-packs " + testing::tiny_sample().string() + " " +
-                   out_.string() + " >/dev/null 2>&1";
+    auto command = std::string(GLIMMERFEN_EXE) + " make-packs " + testing::tiny_sample().string() +
+                   " " + out_.string() + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
   void TearDown() override { fs::remove_all(out_); }
@@ -52,7 +54,9 @@ class PackSourceCheck : public ::testing::Test {
   }
 
   desktop::SourceCatalog catalog() { return *desktop::parse_catalog(read(out_ / "catalog.json")); }
-  void write_catalog(const desktop::SourceCatalog& c) { write(out_ / "catalog.json", desktop::catalog_text(c)); }
+  void write_catalog(const desktop::SourceCatalog& c) {
+    write(out_ / "catalog.json", desktop::catalog_text(c));
+  }
 
   fs::path out_;
 };

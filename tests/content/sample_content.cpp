@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "tools/content/make_content.h"
 
 namespace content::testing {

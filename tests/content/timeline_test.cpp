@@ -20,13 +20,15 @@ std::string run(const std::string& command, int* status = nullptr) {
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return output;
   std::array<char, 4096> buffer{};
-  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
+  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+    output.append(buffer.data(), n);
   int result = pclose(pipe);
   if (status) *status = WEXITSTATUS(result);
   return output;
 }
 
-// The timeline's table: choice → its columns (tap, outcome, tick, buttons, panel, success, game over).
+// The timeline's table: choice → its columns (tap, outcome, tick, buttons, panel, success, game
+// over).
 std::map<std::string, std::vector<std::string>> timeline_rows(const std::string& text) {
   std::map<std::string, std::vector<std::string>> rows;
   std::istringstream in(text);
@@ -52,8 +54,10 @@ double trace_time(const std::string& trace, const std::string& start, const std:
     auto space = line.find(' ');
     double at = std::stod(line.substr(0, space));
     std::string rest = line.substr(space + 1);
-    if (t0 < 0 && rest == "log " + start) t0 = at;
-    else if (t0 >= 0 && rest == event) return at - t0;
+    if (t0 < 0 && rest == "log " + start)
+      t0 = at;
+    else if (t0 >= 0 && rest == event)
+      return at - t0;
   }
   ADD_FAILURE() << "no '" << event << "' after '" << start << "' in the trace";
   return -1;
@@ -69,8 +73,12 @@ std::string simulate(const std::string& choice, const std::string& until) {
                            "autochoose off\n"
                            "until active maincanvas/s2 within 60\n"
                            "wait 1\n"
-                           "choose " << choice << "\n"
-                           "until active " << until << " within 60\n"
+                           "choose "
+                        << choice
+                        << "\n"
+                           "until active "
+                        << until
+                        << " within 60\n"
                            "wait 3\n";
   auto trace = run(std::string(GLIMMERFEN_EXE) + " sim " + script.string());
   std::filesystem::remove(script);
@@ -91,13 +99,17 @@ TEST(Timeline, LevelFourPartThreeMatchesASimulatorTrace) {
   const std::string start = "Startlevel level 4 part 3";
   auto right = simulate("right", "maincanvas/levelsucces");
   const double frame = 1.0 / 60 + 1e-6;
-  EXPECT_NEAR(number(rows["right"][2]), trace_time(right, start, "active maincanvas/succes3/tick 1"), frame);
-  EXPECT_NEAR(number(rows["right"][5]), trace_time(right, start, "active maincanvas/levelsucces 1"), frame);
-  EXPECT_NEAR(number(rows["right"][0]), trace_time(right, start, "video videocanvas/partctrl/r0 play Level4Part3_r0"),
+  EXPECT_NEAR(number(rows["right"][2]),
+              trace_time(right, start, "active maincanvas/succes3/tick 1"), frame);
+  EXPECT_NEAR(number(rows["right"][5]), trace_time(right, start, "active maincanvas/levelsucces 1"),
               frame);
+  EXPECT_NEAR(number(rows["right"][0]),
+              trace_time(right, start, "video videocanvas/partctrl/r0 play Level4Part3_r0"), frame);
   auto wrong = simulate("wrong", "maincanvas/gameover");
-  EXPECT_NEAR(number(rows["wrong"][6]), trace_time(wrong, start, "active maincanvas/gameover 1"), frame);
-  EXPECT_NEAR(number(rows["wrong"][2]), trace_time(wrong, start, "active maincanvas/succes3/cross 1"), frame);
+  EXPECT_NEAR(number(rows["wrong"][6]), trace_time(wrong, start, "active maincanvas/gameover 1"),
+              frame);
+  EXPECT_NEAR(number(rows["wrong"][2]),
+              trace_time(wrong, start, "active maincanvas/succes3/cross 1"), frame);
   // The tick comes `timeofright` (19 s) after the right clip's first pictures.
   EXPECT_NEAR(number(rows["right"][2]) - number(rows["right"][1]), 19, frame);
 }
@@ -115,7 +127,8 @@ TEST(Timeline, TakesTheLengthsOfTheContentsClips) {
     make_sample_asset(shorter, testing::tiny_options(), dir / asset.content_path);
   }
   int status = -1;
-  auto text = run(std::string(GLIMMERFEN_EXE) + " timeline 4 3 --content " + dir.string() + " 2>&1", &status);
+  auto text = run(std::string(GLIMMERFEN_EXE) + " timeline 4 3 --content " + dir.string() + " 2>&1",
+                  &status);
   std::filesystem::remove_all(dir);
   ASSERT_EQ(status, 0) << text;
   auto rows = timeline_rows(text);

@@ -47,8 +47,8 @@ MediaAsset clip(std::string name, MediaHome home, int level, int part, MediaRole
   return asset;
 }
 
-MediaAsset picture(std::string name, MediaHome home, int level, int part, MediaRole role,
-                   int width, int height, std::string folder) {
+MediaAsset picture(std::string name, MediaHome home, int level, int part, MediaRole role, int width,
+                   int height, std::string folder) {
   MediaAsset asset;
   asset.content_path = folder + name + ".png";
   asset.name = std::move(name);
@@ -116,7 +116,8 @@ std::vector<MediaAsset> build_catalogue() {
   std::vector<MediaAsset> list;
   list.push_back(clip("intro", MediaHome::Scene, 0, 0, MediaRole::Intro, kIntroLength, "game/"));
   for (auto [name, length] : kSounds) {
-    list.push_back(sound(std::string(name), MediaHome::Scene, 0, MediaRole::Sound, length, "game/"));
+    list.push_back(
+        sound(std::string(name), MediaHome::Scene, 0, MediaRole::Sound, length, "game/"));
   }
   for (int level = 1; level <= kLevels; ++level) add_level(list, level);
   return list;
@@ -155,30 +156,48 @@ int choice_count(int level, int part) {
 
 std::string_view role_caption(MediaRole role) {
   switch (role) {
-    case MediaRole::Intro: return "intro";
-    case MediaRole::Walk: return "walk";
-    case MediaRole::Idle: return "idle loop";
-    case MediaRole::Right: return "right choice";
-    case MediaRole::Wrong: return "wrong choice";
-    case MediaRole::SecondWrong: return "second wrong choice";
-    case MediaRole::WrongLoop: return "wrong loop";
-    case MediaRole::SecondWrongLoop: return "second wrong loop";
-    case MediaRole::TailEnd: return "tail end";
-    case MediaRole::RightPicture: return "right button";
-    case MediaRole::WrongPicture: return "wrong button";
-    case MediaRole::SecondWrongPicture: return "second wrong button";
-    case MediaRole::LevelAudio: return "level audio";
-    case MediaRole::MapPicture: return "map picture";
-    case MediaRole::Sound: return "sound";
+    case MediaRole::Intro:
+      return "intro";
+    case MediaRole::Walk:
+      return "walk";
+    case MediaRole::Idle:
+      return "idle loop";
+    case MediaRole::Right:
+      return "right choice";
+    case MediaRole::Wrong:
+      return "wrong choice";
+    case MediaRole::SecondWrong:
+      return "second wrong choice";
+    case MediaRole::WrongLoop:
+      return "wrong loop";
+    case MediaRole::SecondWrongLoop:
+      return "second wrong loop";
+    case MediaRole::TailEnd:
+      return "tail end";
+    case MediaRole::RightPicture:
+      return "right button";
+    case MediaRole::WrongPicture:
+      return "wrong button";
+    case MediaRole::SecondWrongPicture:
+      return "second wrong button";
+    case MediaRole::LevelAudio:
+      return "level audio";
+    case MediaRole::MapPicture:
+      return "map picture";
+    case MediaRole::Sound:
+      return "sound";
   }
   return "asset";
 }
 
 std::string_view kind_name(MediaKind kind) {
   switch (kind) {
-    case MediaKind::Video: return "video";
-    case MediaKind::Picture: return "picture";
-    case MediaKind::Audio: return "audio";
+    case MediaKind::Video:
+      return "video";
+    case MediaKind::Picture:
+      return "picture";
+    case MediaKind::Audio:
+      return "audio";
   }
   return "asset";
 }

@@ -23,7 +23,8 @@ SceneMedia synthetic_scene_media() {
   SceneMedia media;
   auto intro = clip("intro", kIntroLength);
   media.intro = std::make_shared<engine::VideoClip>(intro);
-  media.level1bg = std::make_shared<engine::AudioClip>(engine::AudioClip{"level1bg", kLevelAudioLength, {}});
+  media.level1bg =
+      std::make_shared<engine::AudioClip>(engine::AudioClip{"level1bg", kLevelAudioLength, {}});
   for (int part = 1; part <= 3; ++part) {
     for (auto button : media_names::kButtons) {
       media.level1imgs.push_back(std::make_shared<engine::Sprite>(
@@ -63,7 +64,8 @@ std::optional<engine::PackContents> synthetic_pack(std::string_view pack_name) {
     }
   }
   pack.audio.push_back({media_names::level_audio(level), kLevelAudioLength, {}});
-  if (level == 20) pack.videos.push_back(clip(std::string(media_names::kTailEndVideo), kTailEndLength));
+  if (level == 20)
+    pack.videos.push_back(clip(std::string(media_names::kTailEndVideo), kTailEndLength));
   return pack;
 }
 

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <optional>
-#include <tuple>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <tuple>
 
 #include "game/state/datamanager.h"
 #include "tools/content/worker_count.h"
@@ -43,9 +43,11 @@ bool never_played(const MediaAsset& asset);
 std::string unusable_effect(const MediaAsset& asset) {
   switch (asset.role) {
     case MediaRole::Walk:
-      return asset.part == 1 ? "the part stalls at its start; after 10 s the player is taken to the level map"
-                             : "nothing: the walk is loaded but only part 1 plays it";
-    case MediaRole::Idle: return "the part stalls before its choices; after 10 s the player is taken to the level map";
+      return asset.part == 1
+                 ? "the part stalls at its start; after 10 s the player is taken to the level map"
+                 : "nothing: the walk is loaded but only part 1 plays it";
+    case MediaRole::Idle:
+      return "the part stalls before its choices; after 10 s the player is taken to the level map";
     case MediaRole::Right:
     case MediaRole::Wrong:
     case MediaRole::SecondWrong:
@@ -55,16 +57,21 @@ std::string unusable_effect(const MediaAsset& asset) {
     case MediaRole::SecondWrongLoop:
       return never_played(asset) ? "nothing: a two-choice part has no second wrong choice"
                                  : "the game-over screen shows over a still picture";
-    case MediaRole::Intro: return "the intro shows nothing and must be tapped away";
-    case MediaRole::TailEnd: return "the tail end is skipped after a wait";
+    case MediaRole::Intro:
+      return "the intro shows nothing and must be tapped away";
+    case MediaRole::TailEnd:
+      return "the tail end is skipped after a wait";
     case MediaRole::RightPicture:
     case MediaRole::WrongPicture:
     case MediaRole::SecondWrongPicture:
       if (never_played(asset)) return "nothing: a two-choice part has no second wrong button";
       return "the choice button shows no picture";
-    case MediaRole::LevelAudio: return "the level plays without its music";
-    case MediaRole::MapPicture: return "the level has no background picture";
-    case MediaRole::Sound: return "the interface plays that sound silent";
+    case MediaRole::LevelAudio:
+      return "the level plays without its music";
+    case MediaRole::MapPicture:
+      return "the level has no background picture";
+    case MediaRole::Sound:
+      return "the interface plays that sound silent";
   }
   return "the asset is not used";
 }
@@ -73,15 +80,21 @@ std::string unusable_effect(const MediaAsset& asset) {
 // sounds wrong.
 bool needed_to_play(const MediaAsset& asset) {
   switch (asset.role) {
-    case MediaRole::Walk: return asset.part == 1;
+    case MediaRole::Walk:
+      return asset.part == 1;
     case MediaRole::Idle:
     case MediaRole::Right:
     case MediaRole::Wrong:
-    case MediaRole::SecondWrong: return asset.role != MediaRole::SecondWrong || game::choice_count(asset.level, asset.part) == 3;
+    case MediaRole::SecondWrong:
+      return asset.role != MediaRole::SecondWrong ||
+             game::choice_count(asset.level, asset.part) == 3;
     case MediaRole::RightPicture:
-    case MediaRole::WrongPicture: return true;  // a blank button cannot be chosen knowingly
-    case MediaRole::SecondWrongPicture: return game::choice_count(asset.level, asset.part) == 3;
-    default: return false;
+    case MediaRole::WrongPicture:
+      return true;  // a blank button cannot be chosen knowingly
+    case MediaRole::SecondWrongPicture:
+      return game::choice_count(asset.level, asset.part) == 3;
+    default:
+      return false;
   }
 }
 
@@ -110,18 +123,23 @@ void timing_rules(const MediaAsset& asset, double length, std::vector<Problem>& 
       if (asset.part != 3) break;
       double tick = game::Datamanager::timeofright[static_cast<std::size_t>(asset.level - 1)][2];
       if (length + kSlack < tick + 1) {
-        add("right clip is " + seconds_text(length) + ", shorter than its tick time " + seconds_text(tick) + " + 1 s",
-            "the level ends 1 s before the clip does, before the tick is due: tick and success screen come at once");
+        add("right clip is " + seconds_text(length) + ", shorter than its tick time " +
+                seconds_text(tick) + " + 1 s",
+            "the level ends 1 s before the clip does, before the tick is due: tick and success "
+            "screen come at once");
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
-  if ((asset.role == MediaRole::Right || asset.role == MediaRole::Wrong || asset.role == MediaRole::SecondWrong) &&
+  if ((asset.role == MediaRole::Right || asset.role == MediaRole::Wrong ||
+       asset.role == MediaRole::SecondWrong) &&
       length + kSlack < kShortestOutcome) {
     add("outcome clip is " + seconds_text(length) + ", shorter than 4 s",
-        asset.role == MediaRole::Right ? "the buttons and panel close after the next part has begun"
-                                       : "the game-over screen is due before the clip has shown anything");
+        asset.role == MediaRole::Right
+            ? "the buttons and panel close after the next part has begun"
+            : "the game-over screen is due before the clip has shown anything");
   }
   if (asset.role == MediaRole::Walk && length + kSlack < kShortestWalk) {
     add("walk clip is " + seconds_text(length) + ", shorter than 1 s",
@@ -144,8 +162,10 @@ std::vector<Problem> check_asset(const MediaAsset& asset, const MediaProbe* prob
     return out;
   }
   if (!probe->opened || !probe->error.empty()) {
-    out.push_back(problem(asset, unusable, "does not decode (" + (probe->error.empty() ? "unreadable" : probe->error) + ")",
-                          unusable_effect(asset)));
+    out.push_back(
+        problem(asset, unusable,
+                "does not decode (" + (probe->error.empty() ? "unreadable" : probe->error) + ")",
+                unusable_effect(asset)));
     return out;
   }
   switch (asset.kind) {
@@ -155,31 +175,39 @@ std::vector<Problem> check_asset(const MediaAsset& asset, const MediaProbe* prob
         return out;
       }
       if (!probe->has_audio) {
-        out.push_back(problem(asset, Severity::Warning, "has no audio track",
-                              asset.role == MediaRole::Idle
-                                  ? "the idle loop plays silent: the track the game unmutes is not there"
-                                  : "the clip plays silent"));
+        out.push_back(
+            problem(asset, Severity::Warning, "has no audio track",
+                    asset.role == MediaRole::Idle
+                        ? "the idle loop plays silent: the track the game unmutes is not there"
+                        : "the clip plays silent"));
       }
       if (usual_width > 0 && (probe->width != usual_width || probe->height != usual_height)) {
-        out.push_back(problem(asset, Severity::Warning,
-                              "is " + std::to_string(probe->width) + "x" + std::to_string(probe->height) +
-                                  ", the other clips " + std::to_string(usual_width) + "x" + std::to_string(usual_height),
-                              "it is scaled to the screen: it looks sharper or softer, or stretched"));
+        out.push_back(
+            problem(asset, Severity::Warning,
+                    "is " + std::to_string(probe->width) + "x" + std::to_string(probe->height) +
+                        ", the other clips " + std::to_string(usual_width) + "x" +
+                        std::to_string(usual_height),
+                    "it is scaled to the screen: it looks sharper or softer, or stretched"));
       }
       if (usual_fps > 0 && std::fabs(probe->frame_rate - usual_fps) > 0.01) {
         char what[96];
-        std::snprintf(what, sizeof what, "runs at %.3g fps, the other clips at %.3g fps", probe->frame_rate, usual_fps);
-        out.push_back(problem(asset, Severity::Warning, what, "it plays, with a visible change of motion"));
+        std::snprintf(what, sizeof what, "runs at %.3g fps, the other clips at %.3g fps",
+                      probe->frame_rate, usual_fps);
+        out.push_back(
+            problem(asset, Severity::Warning, what, "it plays, with a visible change of motion"));
       }
       if (game::is_loop(asset.role) && !probe->starts_on_keyframe) {
-        out.push_back(problem(asset, never_played(asset) ? Severity::Warning : Severity::Error, "loop clip does not start on a keyframe",
-                              "each loop rewinds to a picture that cannot be shown at once: a stall at every seam"));
+        out.push_back(problem(
+            asset, never_played(asset) ? Severity::Warning : Severity::Error,
+            "loop clip does not start on a keyframe",
+            "each loop rewinds to a picture that cannot be shown at once: a stall at every seam"));
       }
       timing_rules(asset, probe->video_length(), out);
       break;
     }
     case MediaKind::Audio:
-      if (!probe->has_audio) out.push_back(problem(asset, unusable, "has no audio track", unusable_effect(asset)));
+      if (!probe->has_audio)
+        out.push_back(problem(asset, unusable, "has no audio track", unusable_effect(asset)));
       break;
     case MediaKind::Picture:
       if (!probe->has_video || probe->width <= 0) {
@@ -202,8 +230,10 @@ std::vector<Problem> check_assets(const AssetLocator& locate, const CheckOptions
   auto worker = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < catalogue.size(); ++done) {
       std::error_code error;
-      if (!files[i] || files[i]->empty() || !std::filesystem::is_regular_file(*files[i], error)) continue;
-      probes[i] = probe_media(*files[i], options.decode_all && catalogue[i].kind == MediaKind::Video);
+      if (!files[i] || files[i]->empty() || !std::filesystem::is_regular_file(*files[i], error))
+        continue;
+      probes[i] =
+          probe_media(*files[i], options.decode_all && catalogue[i].kind == MediaKind::Video);
     }
   };
   {
@@ -225,7 +255,8 @@ std::vector<Problem> check_assets(const AssetLocator& locate, const CheckOptions
     ++rates[std::lround(probes[i]->frame_rate * 1000)];
   }
   auto most = [](const auto& counts) {
-    return std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    return std::max_element(counts.begin(), counts.end(),
+                            [](auto& a, auto& b) { return a.second < b.second; });
   };
   int usual_w = 0, usual_h = 0;
   double usual_fps = 0;
@@ -235,26 +266,31 @@ std::vector<Problem> check_assets(const AssetLocator& locate, const CheckOptions
   std::vector<Problem> problems;
   for (std::size_t i = 0; i < catalogue.size(); ++i) {
     if (!files[i]) continue;  // not in this source
-    auto found = check_asset(catalogue[i], probes[i] ? &*probes[i] : nullptr, usual_w, usual_h, usual_fps);
+    auto found =
+        check_asset(catalogue[i], probes[i] ? &*probes[i] : nullptr, usual_w, usual_h, usual_fps);
     problems.insert(problems.end(), found.begin(), found.end());
   }
   return problems;
 }
 
 AssetLocator folder_locator(const std::filesystem::path& dir) {
-  return [dir](const MediaAsset& asset) -> std::optional<std::filesystem::path> { return dir / asset.content_path; };
+  return [dir](const MediaAsset& asset) -> std::optional<std::filesystem::path> {
+    return dir / asset.content_path;
+  };
 }
 
 bool breaks_a_level(const std::vector<Problem>& problems) {
-  return std::any_of(problems.begin(), problems.end(), [](const Problem& p) { return p.severity == Severity::Error; });
+  return std::any_of(problems.begin(), problems.end(),
+                     [](const Problem& p) { return p.severity == Severity::Error; });
 }
 
 std::string problem_table(const std::vector<Problem>& problems) {
   std::vector<std::array<std::string, 6>> rows;
   rows.push_back({"", "level", "part", "asset", "problem", "what the game does"});
   for (const auto& p : problems) {
-    rows.push_back({p.severity == Severity::Error ? "error" : "warning", p.level ? std::to_string(p.level) : "-",
-                    p.part ? std::to_string(p.part) : "-", p.asset, p.what, p.effect});
+    rows.push_back({p.severity == Severity::Error ? "error" : "warning",
+                    p.level ? std::to_string(p.level) : "-", p.part ? std::to_string(p.part) : "-",
+                    p.asset, p.what, p.effect});
   }
   std::array<std::size_t, 6> widths{};
   for (const auto& row : rows) {

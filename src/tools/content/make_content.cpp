@@ -1,5 +1,7 @@
 #include "tools/content/make_content.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,8 +13,6 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
-
-#include <unistd.h>
 
 #include "tools/content/worker_count.h"
 
@@ -51,7 +51,8 @@ std::map<std::string, Made> read_record(const fs::path& file) {
 
 void write_record(const fs::path& file, const std::map<std::string, Made>& record) {
   nlohmann::json assets = nlohmann::json::object();
-  for (const auto& [path, made] : record) assets[path] = {{"recipe", made.recipe}, {"size", made.size}};
+  for (const auto& [path, made] : record)
+    assets[path] = {{"recipe", made.recipe}, {"size", made.size}};
   nlohmann::json json = {{"format", 1}, {"assets", assets}};
   // A name of this process's own, so that two runs on one folder never share a half-written file.
   auto partial = file;
@@ -74,9 +75,12 @@ bool up_to_date(const fs::path& file, const Made* made, const std::string& recip
 // Roughly how long an asset takes, so the longest start first and the workers end together.
 double cost(const MediaAsset& asset) {
   switch (asset.kind) {
-    case game::MediaKind::Video: return asset.length * 10;
-    case game::MediaKind::Audio: return asset.length * 0.2;
-    case game::MediaKind::Picture: return asset.role == game::MediaRole::MapPicture ? 5 : 0.5;
+    case game::MediaKind::Video:
+      return asset.length * 10;
+    case game::MediaKind::Audio:
+      return asset.length * 0.2;
+    case game::MediaKind::Picture:
+      return asset.role == game::MediaRole::MapPicture ? 5 : 0.5;
   }
   return 1;
 }
@@ -106,7 +110,8 @@ MakeSummary make_content(const fs::path& dir, const MakeOptions& options,
     }
     auto recipe = recipe_key(asset, options.sample);
     auto found = record.find(asset.content_path);
-    if (up_to_date(dir / asset.content_path, found == record.end() ? nullptr : &found->second, recipe)) {
+    if (up_to_date(dir / asset.content_path, found == record.end() ? nullptr : &found->second,
+                   recipe)) {
       ++summary.up_to_date;
       continue;
     }
@@ -151,7 +156,8 @@ MakeSummary make_content(const fs::path& dir, const MakeOptions& options,
       changed.notify_one();
     }
   };
-  int jobs = std::min<int>(worker_count(options.jobs), std::max<int>(1, static_cast<int>(work.size())));
+  int jobs =
+      std::min<int>(worker_count(options.jobs), std::max<int>(1, static_cast<int>(work.size())));
   std::vector<std::jthread> workers;
   for (int i = 0; i < jobs && !work.empty(); ++i) workers.emplace_back(worker);
 
@@ -166,7 +172,8 @@ MakeSummary make_content(const fs::path& dir, const MakeOptions& options,
       lock.lock();
       changed.wait_for(lock, std::chrono::milliseconds(200));
       // The record is kept current as the run goes, so a run cut off keeps what it made.
-      if (record_dirty && std::chrono::steady_clock::now() - last_record > std::chrono::seconds(2)) {
+      if (record_dirty &&
+          std::chrono::steady_clock::now() - last_record > std::chrono::seconds(2)) {
         write_record(record_file, record);
         record_dirty = false;
         last_record = std::chrono::steady_clock::now();

@@ -111,24 +111,30 @@ MediaProbe probe_media(const std::filesystem::path& file, bool decode_all) {
       if (first_video) probe.starts_on_keyframe = (packet->flags & AV_PKT_FLAG_KEY) != 0;
       first_video = false;
       ++packets;
-      if (vdec && (decode_all || pictures == 0)) pictures += decode(vdec.get(), packet.get(), frame.get(), video_failed);
+      if (vdec && (decode_all || pictures == 0))
+        pictures += decode(vdec.get(), packet.get(), frame.get(), video_failed);
     } else if (packet->stream_index == audio && adec && !probe.audio_decodes) {
       probe.audio_decodes = decode(adec.get(), packet.get(), frame.get(), audio_failed) > 0;
     }
     av_packet_unref(packet.get());
   }
-  if (read_status != AVERROR_EOF && probe.error.empty()) probe.error = "cut off: " + av_reason(read_status);
+  if (read_status != AVERROR_EOF && probe.error.empty())
+    probe.error = "cut off: " + av_reason(read_status);
   // The index at the front says how many pictures there are; a file cut short has fewer.
   if (video >= 0 && probe.error.empty() && input->streams[video]->nb_frames > packets) {
-    probe.error = "cut off: " + std::to_string(packets) + " of " + std::to_string(input->streams[video]->nb_frames) +
-                  " pictures";
+    probe.error = "cut off: " + std::to_string(packets) + " of " +
+                  std::to_string(input->streams[video]->nb_frames) + " pictures";
   }
-  if (vdec && (decode_all || pictures == 0)) pictures += decode(vdec.get(), nullptr, frame.get(), video_failed);
-  if (adec && !probe.audio_decodes) probe.audio_decodes = decode(adec.get(), nullptr, frame.get(), audio_failed) > 0;
+  if (vdec && (decode_all || pictures == 0))
+    pictures += decode(vdec.get(), nullptr, frame.get(), video_failed);
+  if (adec && !probe.audio_decodes)
+    probe.audio_decodes = decode(adec.get(), nullptr, frame.get(), audio_failed) > 0;
   probe.video_decodes = pictures > 0 && !(decode_all && video_failed);
   probe.frame_count = decode_all ? pictures : packets;
-  if (probe.has_video && !probe.video_decodes && probe.error.empty()) probe.error = "its pictures do not decode";
-  if (probe.has_audio && !probe.audio_decodes && probe.error.empty()) probe.error = "its sound does not decode";
+  if (probe.has_video && !probe.video_decodes && probe.error.empty())
+    probe.error = "its pictures do not decode";
+  if (probe.has_audio && !probe.audio_decodes && probe.error.empty())
+    probe.error = "its sound does not decode";
   return probe;
 }
 

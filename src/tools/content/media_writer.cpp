@@ -9,8 +9,8 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -173,7 +173,8 @@ void write_mp4(const std::filesystem::path& path, const VideoSpec& video, const 
     // Video and audio in time order, so the muxer interleaves without buffering much.
     long next_frame = 0, next_sample = 0;
     while ((vc && next_frame < video.frame_count) || (ac && next_sample < audio.sample_count)) {
-      double video_time = vc && next_frame < video.frame_count ? double(next_frame) / video.fps : 1e300;
+      double video_time =
+          vc && next_frame < video.frame_count ? double(next_frame) / video.fps : 1e300;
       double audio_time =
           ac && next_sample < audio.sample_count ? double(next_sample) / audio.sample_rate : 1e300;
       if (video_time <= audio_time) {
@@ -184,9 +185,11 @@ void write_mp4(const std::filesystem::path& path, const VideoSpec& video, const 
                       static_cast<std::size_t>(video.width));
         }
         for (int row = 0; row < video.height / 2; ++row) {
-          std::memcpy(vframe->data[1] + row * vframe->linesize[1], &picture.u[row * (video.width / 2)],
+          std::memcpy(vframe->data[1] + row * vframe->linesize[1],
+                      &picture.u[row * (video.width / 2)],
                       static_cast<std::size_t>(video.width / 2));
-          std::memcpy(vframe->data[2] + row * vframe->linesize[2], &picture.v[row * (video.width / 2)],
+          std::memcpy(vframe->data[2] + row * vframe->linesize[2],
+                      &picture.v[row * (video.width / 2)],
                       static_cast<std::size_t>(video.width / 2));
         }
         vframe->pts = next_frame;

@@ -45,7 +45,8 @@ class ScratchFolder {
 };
 
 std::string level_effect(int level) {
-  return "level " + std::to_string(level) + " never starts: the game refuses the pack and keeps fetching it";
+  return "level " + std::to_string(level) +
+         " never starts: the game refuses the pack and keeps fetching it";
 }
 
 Problem pack_problem(int level, std::string asset, std::string what) {
@@ -79,9 +80,11 @@ std::optional<fs::path> level1_clip(desktop::PackSource& source, bool url, const
   return local;
 }
 
-void compare_manifest(const game::MediaAsset& asset, const UnpackedLevel& level, std::vector<Problem>& out) {
+void compare_manifest(const game::MediaAsset& asset, const UnpackedLevel& level,
+                      std::vector<Problem>& out) {
   auto add = [&](Severity severity, std::string what, std::string effect) {
-    out.push_back({severity, asset.level, asset.part, asset.name, std::move(what), std::move(effect)});
+    out.push_back(
+        {severity, asset.level, asset.part, asset.name, std::move(what), std::move(effect)});
   };
   char text[200];
   switch (asset.kind) {
@@ -90,17 +93,24 @@ void compare_manifest(const game::MediaAsset& asset, const UnpackedLevel& level,
         if (clip.name != asset.name) continue;
         auto probe = probe_media(level.folder / clip.source);
         if (!probe.opened || !probe.has_video) return;  // the media rules name it
-        if (clip.frame_count == probe.frame_count && std::fabs(clip.frame_rate - probe.frame_rate) <= 0.01) continue;
-        std::snprintf(text, sizeof text, "manifest says %ld frames at %.3g fps (%.2f s), the clip has %ld at %.3g fps (%.2f s)",
-                      clip.frame_count, clip.frame_rate, clip.length(), probe.frame_count, probe.frame_rate,
-                      probe.video_length());
+        if (clip.frame_count == probe.frame_count &&
+            std::fabs(clip.frame_rate - probe.frame_rate) <= 0.01)
+          continue;
+        std::snprintf(
+            text, sizeof text,
+            "manifest says %ld frames at %.3g fps (%.2f s), the clip has %ld at %.3g fps (%.2f s)",
+            clip.frame_count, clip.frame_rate, clip.length(), probe.frame_count, probe.frame_rate,
+            probe.video_length());
         // The game times a part by the clip's length; a frame count of another rate that
         // comes to the same length only shifts its picture-by-picture waits.
         const double frame = 1 / std::max({clip.frame_rate, probe.frame_rate, 1.0});
         if (std::fabs(clip.length() - probe.video_length()) > frame + 1e-9) {
-          add(Severity::Error, text, "the game times the part by the manifest: ticks, screens and hand-overs come at the wrong moments");
+          add(Severity::Error, text,
+              "the game times the part by the manifest: ticks, screens and hand-overs come at the "
+              "wrong moments");
         } else {
-          add(Severity::Warning, text, "the same length: the game counts the clip's pictures at the manifest's rate");
+          add(Severity::Warning, text,
+              "the same length: the game counts the clip's pictures at the manifest's rate");
         }
       }
       break;
@@ -110,8 +120,8 @@ void compare_manifest(const game::MediaAsset& asset, const UnpackedLevel& level,
         auto probe = probe_media(level.folder / sprite.source);
         if (!probe.opened || !probe.has_video) return;
         if (sprite.width != probe.width || sprite.height != probe.height) {
-          std::snprintf(text, sizeof text, "manifest says %dx%d, the picture is %dx%d", sprite.width, sprite.height,
-                        probe.width, probe.height);
+          std::snprintf(text, sizeof text, "manifest says %dx%d, the picture is %dx%d",
+                        sprite.width, sprite.height, probe.width, probe.height);
           add(Severity::Warning, text, "the button is laid out for the manifest's size");
         }
       }
@@ -122,7 +132,8 @@ void compare_manifest(const game::MediaAsset& asset, const UnpackedLevel& level,
         auto probe = probe_media(level.folder / sound.source);
         if (!probe.opened || !probe.has_audio) return;
         if (std::fabs(sound.length - probe.audio_length) > 0.1) {
-          std::snprintf(text, sizeof text, "manifest says %.2f s, the sound is %.2f s", sound.length, probe.audio_length);
+          std::snprintf(text, sizeof text, "manifest says %.2f s, the sound is %.2f s",
+                        sound.length, probe.audio_length);
           add(Severity::Warning, text, "the level audio's loop is timed by the manifest");
         }
       }
@@ -134,7 +145,8 @@ void compare_manifest(const game::MediaAsset& asset, const UnpackedLevel& level,
 
 bool is_pack_source(const std::string& source) {
   std::error_code error;
-  return source.find("://") != std::string::npos || fs::is_regular_file(fs::path(source) / desktop::kCatalogFile, error);
+  return source.find("://") != std::string::npos ||
+         fs::is_regular_file(fs::path(source) / desktop::kCatalogFile, error);
 }
 
 std::vector<Problem> check_pack_source(const std::string& root, const CheckOptions& options,
@@ -143,18 +155,21 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
   const bool url = root.find("://") != std::string::npos;
   auto made = desktop::make_pack_source(root);
   if (!made) {
-    problems.push_back({Severity::Error, 0, 0, "catalog.json", made.failure().message, "no level pack can be fetched"});
+    problems.push_back({Severity::Error, 0, 0, "catalog.json", made.failure().message,
+                        "no level pack can be fetched"});
     return problems;
   }
   desktop::PackSource& source = **made;
   auto fetched = source.fetch_text(desktop::kCatalogFile, desktop::kMaxCatalogBytes);
   if (!fetched) {
-    problems.push_back({Severity::Error, 0, 0, "catalog.json", fetched.failure().message, "no level pack can be fetched"});
+    problems.push_back({Severity::Error, 0, 0, "catalog.json", fetched.failure().message,
+                        "no level pack can be fetched"});
     return problems;
   }
   auto catalog = desktop::parse_catalog(fetched->text);
   if (!catalog) {
-    problems.push_back({Severity::Error, 0, 0, "catalog.json", catalog.failure().message, "no level pack can be fetched"});
+    problems.push_back({Severity::Error, 0, 0, "catalog.json", catalog.failure().message,
+                        "no level pack can be fetched"});
     return problems;
   }
 
@@ -196,8 +211,8 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
     }
     if (entry->unpacked_size && *entry->unpacked_size != unpacked->total_bytes) {
       problems.push_back({Severity::Warning, level, 0, entry->file,
-                          "unpacks to " + std::to_string(unpacked->total_bytes) + " bytes, the catalog says " +
-                              std::to_string(*entry->unpacked_size),
+                          "unpacks to " + std::to_string(unpacked->total_bytes) +
+                              " bytes, the catalog says " + std::to_string(*entry->unpacked_size),
                           "the space check before unpacking asks for the wrong amount"});
     }
     levels[level] = {folder, unpacked->contents};
@@ -206,8 +221,10 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
 
   // The media, by the content folder's rules, where the source holds them.
   auto locate = [&](const game::MediaAsset& asset) -> std::optional<fs::path> {
-    if (asset.home == game::MediaHome::ShippedFile) return level1_clip(source, url, root, asset, scratch.path());
-    if (asset.home != game::MediaHome::Pack) return std::nullopt;  // scene media: not in a pack source
+    if (asset.home == game::MediaHome::ShippedFile)
+      return level1_clip(source, url, root, asset, scratch.path());
+    if (asset.home != game::MediaHome::Pack)
+      return std::nullopt;  // scene media: not in a pack source
     auto found = levels.find(asset.level);
     if (found == levels.end()) return std::nullopt;  // the pack's own problem is named already
     const auto& contents = found->second.contents;
@@ -218,9 +235,12 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
       return fs::path();
     };
     switch (asset.kind) {
-      case game::MediaKind::Video: return in(contents.videos);
-      case game::MediaKind::Picture: return in(contents.sprites);
-      case game::MediaKind::Audio: return in(contents.audio);
+      case game::MediaKind::Video:
+        return in(contents.videos);
+      case game::MediaKind::Picture:
+        return in(contents.sprites);
+      case game::MediaKind::Audio:
+        return in(contents.audio);
     }
     return std::nullopt;
   };
@@ -228,7 +248,8 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
   problems.insert(problems.end(), media.begin(), media.end());
   for (const auto& asset : game::media_catalogue()) {
     auto found = levels.find(asset.level);
-    if (asset.home == game::MediaHome::Pack && found != levels.end()) compare_manifest(asset, found->second, problems);
+    if (asset.home == game::MediaHome::Pack && found != levels.end())
+      compare_manifest(asset, found->second, problems);
   }
   if (progress) progress(packs + 1, packs + 1);
   return problems;

@@ -19,7 +19,8 @@ namespace content {
 // True for a URL or a folder holding a catalog.json.
 bool is_pack_source(const std::string& source);
 
-std::vector<Problem> check_pack_source(const std::string& source, const CheckOptions& options,
-                                       const std::function<void(int done, int total)>& progress = {});
+std::vector<Problem> check_pack_source(
+    const std::string& source, const CheckOptions& options,
+    const std::function<void(int done, int total)>& progress = {});
 
 }  // namespace content

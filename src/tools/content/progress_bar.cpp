@@ -20,8 +20,8 @@ std::string ProgressBar::clock_text(double seconds) {
   return text;
 }
 
-void ProgressBar::update(int done, int total, double work, std::chrono::steady_clock::duration elapsed,
-                         bool force) {
+void ProgressBar::update(int done, int total, double work,
+                         std::chrono::steady_clock::duration elapsed, bool force) {
   const double seconds = std::chrono::duration<double>(elapsed).count();
   const double fraction = total > 0 ? double(done) / total : 1;
   std::string left = work > 0.01 && done < total ? clock_text(seconds / work * (1 - work)) : "-";
@@ -32,7 +32,8 @@ void ProgressBar::update(int done, int total, double work, std::chrono::steady_c
     int tenth = static_cast<int>(fraction * 10);
     if (tenth == last_tenth_ && !force) return;
     last_tenth_ = tenth;
-    out_ << label_ << ": " << counts << "  " << clock_text(seconds) << " elapsed  " << left << " left\n"
+    out_ << label_ << ": " << counts << "  " << clock_text(seconds) << " elapsed  " << left
+         << " left\n"
          << std::flush;
     return;
   }

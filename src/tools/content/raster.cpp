@@ -43,12 +43,24 @@ Rgb from_hsv(double hue, double s, double v) {
   double c = v * s, x = c * (1 - std::fabs(std::fmod(hue / 60, 2) - 1)), m = v - c;
   double r = 0, g = 0, b = 0;
   switch (static_cast<int>(hue / 60)) {
-    case 0: r = c, g = x; break;
-    case 1: r = x, g = c; break;
-    case 2: g = c, b = x; break;
-    case 3: g = x, b = c; break;
-    case 4: r = x, b = c; break;
-    default: r = c, b = x; break;
+    case 0:
+      r = c, g = x;
+      break;
+    case 1:
+      r = x, g = c;
+      break;
+    case 2:
+      g = c, b = x;
+      break;
+    case 3:
+      g = x, b = c;
+      break;
+    case 4:
+      r = x, b = c;
+      break;
+    default:
+      r = c, b = x;
+      break;
   }
   return {clamp_byte((r + m) * 255), clamp_byte((g + m) * 255), clamp_byte((b + m) * 255)};
 }
@@ -89,8 +101,10 @@ void YuvFrame::fill_rect(int x, int top, int w, int h, Rgb colour) {
 
 void YuvFrame::fill_disc(double cx, double cy, double r, Rgb colour) {
   auto c = to_yuv(colour);
-  int x0 = std::max(0, static_cast<int>(cx - r - 1)), x1 = std::min(width, static_cast<int>(cx + r + 2));
-  int y0 = std::max(0, static_cast<int>(cy - r - 1)), y1 = std::min(height, static_cast<int>(cy + r + 2));
+  int x0 = std::max(0, static_cast<int>(cx - r - 1)),
+      x1 = std::min(width, static_cast<int>(cx + r + 2));
+  int y0 = std::max(0, static_cast<int>(cy - r - 1)),
+      y1 = std::min(height, static_cast<int>(cy + r + 2));
   for (int row = y0; row < y1; ++row) {
     for (int col = x0; col < x1; ++col) {
       int a = coverage(std::hypot(col + 0.5 - cx, row + 0.5 - cy) - r);
@@ -132,7 +146,8 @@ void YuvFrame::blend_mask(const Mask& mask, int x, int top, Rgb colour) {
   }
 }
 
-RgbaImage::RgbaImage(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h * 4) {}
+RgbaImage::RgbaImage(int w, int h)
+    : width(w), height(h), pixels(static_cast<std::size_t>(w) * h * 4) {}
 
 void RgbaImage::vertical_gradient(Rgb top, Rgb bottom) {
   for (int row = 0; row < height; ++row) {

@@ -19,7 +19,7 @@ struct SampleOptions {
   int width = 540;  // even; the sample's default, see docs/content.md
   int height = 960;
   int fps = 30;
-  int sample_rate = 44100;  // of every audio track, mono
+  int sample_rate = 44100;     // of every audio track, mono
   std::filesystem::path font;  // empty: default_font()
 };
 

@@ -101,7 +101,8 @@ Mask TextRenderer::render(std::string_view utf8, int pixel_height) {
   return mask;
 }
 
-std::vector<std::string> TextRenderer::wrap(std::string_view utf8, int pixel_height, int max_width) {
+std::vector<std::string> TextRenderer::wrap(std::string_view utf8, int pixel_height,
+                                            int max_width) {
   std::vector<std::string> lines;
   std::string line;
   std::size_t i = 0;
