@@ -78,8 +78,10 @@ CodecPtr open_video(const VideoSpec& spec, AVFormatContext* format) {
   c->max_b_frames = 0;
   c->thread_count = 1;  // one clip per worker: the workers fill the cores
   if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  av_opt_set(c->priv_data, "preset", "veryfast", 0);
-  av_opt_set(c->priv_data, "crf", "26", 0);
+  // superfast at CRF 30: a quarter less work than veryfast for a third more bytes on these
+  // flat pictures, so the whole sample is made in under three minutes on four cores.
+  av_opt_set(c->priv_data, "preset", "superfast", 0);
+  av_opt_set(c->priv_data, "crf", "30", 0);
   av_opt_set(c->priv_data, "x264-params", "scenecut=0:bframes=0:open-gop=0:forced-idr=1", 0);
   check(avcodec_open2(c.get(), codec, nullptr), "H.264 encoder");
   return c;

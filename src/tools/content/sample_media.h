@@ -24,7 +24,7 @@ struct SampleOptions {
 };
 
 // Bumped whenever a recipe changes, so that re-runs remake what it touched.
-inline constexpr int kRecipeVersion = 1;
+inline constexpr int kRecipeVersion = 2;
 
 // What an asset made with `options` depends on, as one text: equal keys, equal files.
 std::string recipe_key(const game::MediaAsset& asset, const SampleOptions& options);
