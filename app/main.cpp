@@ -11,6 +11,7 @@
 #include "content/timeline_command.h"
 #include "packs/make_packs_command.h"
 #include "sim/sim_command.h"
+#include "soak/soak_command.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ void print_help(std::ostream& out) {
          "  make-content DIR   make the sample content (every clip, picture and sound)\n"
          "  check-content DIR  lint content before release: a table of problems\n"
          "  timeline LEVEL PART [--content DIR]  one part's schedule, as the game plays it\n"
+         "  soak ...    random play over many seeds, checked for screens with no way on\n"
+         "              (glimmerfen soak --help)\n"
          "  play        the window build (coming)\n"
          "  make-packs CONTENT OUT   the level packs and their catalog from a content folder\n"
          "  help        this text\n";
@@ -92,6 +95,7 @@ int main(int argc, char** argv) {
   if (command == "timeline") return content_commands::run_timeline(std::span(args).subspan(1));
   if (command == "make-content")
     return content_commands::run_make_content(std::span(args).subspan(1));
+  if (command == "soak") return soak::run_soak_command(std::span(args).subspan(1));
   if (command == "make-packs") return packs::run_make_packs_command(std::span(args).subspan(1));
   if (command == "play") {
     std::cout << "glimmerfen play: the window build (SDL2 + FFmpeg) is coming. Until then, try\n"

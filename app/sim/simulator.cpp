@@ -87,6 +87,10 @@ std::optional<ScriptFailure> Simulator::run(const Script& script) {
   return std::nullopt;
 }
 
+engine::Engine* Simulator::running_engine() const {
+  return process_ ? process_->engine.get() : nullptr;
+}
+
 // [SECTION] Commands ----------------------------------------------------------------------
 
 void Simulator::execute(const Command& c) {

@@ -52,6 +52,10 @@ class Simulator {
   // Runs the commands in order and stops at the first that does not hold.
   std::optional<ScriptFailure> run(const Script& script);
 
+  // The running process' engine, for tools that watch the game between commands (the
+  // soak); null when no process runs. Watching must not change the scene.
+  engine::Engine* running_engine() const;
+
  private:
   struct Process;
   struct Failed {
