@@ -47,7 +47,7 @@ void print_help(std::ostream& out) {
          "  sim ...     run the game headless from a script and print a trace\n"
          "              (glimmerfen sim --help for its options)\n"
          "  make-content DIR   make the sample content (every clip, picture and sound)\n"
-         "  check-content DIR  lint content before release: a table of problems\n"
+         "  check-content DIR|URL  lint content or a pack source before release\n"
          "  timeline LEVEL PART [--content DIR]  one part's schedule, as the game plays it\n"
          "  soak ...    random play over many seeds, checked for screens with no way on\n"
          "              (glimmerfen soak --help)\n"
