@@ -15,6 +15,7 @@
 #include "engine/component.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
+#include "engine/invoke_queue.h"
 #include "engine/platform/platform.h"
 #include "engine/task.h"
 
@@ -161,75 +162,78 @@ void BM_IdleDelayedCallPhase(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleDelayedCallPhase)->Arg(100)->Arg(100'000);
 
-// Delayed calls at work: `range(0)` pending calls (10 names on each of 10,000 hosts) due
-// over a cycle of 100 frames, so that 1/100 of them fall due in each frame; each one that
-// runs schedules itself again a cycle later. In each frame as many calls, due half a cycle
-// ahead, are cancelled by name and scheduled again. The whole frame, per call that ran.
+// Delayed calls at work: the delayed-call phase of a frame (its start, the frame's
+// cancellations, the calls falling due) with `range(0)` pending calls, 10 names on each of
+// 10,000 components, due over a cycle of 100 frames so that 1/100 of them fall due in each
+// frame; each one that runs schedules itself again a cycle later. In each frame as many
+// calls, due half a cycle ahead, are cancelled by name and scheduled again. The queue is
+// driven with its own frame clock, so the figure carries no other phase of the frame.
+// Per call that ran.
 struct DelayedCallsAtWork {
   static constexpr int kNames = 10;
-  static constexpr int kCycle = 100;  // frames
+  static constexpr std::int64_t kCycle = 100;  // frames
   static constexpr double kFrame = 1.0 / 60;
 
   std::unique_ptr<Engine> engine = make_engine();
+  engine::InvokeQueue& queue = engine->invokes();
   std::vector<Host*> hosts;
   std::vector<std::string> names;
+  std::int64_t per_frame;
+  std::int64_t frame = 0;
   std::int64_t runs = 0;
-  std::int64_t per_frame = 0;
 
   explicit DelayedCallsAtWork(std::int64_t count) : per_frame(count / kCycle) {
+    GameObject& parent = engine->create_object("Hosts");
     for (std::int64_t i = 0; i < count / kNames; ++i) {
-      hosts.push_back(&engine->create_object("Host").add_component<Host>());
+      hosts.push_back(&engine->create_object("Host", &parent).add_component<Host>());
     }
     for (int n = 0; n < kNames; ++n) names.push_back("call" + std::to_string(n));
-    engine->step();
-    // Call k is due in frame k / per_frame of the cycle, half a frame early so that the
-    // clock's rounding cannot move it to the next one.
-    for (std::int64_t k = 0; k < count; ++k) schedule(k, delay_to(k / per_frame + 1));
+    // Call k belongs to the group due in frame k / per_frame + 1.
+    for (std::int64_t k = 0; k < count; ++k) schedule(k, k / per_frame + 1);
   }
-  // The delay, from the time of the last frame, to a call run `frames` frames from now.
-  static double delay_to(std::int64_t frames) {
-    return (static_cast<double>(frames) - 0.5) * kFrame;
+  // A call falls due half a frame before the frame that runs it, clear of rounding.
+  static double due_time(std::int64_t due_frame) {
+    return (static_cast<double>(due_frame) - 0.5) * kFrame;
   }
+  double now() const { return static_cast<double>(frame) * kFrame; }
   Host& host(std::int64_t k) const { return *hosts[static_cast<std::size_t>(k) % hosts.size()]; }
   const std::string& name(std::int64_t k) const {
     return names[static_cast<std::size_t>(k / static_cast<std::int64_t>(hosts.size()))];
   }
-  void schedule(std::int64_t k, double delay) {
-    host(k).invoke(name(k), delay, [this, k] {
+  void schedule(std::int64_t k, std::int64_t due_frame) {
+    queue.schedule(host(k), name(k), now(), due_time(due_frame) - now(), [this, k] {
       ++runs;
-      schedule(k, delay_to(kCycle));
+      schedule(k, frame + kCycle);
     });
   }
-  // The frame's cancellations: the calls of the group due half a cycle from now.
-  void cancel_group(std::int64_t frame) {
-    const std::int64_t group = (frame + kCycle / 2) % kCycle;
+  void run_frame() {
+    ++frame;
+    queue.begin_frame();
+    // The group due half a cycle from now is cancelled and scheduled again for that frame.
+    const std::int64_t due_frame = frame + kCycle / 2;
+    const std::int64_t group = (due_frame - 1) % kCycle;
     for (std::int64_t k = group * per_frame; k < (group + 1) * per_frame; ++k) {
-      host(k).cancel_invoke(name(k));
-      schedule(k, delay_to(kCycle / 2 + 1));  // the frame it was due in: see delay_to
+      queue.cancel(host(k), name(k));
+      schedule(k, due_frame);
     }
+    queue.run_due(now());
   }
 };
 
-void BM_FrameWithDelayedCallsDue(benchmark::State& state) {
+void BM_DelayedCallsDue(benchmark::State& state) {
   DelayedCallsAtWork work(state.range(0));
-  std::int64_t frame = 0;
-  const std::int64_t runs_before = work.runs;
-  for (auto _ : state) {
-    work.cancel_group(frame++);
-    work.engine->step();
-  }
-  const std::int64_t ran = work.runs - runs_before;
+  for (auto _ : state) work.run_frame();
   const auto expected = work.per_frame * static_cast<std::int64_t>(state.iterations());
-  if (ran != expected) {
+  if (work.runs != expected) {
     state.SkipWithError(
-        ("ran " + std::to_string(ran) + " calls, not " + std::to_string(expected)).c_str());
+        ("ran " + std::to_string(work.runs) + " calls, not " + std::to_string(expected)).c_str());
   }
-  if (work.engine->invokes().size() != static_cast<std::size_t>(state.range(0))) {
+  if (work.queue.size() != static_cast<std::size_t>(state.range(0))) {
     state.SkipWithError("the number of pending calls changed");
   }
   per_item(state, "per_due_call", work.per_frame);
 }
-BENCHMARK(BM_FrameWithDelayedCallsDue)->Arg(100'000);
+BENCHMARK(BM_DelayedCallsDue)->Arg(100'000);
 
 // [SECTION] Whole frames -------------------------------------------------------------------
 
