@@ -67,7 +67,8 @@ void ShapeCache::rounded_rect(const SDL_FRect& rect, float radius, float outline
   const int w = x1 - x0;
   const int h = y1 - y0;
   if (w <= 0 || h <= 0 || color.a == 0) return;
-  int r = static_cast<int>(std::lround(std::min(radius, std::min(w, h) / 2.0f)));
+  // Whole pixels no larger than half the shorter side, so opposite corners never overlap.
+  int r = std::min(static_cast<int>(std::lround(radius)), std::min(w, h) / 2);
   int t = outline > 0 ? std::max(1, static_cast<int>(std::lround(outline))) : 0;
   if (t * 2 >= std::min(w, h)) t = 0;  // a border as wide as the shape is the shape
 

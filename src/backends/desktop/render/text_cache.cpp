@@ -28,6 +28,27 @@ TTF_Font* TextCache::font(int pixel_size, bool bold) {
   return font;
 }
 
+int TextCache::fitting_size(const std::string& text, int pixel_size, bool bold, int wrap_width) {
+  // A word wider than the rectangle would be cut in two: the size shrinks until the
+  // widest word fits, as a phone's best-fit text does.
+  TTF_Font* f = font(pixel_size, bold);
+  if (!f) return pixel_size;
+  int widest = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find_first_of(" \n", start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) {
+      int w = 0;
+      TTF_SizeUTF8(f, text.substr(start, end - start).c_str(), &w, nullptr);
+      widest = std::max(widest, w);
+    }
+    start = end + 1;
+  }
+  if (widest <= wrap_width) return pixel_size;
+  return std::max(1, pixel_size * wrap_width / widest);
+}
+
 TextLayout TextCache::layout(const std::string& text, int pixel_size, bool bold, int wrap_width,
                              Align align) {
   if (text.empty() || pixel_size < 1) return {};
@@ -40,6 +61,7 @@ TextLayout TextCache::layout(const std::string& text, int pixel_size, bool bold,
   }
   Entry entry;
   entry.used = frame_;
+  pixel_size = fitting_size(text, pixel_size, bold, wrap_width);
   if (TTF_Font* f = font(pixel_size, bold)) {
     TTF_SetFontWrappedAlign(f, align == Align::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                : align == Align::Right ? TTF_WRAPPED_ALIGN_RIGHT

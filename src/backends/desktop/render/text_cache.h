@@ -51,6 +51,7 @@ class TextCache {
     std::int64_t used = 0;
   };
   TTF_Font* font(int pixel_size, bool bold);
+  int fitting_size(const std::string& text, int pixel_size, bool bold, int wrap_width);
 
   SDL_Renderer* renderer_;
   std::string font_dir_;
