@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/sample_dir.h"
+#include "backends/desktop/data_folder_lock.h"
 #include "backends/desktop/packs/pack_source.h"
 #include "backends/desktop/platform/desktop_platform.h"
 #include "backends/desktop/render/window_renderer.h"
@@ -119,9 +120,10 @@ int run_play_command(std::span<const std::string_view> args) {
   std::string script_text(kPlayByHand);
   std::string script_name = "play";
   if (cl.script) {
-    auto text = sim::read_script(*cl.script);
+    std::string error;
+    auto text = sim::read_script(*cl.script, error);
     if (!text) {
-      say("cannot read the script '" + *cl.script + "'");
+      say(error);
       return kCannotRun;
     }
     script_text = *text;
@@ -139,8 +141,8 @@ int run_play_command(std::span<const std::string_view> args) {
   std::string packs_source;
   if (cl.packs) {
     auto made = engine::desktop::make_pack_source(*cl.packs);
-    if (auto* problem = std::get_if<std::string>(&made)) {
-      say("--packs: " + *problem);
+    if (!made) {
+      say("--packs: " + made.failure().message);
       return kCannotRun;
     }
     if (cl.packs->find("://") == std::string::npos &&
@@ -168,6 +170,14 @@ int run_play_command(std::span<const std::string_view> args) {
     say("the system names no per-user data folder; give one with --data DIR");
     return kCannotRun;
   }
+  // One copy of the game per data folder: a second would overwrite the first one's
+  // preferences and packs.
+  engine::desktop::DataFolderLock data_lock(data_dir);
+  if (data_lock.state() == engine::desktop::DataFolderLock::State::HeldByAnother) {
+    say(data_lock.message());
+    return kCannotRun;
+  }
+  if (!data_lock.held()) say(data_lock.message());
   auto store = engine::desktop::open_desktop_preferences(data_dir, say);
 
   // --- The window ---------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // notifications, per-track audio and pictures written into the target texture.
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "media_fixture.h"
 
@@ -196,7 +198,7 @@ class PaintingStream final : public VideoStream {
     elapsed_ += delta;
     frame_ = static_cast<long>(elapsed_ * 60 + 1e-9) - 1;
     pixels_.assign(16, static_cast<std::uint8_t>(frame_));
-    picture_ = {2, 2, pixels_};
+    picture_ = rgba_picture(2, 2, pixels_.data());  // no keep: valid until the next advance
   }
   void restart() override {
     elapsed_ = 0;
@@ -234,26 +236,110 @@ TEST(RenderTexture, ReleaseFreesThePictureAndTheTextureTakesTheNextOne) {
   player.clip = std::make_shared<VideoClip>(VideoClip{"intro", 60, 600, {}});
   player.target_texture = std::make_shared<RenderTexture>(1080, 1920);
   RenderTexture& texture = *player.target_texture;
-  EXPECT_TRUE(texture.pixels().empty());
+  EXPECT_EQ(texture.picture(), nullptr);
 
   player.play();
   engine.step();
   engine.step();
-  ASSERT_EQ(texture.pixels().size(), 16u);
-  EXPECT_EQ(texture.pixels()[0], 1);
+  ASSERT_NE(texture.picture(), nullptr);
+  EXPECT_EQ(texture.picture()->planes[0][0], 1);
   EXPECT_EQ(texture.picture_width(), 2);
+  ASSERT_NE(player.picture(), nullptr);
+  EXPECT_EQ(player.picture()->planes[0][0], 1);
 
   texture.release();
   EXPECT_TRUE(texture.released());
-  EXPECT_TRUE(texture.pixels().empty());
+  EXPECT_EQ(texture.picture(), nullptr);
   EXPECT_EQ(texture.release_count(), 1);
   EXPECT_EQ(texture.width(), 1080);
 
   engine.step();
   EXPECT_FALSE(texture.released());
-  EXPECT_EQ(texture.pixels()[0], 2);
+  EXPECT_EQ(texture.picture()->planes[0][0], 2);
   texture.release();
   EXPECT_EQ(texture.release_count(), 2);
+}
+
+TEST(RenderTexture, APictureNobodyKeepsIsCopiedSoTheStreamMovingOnDoesNotChangeIt) {
+  Platform platform;
+  platform.video = std::make_unique<PaintingBackend>();
+  Engine engine{std::move(platform)};
+  auto& player = engine.create_object("player").add_component<VideoPlayer>();
+  player.clip = std::make_shared<VideoClip>(VideoClip{"intro", 60, 600, {}});
+  player.target_texture = std::make_shared<RenderTexture>(1080, 1920);
+
+  player.play();
+  engine.step();
+  engine.step();
+  const std::uint64_t serial = player.picture_serial();
+  player.stop();  // the stream and its pixels are gone
+  EXPECT_NE(player.picture_serial(), serial);
+  EXPECT_EQ(player.picture(), nullptr);
+  ASSERT_NE(player.target_texture->picture(), nullptr);
+  EXPECT_EQ(player.target_texture->picture()->planes[0][0], 1);
+}
+
+// A 4×2 YUV 4:2:0 picture in rows wider than the picture, as decoders lay them out.
+VideoPicture padded_yuv_picture(std::shared_ptr<std::vector<std::uint8_t>> memory) {
+  memory->assign(8 * 2 + 4 * 1 + 4 * 1, 0);
+  for (int i = 0; i < 8 * 2; ++i) (*memory)[i] = static_cast<std::uint8_t>(i);
+  (*memory)[16] = 100;
+  (*memory)[20] = 200;
+  VideoPicture picture;
+  picture.format = PictureFormat::Yuv420;
+  picture.width = 4;
+  picture.height = 2;
+  picture.planes = {memory->data(), memory->data() + 16, memory->data() + 20};
+  picture.strides = {8, 4, 4};
+  picture.keep = memory;
+  return picture;
+}
+
+TEST(RenderTexture, RefersToAKeptPictureAndHoldsItsMemoryAlive) {
+  auto memory = std::make_shared<std::vector<std::uint8_t>>();
+  const std::weak_ptr<std::vector<std::uint8_t>> watch = memory;
+  RenderTexture texture(1080, 1920);
+  texture.write(padded_yuv_picture(memory));
+  const std::uint8_t* y_plane = memory->data();
+  memory.reset();  // the decoder lets go; the texture still shows the picture
+
+  ASSERT_NE(texture.picture(), nullptr);
+  EXPECT_EQ(texture.picture()->planes[0], y_plane);  // no copy
+  EXPECT_EQ(texture.picture()->format, PictureFormat::Yuv420);
+  EXPECT_EQ(texture.picture()->planes[2][0], 200);
+  EXPECT_FALSE(watch.expired());
+  texture.release();
+  EXPECT_TRUE(watch.expired());
+}
+
+TEST(VideoPicture, PlanesAreCheckedAgainstTheSizeAndCopiesArePacked) {
+  auto memory = std::make_shared<std::vector<std::uint8_t>>();
+  const VideoPicture good = padded_yuv_picture(memory);
+  EXPECT_TRUE(good.valid());
+  EXPECT_EQ(good.plane_width(1), 2);
+  EXPECT_EQ(good.plane_height(2), 1);
+
+  VideoPicture short_stride = good;
+  short_stride.strides[1] = 1;
+  VideoPicture missing_plane = good;
+  missing_plane.planes[2] = nullptr;
+  VideoPicture no_size = good;
+  no_size.height = 0;
+  for (const VideoPicture* bad : {&short_stride, &missing_plane, &no_size}) {
+    EXPECT_FALSE(bad->valid());
+    RenderTexture texture(8, 8);
+    texture.write(*bad);
+    EXPECT_EQ(texture.picture(), nullptr);
+    EXPECT_FALSE(own_copy(*bad).valid());
+  }
+
+  const VideoPicture copy = own_copy(good);
+  ASSERT_TRUE(copy.valid());
+  EXPECT_EQ(copy.strides[0], 4);
+  EXPECT_EQ(copy.planes[0][4], 8);  // the second row, without the padding
+  EXPECT_EQ(copy.planes[1][0], 100);
+  EXPECT_EQ(copy.planes[2][0], 200);
+  EXPECT_NE(copy.planes[0], good.planes[0]);
 }
 
 }  // namespace

@@ -71,6 +71,11 @@ long VideoPlayer::frame() const {
   return stream_ ? stream_->frame() : -1;
 }
 
+const VideoPicture* VideoPlayer::picture() const {
+  if (!stream_ || stream_->frame() < 0) return nullptr;
+  return stream_->picture();
+}
+
 double VideoPlayer::length() const {
   if (stream_) return stream_->length();
   if (source == VideoSource::Clip && clip) return clip->length();
@@ -196,6 +201,7 @@ bool VideoPlayer::open_stream(VideoBackend& backend) {
 }
 
 void VideoPlayer::close_stream() {
+  if (stream_ && uploaded_frame_ >= 0) ++picture_serial_;  // the picture goes with it
   stream_.reset();
   stream_clip_.reset();
   stream_url_.clear();
@@ -203,13 +209,13 @@ void VideoPlayer::close_stream() {
 }
 
 void VideoPlayer::upload_picture() {
-  if (!target_texture) return;
   const long current = stream_->frame();
   if (current < 0 || current == uploaded_frame_) return;
-  if (const VideoPicture* picture = stream_->picture()) {
-    target_texture->write(*picture);
-    uploaded_frame_ = current;
-  }
+  const VideoPicture* picture = stream_->picture();
+  if (!picture) return;
+  uploaded_frame_ = current;
+  ++picture_serial_;
+  if (target_texture) target_texture->write(*picture);  // refers to the picture, no copy
 }
 
 // [SECTION] Observers

@@ -15,12 +15,16 @@
 //   loop points  handlers run once each time playback passes the clip's end, after the
 //                player has wrapped (looping) or stopped (not looping); a handler may
 //                detach itself or others, and handlers attached meanwhile wait for the next.
+//   picture()    the picture on show (the stream's current one), null before the first
+//                frame and after stop; each new picture is also written into
+//                `target_texture`, which refers to it rather than copying it.
 // Observers hear on_video_play at each play that starts or resumes playback, and
 // on_video_stop when stop() (or disabling) ends it; a clip that ends by itself reports only
 // its loop point. The player registers with the media system while enabled and is
 // advanced in the media phase. Disabling it (or deactivating its object) stops it. With
 // `play_on_awake` it plays each time it becomes enabled.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,6 +61,11 @@ class VideoPlayer final : public Component {
   void set_looping(bool looping);
 
   long frame() const;
+  // The picture of frame(), or null; valid until the next media phase. A renderer that
+  // keeps one texture per player draws this.
+  const VideoPicture* picture() const;
+  // Changes with every new picture on show, so a renderer knows when to upload again.
+  std::uint64_t picture_serial() const { return picture_serial_; }
   // Length of the clip in seconds: the open stream's, else the clip's; 0 when none.
   double length() const;
 
@@ -105,6 +114,7 @@ class VideoPlayer final : public Component {
   bool looping_ = false;
   double last_now_ = 0;
   long uploaded_frame_ = -1;
+  std::uint64_t picture_serial_ = 0;
   std::map<int, TrackAudio> tracks_;
   std::vector<std::pair<int, LoopPointHandler>> loop_handlers_;
   int next_handler_id_ = 1;

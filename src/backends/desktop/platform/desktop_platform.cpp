@@ -114,12 +114,12 @@ DesktopPlatform make_desktop_platform(DesktopOptions options) {
     pack_options.store = options.data_dir / "packs";
     pack_options.log = log;
     auto delivery = make_desktop_pack_delivery(options.packs_source, std::move(pack_options));
-    if (auto* error = std::get_if<std::string>(&delivery)) {
-      made.error = *error;
+    if (!delivery) {
+      made.error = delivery.failure().message;
       return made;
     }
-    made.handles.packs = std::get<0>(delivery).get();
-    p.packs = std::move(std::get<0>(delivery));
+    made.handles.packs = delivery->get();
+    p.packs = std::move(*delivery);
   }
   return made;
 }

@@ -54,25 +54,35 @@ Picture PictureCache::video(const std::shared_ptr<RenderTexture>& texture) {
     entry.version = texture->version();
     entry.has_version = true;
   }
-  if (texture->released() || texture->pixels().empty()) return {};
+  if (!texture->picture()) return {};
   return entry.picture;
 }
 
 void PictureCache::upload(VideoEntry& entry, const RenderTexture& texture) {
-  const int w = texture.picture_width();
-  const int h = texture.picture_height();
-  auto pixels = texture.pixels();
-  if (w <= 0 || h <= 0 || pixels.size() < static_cast<std::size_t>(w) * h * 4) return;
-  if (!entry.picture.texture || entry.picture.width != w || entry.picture.height != h) {
+  const VideoPicture* picture = texture.picture();
+  if (!picture || !picture->valid()) return;
+  const int w = picture->width;
+  const int h = picture->height;
+  const bool yuv = picture->format == PictureFormat::Yuv420;
+  if (!entry.picture.texture || entry.picture.width != w || entry.picture.height != h ||
+      entry.format != picture->format) {
     SDL_DestroyTexture(entry.picture.texture);
+    // RGBA32 is R, G, B, A in memory whatever the byte order, as the pictures are.
     entry.picture.texture =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, w, h);
+        SDL_CreateTexture(renderer_, yuv ? SDL_PIXELFORMAT_IYUV : SDL_PIXELFORMAT_RGBA32,
+                          SDL_TEXTUREACCESS_STREAMING, w, h);
     entry.picture.width = w;
     entry.picture.height = h;
+    entry.format = picture->format;
   }
   if (!entry.picture.texture) return;
-  // RGBA32 is R, G, B, A in memory whatever the byte order: the render texture's layout.
-  SDL_UpdateTexture(entry.picture.texture, nullptr, pixels.data(), w * 4);
+  if (yuv) {
+    SDL_UpdateYUVTexture(entry.picture.texture, nullptr, picture->planes[0], picture->strides[0],
+                         picture->planes[1], picture->strides[1], picture->planes[2],
+                         picture->strides[2]);
+  } else {
+    SDL_UpdateTexture(entry.picture.texture, nullptr, picture->planes[0], picture->strides[0]);
+  }
   ++uploads_;
 }
 

@@ -4,9 +4,9 @@
 // the pictures video players write into render textures (uploaded when they change).
 //
 // Video pictures are uploaded here and only here: one streaming texture per render
-// texture, refreshed when the render texture's version moves. A picture format other than
-// RGBA (planes of YUV 4:2:0) gets its own branch in `upload`, into a texture of that
-// format (SDL_UpdateYUVTexture).
+// texture, refreshed when the render texture's version moves; RGBA pictures with
+// SDL_UpdateTexture, YUV 4:2:0 planes into an IYUV texture with SDL_UpdateYUVTexture
+// (the GPU converts them). A texture is remade only when the size or format changes.
 
 #include <SDL.h>
 
@@ -57,6 +57,7 @@ class PictureCache {
   struct VideoEntry {
     std::weak_ptr<RenderTexture> owner;
     Picture picture;
+    PictureFormat format = PictureFormat::Rgba;
     std::uint64_t version = 0;
     bool has_version = false;
   };
