@@ -151,17 +151,14 @@ int run_play_command(std::span<const std::string_view> args) {
       return kCannotRun;
     }
     packs_source = *cl.packs;
-  } else if (std::filesystem::exists(sample / "packs" / "catalog.json", ec)) {
-    packs_source = (sample / "packs").string();
+  } else if (auto found = engine::desktop::find_sample_content(sample); !found.packs.empty()) {
+    packs_source = found.packs;
+    if (!cl.media) options.media_folder = found.media;
   } else {
     say("no sample content in " + sample.string() +
         " (scripts/run makes it); playing the synthetic content");
   }
-  if (cl.media) {
-    options.media_folder = cl.media->string();
-  } else if (!packs_source.empty() && !cl.packs) {
-    options.media_folder = (sample / "packs" / "media").string();
-  }
+  if (cl.media) options.media_folder = cl.media->string();
 
   // --- The data folder and its store --------------------------------------------------------
   std::filesystem::path data_dir =

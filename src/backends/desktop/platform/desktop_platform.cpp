@@ -34,6 +34,13 @@ std::filesystem::path default_data_folder() {
   return folder;
 }
 
+SampleContent find_sample_content(const std::filesystem::path& sample_dir) {
+  std::error_code ec;
+  const auto packs = sample_dir / "packs";
+  if (!std::filesystem::is_regular_file(packs / "catalog.json", ec)) return {};
+  return {packs.string(), (packs / "media").string()};
+}
+
 std::unique_ptr<PreferenceStore> open_desktop_preferences(
     const std::filesystem::path& data_dir, const std::function<void(std::string_view)>& log) {
   std::string problems;

@@ -43,6 +43,14 @@ inline constexpr std::string_view kCopiedNotice = "Copied to the clipboard";
 // system has none.
 std::filesystem::path default_data_folder();
 
+// The sample content the project builds: its packs folder (catalog.json, set2.zip ...) and
+// the shipped media folder inside it. Empty when the sample has not been made.
+struct SampleContent {
+  std::string packs;
+  std::string media;
+};
+SampleContent find_sample_content(const std::filesystem::path& sample_dir);
+
 // The preference store in `data_dir` (made when missing). When it cannot be kept there, one
 // line says so through `log` and the game runs on memory preferences.
 std::unique_ptr<PreferenceStore> open_desktop_preferences(

@@ -30,6 +30,11 @@ std::variant<std::unique_ptr<Window>, std::string> Window::open(const WindowOpti
   }
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");  // the game asks for it to be kept off
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // The software renderer draws straight into the window's shared memory; without this SDL
+  // would put a GL renderer under it (llvmpipe on a machine without a GPU: slower, and
+  // its pictures differ from machine to machine).
+  if (options.renderer == RendererChoice::Software)
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   int width = options.width, height = options.height;
   if (width <= 0 || height <= 0) default_size(width, height);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
