@@ -85,7 +85,9 @@ void build_settings_screen(GameObject& root) {
             .game_object();
     // The links are the quieter kind of button.
     link.get_component<engine::Image>()->set_color(ui::palette::kPanelRaised);
-    link.get_component_in_children<engine::Text>()->set_color(ui::palette::kCream);
+    auto* caption = link.get_component_in_children<engine::Text>();
+    caption->set_color(ui::palette::kCream);
+    caption->set_font_size(34);
   }
   ui::button(engine, "back", panel, ui::at({0, 1}, {110, -110}, {160, 110}), "BACK",
              on_settings(self, [](SettingsCtrl& s) { s.GobackHome(); }));

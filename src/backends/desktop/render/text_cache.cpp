@@ -30,23 +30,27 @@ TTF_Font* TextCache::font(int pixel_size, bool bold) {
 
 int TextCache::fitting_size(const std::string& text, int pixel_size, bool bold, int wrap_width) {
   // A word wider than the rectangle would be cut in two: the size shrinks until the
-  // widest word fits, as a phone's best-fit text does.
-  TTF_Font* f = font(pixel_size, bold);
-  if (!f) return pixel_size;
-  int widest = 0;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find_first_of(" \n", start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) {
-      int w = 0;
-      TTF_SizeUTF8(f, text.substr(start, end - start).c_str(), &w, nullptr);
-      widest = std::max(widest, w);
+  // widest word fits, as a phone's best-fit text does. Glyph widths do not scale exactly
+  // with the size, so the fit is measured again at the smaller size.
+  for (int attempt = 0; attempt < 4 && pixel_size > 1; ++attempt) {
+    TTF_Font* f = font(pixel_size, bold);
+    if (!f) return pixel_size;
+    int widest = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find_first_of(" \n", start);
+      if (end == std::string::npos) end = text.size();
+      if (end > start) {
+        int w = 0;
+        TTF_SizeUTF8(f, text.substr(start, end - start).c_str(), &w, nullptr);
+        widest = std::max(widest, w);
+      }
+      start = end + 1;
     }
-    start = end + 1;
+    if (widest <= wrap_width) return pixel_size;
+    pixel_size = std::max(1, std::min(pixel_size - 1, pixel_size * wrap_width / widest));
   }
-  if (widest <= wrap_width) return pixel_size;
-  return std::max(1, pixel_size * wrap_width / widest);
+  return pixel_size;
 }
 
 TextLayout TextCache::layout(const std::string& text, int pixel_size, bool bold, int wrap_width,
