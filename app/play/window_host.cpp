@@ -1,5 +1,7 @@
 #include "play/window_host.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <iostream>
 
 #include "backends/desktop/packs/desktop_pack_delivery.h"
@@ -140,6 +142,15 @@ bool WindowHost::before_frame(engine::Engine& engine) {
 }
 
 void WindowHost::after_frame(engine::Engine& engine) {
+  if (!first_frame_reported_) {
+    first_frame_reported_ = true;
+    // For the start-up benchmark: the wall clock when the first frame was presented.
+    if (std::getenv("GLIMMERFEN_REPORT_FIRST_FRAME")) {
+      auto now = std::chrono::system_clock::now().time_since_epoch();
+      std::cerr << "first-frame-presented-unix-ns "
+                << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() << "\n";
+    }
+  }
   if (options_.fixed_step) return;  // as fast as the machine draws
   const auto& application = engine.platform().application;
   window_.pace(application ? application->target_frame_rate() : -1);

@@ -62,6 +62,7 @@ class WindowHost {
   std::unique_ptr<engine::desktop::DesktopHandles> current_;
   std::vector<bool> taken_;
   bool closed_ = false;
+  bool first_frame_reported_ = false;
   int failed_ = 0;
 };
 

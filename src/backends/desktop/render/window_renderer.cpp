@@ -161,6 +161,25 @@ SDL_Rect whole_pixels(const SDL_FRect& r) {
   return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
+// Whether the item paints every pixel of a `width` x `height` output opaquely, so that
+// nothing drawn before it can be seen.
+bool covers_output(const UiDrawItem& item, const UiSystem& ui, int width, int height) {
+  const Rect& r = item.screen;
+  if (r.x > 0.5f || r.y > 0.5f || r.x + r.width < width - 0.5f || r.y + r.height < height - 0.5f)
+    return false;
+  const Graphic& graphic = *item.graphic;
+  const GameObject& object = graphic.game_object();
+  if (multiply(graphic.color(), state_tint(object, ui)).a < 1) return false;
+  if (scroll_clip(object) || std::abs(screen_rotation(object)) > 0.01f) return false;
+  if (const auto* image = dynamic_cast<const Image*>(&graphic)) {
+    return !image->sprite() && image->fill_amount() >= 1 && image->corner_radius() <= 0 &&
+           image->outline_width() <= 0;
+  }
+  // A raw image paints its rectangle: the picture with black bars, a still frame, or its
+  // colour.
+  return dynamic_cast<const RawImage*>(&graphic) != nullptr;
+}
+
 }  // namespace
 
 WindowRenderer::WindowRenderer(SDL_Renderer* renderer, RendererOptions options)
@@ -199,13 +218,38 @@ void WindowRenderer::draw(Engine& engine) {
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   output_height_ = height;
   SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
 
   DrawCounts counts;
   const UiSystem& ui = engine.ui();
   counts.canvases = static_cast<int>(ui.draw_groups().size());
-  for (const UiDrawItem& item : ui.draw_list()) {
+  const std::vector<UiDrawItem> items = ui.draw_list();
+
+  // Every shown clip slot counts, whether or not something covers it: the counter says
+  // what the model shows, not what happened to be drawn.
+  for (const UiDrawItem& item : items) {
+    const auto* raw = dynamic_cast<const RawImage*>(item.graphic);
+    if (!raw || !raw->game_object().get_component<VideoPlayer>()) continue;
+    ++counts.clip_slots;
+    if (!raw->texture() || !raw->texture()->picture()) ++counts.blank_clip_slots;
+  }
+
+  // What lies under an opaque full-screen item (the clip behind the one on top, the
+  // background behind both) cannot be seen: drawing starts at the topmost such item.
+  std::size_t first = 0;
+  for (std::size_t i = items.size(); i-- > 0;) {
+    if (covers_output(items[i], ui, width, height)) {
+      first = i;
+      break;
+    }
+  }
+  counts.hidden = static_cast<int>(first);
+  if (items.empty() || !covers_output(items[first], ui, width, height)) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
+
+  for (std::size_t index = first; index < items.size(); ++index) {
+    const UiDrawItem& item = items[index];
     const Graphic& graphic = *item.graphic;
     const GameObject& object = graphic.game_object();
     const SDL_FRect rect{item.screen.x,
@@ -226,10 +270,6 @@ void WindowRenderer::draw(Engine& engine) {
       ++counts.raw_images;
       const auto* player = object.get_component<VideoPlayer>();
       Picture picture = pictures_.video(raw->texture());
-      if (player) {
-        ++counts.clip_slots;
-        if (!picture.texture) ++counts.blank_clip_slots;
-      }
       if (picture.texture || !player) {
         draw_raw_image(*raw, rect, tint);
       } else {

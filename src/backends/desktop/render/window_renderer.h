@@ -17,7 +17,9 @@
 // video player) draws a still frame naming its clip. Either way, a frame in which a shown
 // clip slot has no picture counts as a blank frame.
 //
-// Drawing only reads the model; it never changes it.
+// Items under an opaque item that covers the whole window are not drawn (nor their
+// pictures uploaded): the clip behind the one on top during a hand-over, the background
+// behind a clip. Drawing only reads the model; it never changes it.
 
 #include <SDL.h>
 
@@ -51,6 +53,7 @@ struct DrawCounts {
   int clip_slots = 0;        // shown clip slots
   int blank_clip_slots = 0;  // of those, the ones with no picture
   int uploads = 0;           // video pictures uploaded
+  int hidden = 0;            // items left out under an opaque full-screen one
 };
 
 // Since the renderer was made.
