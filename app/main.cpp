@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "packs/make_packs_command.h"
 #include "play/play_command.h"
 #include "sim/sim_command.h"
 
@@ -44,6 +45,7 @@ void print_help(std::ostream& out) {
          "  sim ...     run the game headless from a script and print a trace\n"
          "              (glimmerfen sim --help for its options)\n"
          "  play ...    play in a window (glimmerfen play --help for its options)\n"
+         "  make-packs CONTENT OUT   the level packs and their catalog from a content folder\n"
          "  help        this text\n";
 }
 
@@ -87,6 +89,7 @@ int main(int argc, char** argv) {
   }
   std::string_view command = args.front();
   if (command == "sim") return sim::run_sim_command(std::span(args).subspan(1));
+  if (command == "make-packs") return packs::run_make_packs_command(std::span(args).subspan(1));
   if (command == "play") return play::run_play_command(std::span(args).subspan(1));
   if (command == "help" || command == "--help" || command == "-h") {
     print_help(std::cout);

@@ -27,7 +27,8 @@ int run_builtin_script(std::string_view script_text, std::string_view script_nam
                        std::ostream& out);
 
 // Runs a parsed script and reports its outcome on stderr (a `# expect: fail` script
-// holds when it fails); the exit status (2 for a time out of bounds). `started` sees the simulator before it runs.
+// holds when it fails); the exit status (2 for a time out of bounds). `started` sees the simulator
+// before it runs.
 int run_script(const ParseResult& parsed, std::string_view script_name, SimOptions options,
                Content content, engine::PreferenceStore& store, std::ostream& trace_out,
                const std::function<void(Simulator&)>& started = {});

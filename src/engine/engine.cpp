@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "engine/media/media_system.h"
+#include "engine/platform/null_platform.h"
 #include "engine/ui/ui_system.h"
 
 namespace engine {
 
 Engine::Engine(Platform platform, std::unique_ptr<Clock> clock, std::uint64_t seed)
     : platform_(std::move(platform)),
+      null_seams_(fill_empty_seams(platform_)),
       clock_(std::move(clock)),
       random_(seed),
       tasks_(log_),
@@ -57,10 +59,10 @@ void Engine::step() {
   // 8. Advance media: frame indexes, loop-point notifications, audio ends; then let the
   //    pack delivery move its requests on.
   media_->advance(time_, delta_);
-  if (platform_.packs) platform_.packs->poll(time_);
+  platform_.packs->poll(time_);
 
   // 9. Advance tweens; completion actions run here.
-  if (platform_.tweener) platform_.tweener->advance(delta_);
+  platform_.tweener->advance(delta_);
 
   // 10. Free what was destroyed this frame. This comes last so that code that destroyed
   //     an object (even its own) could finish running on it.
@@ -130,6 +132,7 @@ void Engine::post_focus(bool focused) {
 // [SECTION] Objects --------------------------------------------------------------------------
 
 GameObject& Engine::create_object(std::string name, GameObject* parent) {
+  note_structure_change();
   auto object = std::make_unique<GameObject>(*this, std::move(name));
   GameObject& ref = *object;
   ref.parent_ = parent;
@@ -151,6 +154,7 @@ std::vector<std::unique_ptr<GameObject>>& Engine::siblings(const GameObject& obj
 }
 
 std::unique_ptr<GameObject> Engine::detach(GameObject& object) {
+  note_structure_change();
   auto& list = siblings(object);
   auto it =
       std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &object; });
@@ -162,6 +166,7 @@ std::unique_ptr<GameObject> Engine::detach(GameObject& object) {
 
 void Engine::destroy(GameObject& object) {
   if (!object.alive()) return;
+  note_structure_change();
   // The whole subtree is disabled before any of it hears on_destroy.
   if (object.active_in_hierarchy()) disable_subtree(object);
   destroy_subtree(object);
@@ -201,6 +206,7 @@ void Engine::destroy_subtree(GameObject& object) {
 
 void Engine::destroy(Component& component) {
   if (!component.alive() || component.destroyed_) return;
+  note_structure_change();
   if (component.live_) disable_component(component);
   release_component(component);
   component.destroyed_ = true;
@@ -231,6 +237,7 @@ void Engine::dont_destroy_on_load(GameObject& object) {
   auto it = std::find_if(scene_roots_.begin(), scene_roots_.end(),
                          [&](const auto& p) { return p.get() == &object; });
   if (it == scene_roots_.end()) return;  // already kept
+  note_structure_change();
   kept_roots_.push_back(std::move(*it));
   scene_roots_.erase(it);
 }
@@ -311,6 +318,7 @@ void Engine::begin_build() {
 
 void Engine::end_build() {
   if (--build_depth_ > 0) return;
+  note_layout_change();
   auto roots = std::move(built_roots_);
   built_roots_.clear();
   for (auto& root : roots) {
@@ -358,6 +366,7 @@ void Engine::stop_subtree_tasks(GameObject& object) {
 
 void Engine::enable_component(Component& c) {
   if (c.live_ || c.destroyed_) return;
+  note_layout_change();
   c.live_ = true;
   c.update_slot_ = static_cast<int>(updates_.size());
   updates_.push_back(&c);
@@ -370,6 +379,7 @@ void Engine::enable_component(Component& c) {
 
 void Engine::disable_component(Component& c) {
   if (!c.live_) return;
+  note_layout_change();
   c.live_ = false;
   if (c.update_slot_ >= 0) {
     updates_[c.update_slot_] = nullptr;

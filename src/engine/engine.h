@@ -28,6 +28,8 @@ class MediaSystem;
 
 class Engine {
  public:
+  // Seams the platform leaves empty are filled with the engine's null implementations
+  // (engine/platform/null_platform.h), so every seam is always there.
   explicit Engine(Platform platform, std::unique_ptr<Clock> clock = std::make_unique<FixedClock>(),
                   std::uint64_t seed = 0);
   ~Engine();
@@ -65,6 +67,8 @@ class Engine {
 
   // --- Services -----------------------------------------------------------------------
   Platform& platform() { return platform_; }
+  // The seams the engine filled with its null implementations, by name.
+  const std::vector<std::string>& null_seams() const { return null_seams_; }
   PreferenceStore& preferences() { return *platform_.preferences; }
   Log& logger() { return log_; }
   void log(std::string_view line) { log_.write(line); }
@@ -81,6 +85,19 @@ class Engine {
 
   // Destroys every object now, including those kept across loads (a process ending).
   void clear();
+
+  // --- Change counts, for caches of what the scene looks like -------------------------
+  // `structure_version` moves when an object is created, destroyed, renamed, moved or
+  // reordered, or a component is added or removed (what a path or component lookup reads).
+  // `layout_version` moves with it and whenever anything the UI layout or draw list reads
+  // may have changed: activation, enabling, transforms, rect and canvas settings.
+  std::uint64_t structure_version() const { return structure_version_; }
+  std::uint64_t layout_version() const { return layout_version_; }
+  void note_structure_change() {
+    ++structure_version_;
+    ++layout_version_;
+  }
+  void note_layout_change() { ++layout_version_; }
 
  private:
   friend class GameObject;
@@ -112,6 +129,7 @@ class Engine {
   void compact_updates();
 
   Platform platform_;
+  std::vector<std::string> null_seams_;
   std::unique_ptr<Clock> clock_;
   Log log_;
   Random random_;
@@ -123,6 +141,8 @@ class Engine {
   Renderer* renderer_ = nullptr;
   std::vector<EngineObserver*> observers_;
 
+  std::uint64_t structure_version_ = 0;
+  std::uint64_t layout_version_ = 0;
   double time_ = 0;
   double delta_ = 0;
   std::int64_t frame_ = 0;

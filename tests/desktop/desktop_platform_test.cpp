@@ -125,7 +125,9 @@ TEST(DesktopApplication, OpensOnlyTheBuildsLinks) {
     application.open_url(c.url);
     EXPECT_EQ(opened.size(), c.opens ? 1u : 0u) << c.url;
     EXPECT_EQ(log.size(), c.opens ? 0u : 1u) << c.url;
-    if (!log.empty()) EXPECT_EQ(log[0].find('\n'), std::string::npos);
+    if (!log.empty()) {
+      EXPECT_EQ(log[0].find('\n'), std::string::npos);
+    }
   }
 }
 
@@ -144,7 +146,7 @@ TEST_F(DesktopWindowTest, ShareCopiesTheTextToTheClipboardAndTheWindowSaysSo) {
   ASSERT_TRUE(made.platform.bridge->has_class("android.content.Intent"));
 
   const std::string text = "Glimmerfen! PLAY NOW :https://example.invalid/app";
-  ASSERT_TRUE(game::open_share_sheet(made.platform.bridge.get(), text));
+  ASSERT_TRUE(game::open_share_sheet(*made.platform.bridge, text));
   char* clipboard = SDL_GetClipboardText();
   EXPECT_EQ(std::string(clipboard ? clipboard : ""), text);
   SDL_free(clipboard);

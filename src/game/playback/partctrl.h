@@ -21,6 +21,7 @@
 #include "engine/media/assets.h"
 #include "engine/media/audio_source.h"
 #include "engine/media/video_player.h"
+#include "engine/task_group.h"
 #include "engine/ui/raw_image.h"
 
 namespace game {
@@ -113,8 +114,9 @@ class partctrl final : public engine::Component {
   engine::Task offloadingbarwalk();
   engine::Task waitforidel(engine::Ref<engine::GameObject> idel, int part);
   engine::Task offloadingbaridel();
+  // One hand-over to `idel` from `idelvid2`; waitforidel runs them one after the other.
   engine::Task switchidelvideos(engine::Ref<engine::GameObject> idel,
-                                engine::Ref<engine::GameObject> idelvid2, int part);
+                                engine::Ref<engine::GameObject> idelvid2);
 
   // Outcomes.
   engine::Task waitforright();
@@ -150,7 +152,6 @@ class partctrl final : public engine::Component {
   // The choice count digit of the current part, '2' or '3' (anything else: no panel).
   char choice_digit() const;
   engine::GameObject* current_indicator() const;
-  engine::GameObject* shown_panel() const;
 
   // The level audio clip on the audio source has not been played yet, and the task that
   // waits to play it.
@@ -158,6 +159,9 @@ class partctrl final : public engine::Component {
   engine::TaskHandle level_audio_task_{};
   int start_count_ = 0;
   int part_serial_ = 0;  // raised by every part start
+  // The waiting tasks of the part on screen (walk, idle, outcomes, missing-media watch),
+  // stopped by the next part start; the level audio's task outlives its part.
+  engine::TaskGroup part_tasks_{*this};
   // Loop-point handlers waiting on the idle players for a deferred outcome.
   int deferral_idel_ = 0;
   int deferral_idel02_ = 0;
@@ -168,6 +172,20 @@ class partctrl final : public engine::Component {
 
 // A slot's video player and display image (null when the slot or the component is gone).
 engine::VideoPlayer* slot_player(const engine::Ref<engine::GameObject>& slot);
+// A slot's video player as a task holds it across its waits: a wait that `needs` it ends
+// the task with a log line naming the slot once the player is gone (or if there is none).
+struct HeldPlayer {
+  engine::Ref<engine::VideoPlayer> player;
+  std::string what;  // "the video player of 'videocanvas/partctrl/walk0'"
+  engine::VideoPlayer* operator->() const { return player.operator->(); }
+  engine::VideoPlayer* get() const { return player.get(); }
+  engine::VideoPlayer& operator*() const { return *player; }
+};
+HeldPlayer hold_player(const engine::Ref<engine::GameObject>& slot);
+template <typename Awaiter>
+auto needs(Awaiter awaiter, const HeldPlayer& held) {
+  return std::move(awaiter).needs(held.player, held.what);
+}
 engine::RawImage* slot_display(const engine::Ref<engine::GameObject>& slot);
 // Level 1 plays by file location, later levels by clip: has the player the one it needs?
 bool has_source(const engine::VideoPlayer& player);

@@ -1,16 +1,12 @@
 #include "game/screens/push_message.h"
 
 #include "engine/engine.h"
-#include "game/screens/log_text.h"
+#include "engine/text_escape.h"
 
 namespace game {
 
 void PushMessage::start() {
   client_ = engine().platform().push.get();
-  if (!client_) {
-    log("PushMessage: this platform has no push client");
-    return;
-  }
   log_ = &engine().logger();
   client_->set_listener(&listener_);
 }
@@ -25,7 +21,7 @@ void PushMessage::OnTokenReceived(const std::string& /*token*/) {
 }
 
 void PushMessage::OnMessageReceived(const std::string& sender) {
-  if (log_) log_->write("Received a new message from: " + escape_control_characters(sender));
+  if (log_) log_->write("Received a new message from: " + engine::escape_text(sender));
 }
 
 }  // namespace game
