@@ -191,6 +191,7 @@ int run_play_command(std::span<const std::string_view> args) {
   auto& window = *std::get<0>(opened);
   engine::desktop::WindowRenderer renderer(window.sdl_renderer(), {GLIMMERFEN_FONT_DIR, say});
 
+  options.packs_source = packs_source;  // the simulator refuses scripted pack timings then
   HostOptions host_options;
   host_options.data_dir = data_dir;
   host_options.packs_source = packs_source;

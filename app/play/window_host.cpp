@@ -28,8 +28,8 @@ void say(std::string_view line) {
   std::cerr << "glimmerfen play: " << line << "\n";
 }
 
-// A script's hands on the desktop platform: focus is the application's; the network, push
-// messages and pack timings are the machine's own and cannot be scripted here.
+// A script's hands on the desktop platform: focus is the application's, pack timings the
+// synthetic packs'; the network and push messages are the machine's own.
 class DesktopControls final : public sim::ProcessControls {
  public:
   DesktopControls(engine::desktop::DesktopHandles handles, bool settle)
@@ -44,8 +44,13 @@ class DesktopControls final : public sim::ProcessControls {
   void deliver_push_message(const std::string&) override {
     say("push: the desktop has no push service; nothing is delivered");
   }
-  void set_pack_download_time(double) override {}
-  void fail_next_retrievals(const std::string&, int) override {}
+  // The synthetic packs take a script's timings; the simulator refuses them for real packs.
+  void set_pack_download_time(double seconds) override {
+    if (handles_.synthetic_packs) handles_.synthetic_packs->set_download_time(seconds);
+  }
+  void fail_next_retrievals(const std::string& pack, int count) override {
+    if (handles_.synthetic_packs) handles_.synthetic_packs->fail_next(pack, count);
+  }
   void settle_packs() override {
     // With a fixed step a fetch takes no simulated time, as in the simulator.
     if (settle_ && handles_.packs) handles_.packs->wait_until_idle(std::chrono::minutes(5));
@@ -122,6 +127,8 @@ sim::ProcessPlatform WindowHost::make_platform(const sim::PlatformSettings& sett
   if (!made.error.empty()) say(made.error);  // the command line checked the source before
   sim::ProcessPlatform process;
   process.platform = std::move(made.platform);
+  if (made.handles.synthetic_packs)
+    made.handles.synthetic_packs->set_download_time(settings.pack_download_time);
   current_ = std::make_unique<engine::desktop::DesktopHandles>(made.handles);
   process.controls = std::make_unique<DesktopControls>(made.handles, options_.fixed_step);
   return process;

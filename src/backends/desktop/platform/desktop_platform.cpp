@@ -114,8 +114,10 @@ DesktopPlatform make_desktop_platform(DesktopOptions options) {
   p.video = headless::make_headless_video_backend(options.video_files);
 
   if (options.packs_source.empty()) {
-    p.packs =
+    auto synthetic =
         std::make_unique<headless::HeadlessPackDelivery>(options.synthetic_packs, network_view);
+    made.handles.synthetic_packs = synthetic.get();
+    p.packs = std::move(synthetic);
   } else {
     DesktopPackOptions pack_options;
     pack_options.store = options.data_dir / "packs";

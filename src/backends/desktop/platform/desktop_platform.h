@@ -84,6 +84,7 @@ struct DesktopHandles {
   DesktopApplication* application = nullptr;
   DesktopDevice* device = nullptr;
   DesktopPackDelivery* packs = nullptr;  // null with the synthetic packs
+  headless::HeadlessPackDelivery* synthetic_packs = nullptr;  // null with a pack source
 };
 
 // The platform, or why it cannot be made (a pack source that is not one).
