@@ -27,7 +27,7 @@ CLI::Validator size_validator(std::string example) {
         if (parse_size(value)) return {};
         return "needs WIDTHxHEIGHT in pixels (such as " + example + "), not '" + value + "'";
       },
-      "WxH");
+      "");
 }
 
 std::optional<int> parse(CLI::App& app, const std::vector<std::string>& args,

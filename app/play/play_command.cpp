@@ -31,7 +31,7 @@ namespace {
 constexpr int kCannotRun = 2;
 
 // A game played by hand: one launch, then play until the window closes.
-constexpr std::string_view kPlayByHand = "launch\nwait 31536000\n";
+constexpr std::string_view kPlayByHand = "launch\nwait 9999999\n";  // 115 days
 
 struct CommandLine {
   std::optional<std::filesystem::path> data_dir;
@@ -213,6 +213,10 @@ int run_play_command(std::span<const std::string_view> args) {
   std::ostream& trace_out = cl.trace_file ? static_cast<std::ostream&>(trace_file) : no_trace;
   if (!cl.script) {
     // Played by hand: the run ends when the window closes.
+    if (parsed.error) {
+      say(parsed.error->message);
+      return kCannotRun;
+    }
     sim::Simulator simulator(std::move(options), std::move(content), *store, trace_out);
     host.set_simulator(&simulator);
     auto failure = simulator.run(parsed.script);
