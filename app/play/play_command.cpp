@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -99,9 +100,27 @@ void say(std::string_view line) {
 
 bool display_available(std::string& why) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+#ifdef __linux__
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+  };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+    why = "DISPLAY and WAYLAND_DISPLAY are not set";
+    return false;
+  }
+#endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     why = SDL_GetError();
     if (why.empty()) why = "the video system did not start";
+    return false;
+  }
+  // SDL falls back on drivers that show nothing (offscreen, dummy) or need a console of
+  // their own (kmsdrm); none of them is a window a player can see.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (driver != "x11" && driver != "wayland" && driver != "cocoa" && driver != "windows") {
+    why = "SDL found no display, only its '" + driver + "' video driver";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   if (SDL_GetNumVideoDisplays() < 1) {
