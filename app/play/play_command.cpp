@@ -244,6 +244,10 @@ int run_play_command(std::span<const std::string_view> args) {
   }
   int status = sim::run_script(parsed, script_name, std::move(options), std::move(content), *store,
                                trace_out, [&host](sim::Simulator& s) { host.set_simulator(&s); });
+  // The renderer's counters, for whoever checks a run's pictures (the zero-blank-frame goal).
+  say("drew " + std::to_string(renderer.counters().frames) + " frames, " +
+      std::to_string(renderer.counters().blank_frames) +
+      " of them blank (a shown clip slot without a picture)");
   for (const auto& shot : host.pending())
     say("the run ended before the screenshot at " + std::to_string(shot.at) + " s (" + shot.file +
         ")");
