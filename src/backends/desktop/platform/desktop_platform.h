@@ -83,7 +83,7 @@ struct DesktopOptions {
 struct DesktopHandles {
   DesktopApplication* application = nullptr;
   DesktopDevice* device = nullptr;
-  DesktopPackDelivery* packs = nullptr;  // null with the synthetic packs
+  DesktopPackDelivery* packs = nullptr;                       // null with the synthetic packs
   headless::HeadlessPackDelivery* synthetic_packs = nullptr;  // null with a pack source
 };
 
