@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 }
 
 #include "backends/desktop/video/stream_worker.h"
@@ -90,6 +91,11 @@ class FfmpegVideoStream final : public VideoStream {
   double frame_rate() const override { return current_info().frame_rate; }
   bool reached_end() const override { return reached_end_; }
   const VideoPicture* picture() const override { return shown_ >= 0 ? &picture_ : nullptr; }
+  void wait_until_prerolled() const {
+    if (!worker_.wait_info().error.empty()) return;
+    worker_.wait_for_picture(0);
+  }
+
   std::string_view error() const override {
     error_ = current_info().error;
     return error_;
@@ -133,7 +139,7 @@ class FfmpegVideoStream final : public VideoStream {
         if (shown_ >= 0) ++counters_->late_frames;
         return;
       }
-      worker_.wait_for_change();
+      worker_.wait_for_picture(pass_);
     }
   }
 
@@ -162,8 +168,17 @@ class FfmpegVideoStream final : public VideoStream {
 
 }  // namespace
 
+void wait_until_prerolled(const VideoStream& stream) {
+  if (const auto* ffmpeg = dynamic_cast<const FfmpegVideoStream*>(&stream))
+    ffmpeg->wait_until_prerolled();
+}
+
 FfmpegVideoBackend::FfmpegVideoBackend(FfmpegVideoOptions options)
-    : options_(options), counters_(std::make_shared<VideoCounters>()) {}
+    : options_(options), counters_(std::make_shared<VideoCounters>()) {
+  // Each stream reports what went wrong in one line of its own; the libraries' running
+  // commentary on damaged packets would only repeat it on stderr.
+  av_log_set_level(AV_LOG_FATAL);
+}
 
 FfmpegVideoBackend::~FfmpegVideoBackend() = default;
 

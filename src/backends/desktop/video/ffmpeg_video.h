@@ -71,4 +71,9 @@ class FfmpegVideoBackend final : public VideoBackend {
   std::shared_ptr<VideoCounters> counters_;  // shared with the streams, which may outlive us
 };
 
+// Waits until a stream of this backend has decoded its first picture, or found it cannot.
+// For tests and benchmarks, which measure from a prerolled stream; a stream of another
+// backend returns at once.
+void wait_until_prerolled(const VideoStream& stream);
+
 }  // namespace engine::desktop

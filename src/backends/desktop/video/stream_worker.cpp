@@ -48,14 +48,11 @@ bool StreamWorker::pass_finished(int pass) const {
   return (info_.opened && !info_.error.empty()) || decoding_pass_ > pass || ended_pass_ >= pass;
 }
 
-void StreamWorker::wait_for_change() const {
+void StreamWorker::wait_for_picture(int pass) const {
   std::unique_lock lock(mutex_);
-  const auto size = queue_.size();
-  const int decoding = decoding_pass_;
-  const int ended = ended_pass_;
   changed_.wait(lock, [&] {
-    return queue_.size() != size || decoding_pass_ != decoding || ended_pass_ != ended ||
-           (info_.opened && !info_.error.empty());
+    return !queue_.empty() || (info_.opened && !info_.error.empty()) || decoding_pass_ > pass ||
+           ended_pass_ >= pass;
   });
 }
 

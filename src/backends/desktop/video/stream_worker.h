@@ -55,8 +55,8 @@ class StreamWorker {
   void pop();
   // True when no more pictures of `pass` will come (the worker ended it or moved on).
   bool pass_finished(int pass) const;
-  // Waits until the queue or the worker's position changes.
-  void wait_for_change() const;
+  // Waits until a picture is queued or no more pictures of `pass` will come.
+  void wait_for_picture(int pass) const;
 
   // How many pictures the worker decodes ahead (at least 1).
   void set_capacity(int pictures);
