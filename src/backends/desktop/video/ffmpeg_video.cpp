@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "backends/desktop/audio/audio_mixer.h"
 #include "backends/desktop/video/stream_worker.h"
 #include "engine/clock.h"
 
@@ -33,7 +34,12 @@ class FfmpegVideoStream final : public VideoStream {
                     std::shared_ptr<VideoCounters> counters)
       : options_(options),
         counters_(std::move(counters)),
-        worker_(std::move(path), AudioSink{}, 48000) {}
+        voice_(options.mixer ? options.mixer->open_stream() : nullptr),
+        worker_(std::move(path), sink(voice_), kMixRate) {}
+
+  ~FfmpegVideoStream() override {
+    if (voice_) options_.mixer->close_stream(voice_);
+  }
 
   void advance(double delta) override {
     reached_end_ = false;
@@ -46,9 +52,11 @@ class FfmpegVideoStream final : public VideoStream {
       }
       take_pictures(0);
       position_ = 0;
+      if (shown_ >= 0 && voice_) voice_->set_playing(true);  // sound starts with frame 0
       return;
     }
     position_ += std::max(0.0, delta);
+    follow_sound();
     if (position_ + kTimeEpsilon >= info_.length) {
       reached_end_ = true;
       if (looping_) {
@@ -69,7 +77,8 @@ class FfmpegVideoStream final : public VideoStream {
 
   void restart() override {
     if (!started_ && shown_ < 0) return;  // still at the start: the preroll stands
-    worker_.rewind();
+    const std::uint64_t generation = worker_.rewind();
+    if (voice_) voice_->reset(generation);
     worker_.set_capacity(1);
     started_ = false;
     finished_ = false;
@@ -84,6 +93,10 @@ class FfmpegVideoStream final : public VideoStream {
   void set_looping(bool looping) override {
     looping_ = looping;
     worker_.set_looping(looping);
+  }
+
+  void set_track_audio(int track, bool mute, float volume) override {
+    if (track == 0 && voice_) voice_->set_gain(mute ? 0.0f : volume);
   }
 
   long frame() const override { return shown_; }
@@ -143,6 +156,26 @@ class FfmpegVideoStream final : public VideoStream {
     }
   }
 
+  static StreamAudioSink sink(const std::shared_ptr<StreamVoice>& voice) {
+    if (!voice) return {};
+    return [voice](std::span<const float> samples, std::uint64_t generation, int pass) {
+      voice->push(samples, generation, pass);
+    };
+  }
+
+  // The picture follows the clip's sound while a device plays it: the position moves
+  // toward the sound's (jumping there when more than 40 ms apart). Step-by-step runs and
+  // silent machines keep the engine's clock.
+  void follow_sound() {
+    if (!voice_ || options_.wait_for_pictures || !options_.mixer->device_running()) return;
+    if (voice_->queued_seconds() <= 0) return;  // no sound flowing: its clock says nothing
+    const double heard = voice_->played_seconds(pass_);
+    if (heard < 0) return;
+    const double apart = heard - position_;
+    position_ += std::abs(apart) > 0.04 ? apart : apart * 0.1;
+    position_ = std::max(0.0, position_);
+  }
+
   void show(const QueuedPicture& queued) {
     shown_ = queued.decoded.index;
     shown_pass_ = queued.pass;
@@ -152,7 +185,8 @@ class FfmpegVideoStream final : public VideoStream {
 
   FfmpegVideoOptions options_;
   std::shared_ptr<VideoCounters> counters_;
-  StreamWorker worker_;
+  std::shared_ptr<StreamVoice> voice_;  // track 0 in the mixer; null without one
+  StreamWorker worker_;                 // last: its thread stops before the rest goes
   mutable ClipInfo info_;
   mutable std::string error_;
   bool looping_ = false;

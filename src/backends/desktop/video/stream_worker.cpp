@@ -2,7 +2,7 @@
 
 namespace engine::desktop {
 
-StreamWorker::StreamWorker(std::string path, AudioSink audio, int audio_rate) {
+StreamWorker::StreamWorker(std::string path, StreamAudioSink audio, int audio_rate) {
   thread_ =
       std::thread([this, path = std::move(path), audio = std::move(audio), audio_rate]() mutable {
         run(std::move(path), std::move(audio), audio_rate);
@@ -72,21 +72,29 @@ void StreamWorker::set_looping(bool looping) {
   changed_.notify_all();
 }
 
-void StreamWorker::rewind() {
+std::uint64_t StreamWorker::rewind() {
+  std::uint64_t generation = 0;
   {
     std::lock_guard lock(mutex_);
     queue_.clear();
-    ++generation_;
+    generation = ++generation_;
     decoding_pass_ = 0;
     ended_pass_ = -1;
   }
   changed_.notify_all();
+  return generation;
 }
 
-void StreamWorker::run(std::string path, AudioSink audio, int audio_rate) {
+void StreamWorker::run(std::string path, StreamAudioSink audio, int audio_rate) {
   std::string error;
+  AudioSink tagged;
+  if (audio) {
+    tagged = [this, audio = std::move(audio)](std::span<const float> samples) {
+      audio(samples, audio_generation_, audio_pass_);
+    };
+  }
   std::unique_ptr<ClipDecoder> decoder =
-      ClipDecoder::open(path, error, std::move(audio), audio_rate);
+      ClipDecoder::open(path, error, std::move(tagged), audio_rate);
   {
     std::lock_guard lock(mutex_);
     info_.opened = true;
@@ -137,6 +145,8 @@ void StreamWorker::run(std::string path, AudioSink audio, int audio_rate) {
         continue;
       }
       pass = decoding_pass_;
+      audio_generation_ = generation;
+      audio_pass_ = pass;
     }
 
     std::optional<DecodedFrame> decoded = decoder->next();

@@ -13,9 +13,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -34,6 +36,10 @@ struct ClipInfo {
   bool has_audio = false;
 };
 
+// Sound of the clip's track 0 as it is decoded, with the generation and pass it belongs to.
+using StreamAudioSink =
+    std::function<void(std::span<const float> samples, std::uint64_t generation, int pass)>;
+
 struct QueuedPicture {
   DecodedFrame decoded;
   int pass = 0;
@@ -42,7 +48,7 @@ struct QueuedPicture {
 class StreamWorker {
  public:
   // Starts the thread, which opens `path` at once and decodes its first picture.
-  StreamWorker(std::string path, AudioSink audio, int audio_rate);
+  StreamWorker(std::string path, StreamAudioSink audio, int audio_rate);
   ~StreamWorker();  // ends and joins the thread
   StreamWorker(const StreamWorker&) = delete;
   StreamWorker& operator=(const StreamWorker&) = delete;
@@ -61,11 +67,11 @@ class StreamWorker {
   // How many pictures the worker decodes ahead (at least 1).
   void set_capacity(int pictures);
   void set_looping(bool looping);
-  // Drops the queue and starts again from the first picture.
-  void rewind();
+  // Drops the queue and starts again from the first picture; returns the new generation.
+  std::uint64_t rewind();
 
  private:
-  void run(std::string path, AudioSink audio, int audio_rate);
+  void run(std::string path, StreamAudioSink audio, int audio_rate);
 
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
@@ -77,6 +83,9 @@ class StreamWorker {
   std::uint64_t generation_ = 0;
   int decoding_pass_ = 0;  // the pass the worker is decoding
   int ended_pass_ = -1;    // the last pass the worker finished without looping on
+  // The worker's own position, for tagging sound (worker thread only).
+  std::uint64_t audio_generation_ = 0;
+  int audio_pass_ = 0;
   std::thread thread_;
 };
 
