@@ -171,9 +171,8 @@ std::optional<engine::desktop::FetchReport> delivery_fetch(const Setup& s) {
   options.store = store;
   options.on_fetched = [&](const engine::desktop::FetchReport& r) { report = r; };
   auto made = engine::desktop::make_desktop_pack_delivery(s.url(), std::move(options));
-  if (!std::holds_alternative<std::unique_ptr<engine::desktop::DesktopPackDelivery>>(made))
-    return {};
-  auto& delivery = *std::get<0>(made);
+  if (!made) return {};
+  auto& delivery = **made;
   auto request = delivery.retrieve("set2");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   while (!request->done() && std::chrono::steady_clock::now() < deadline) {

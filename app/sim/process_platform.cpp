@@ -5,6 +5,8 @@
 
 #include "backends/desktop/packs/desktop_pack_delivery.h"
 #include "backends/headless/headless_platform.h"
+#include "game/content/media_names.h"
+#include "game/state/datamanager.h"
 
 namespace sim {
 
@@ -80,6 +82,14 @@ ProcessPlatform make_process_platform(const PlatformSettings& settings, const Co
   engine::headless::HeadlessHandles handles;
   ProcessPlatform made;
   made.platform = engine::headless::make_headless_platform(options, &handles);
+  // The device holds every pack the game has recorded as fetched: the delivery gives it
+  // from the device, online or not.
+  if (handles.packs) {
+    for (int level = 2; level <= game::Datamanager::kLevels; ++level) {
+      std::string name = game::media_names::pack_name(level);
+      if (preferences->has(name)) handles.packs->keep_on_device(name);
+    }
+  }
   made.platform.preferences = std::move(preferences);
   handles.preferences = nullptr;  // replaced by the run's long-lived store
 
@@ -93,13 +103,13 @@ ProcessPlatform make_process_platform(const PlatformSettings& settings, const Co
     };
     auto delivery =
         engine::desktop::make_desktop_pack_delivery(settings.packs_source, std::move(pack_options));
-    if (auto* made_delivery = std::get_if<0>(&delivery)) {
-      real_packs = made_delivery->get();
-      made.platform.packs = std::move(*made_delivery);
+    if (delivery) {
+      real_packs = delivery->get();
+      made.platform.packs = std::move(*delivery);
       handles.packs = nullptr;
     } else {
       // The command line checked the source; this is only reached by a change of it since.
-      std::cerr << "glimmerfen sim: " << std::get<std::string>(delivery) << "\n";
+      std::cerr << "glimmerfen sim: " << delivery.failure().message << "\n";
     }
   }
 

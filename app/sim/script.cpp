@@ -45,6 +45,7 @@ std::string_view strip_comment(std::string_view line) {
 
 struct Failure {
   std::string message;
+  bool out_of_bounds = false;
 };
 
 // Reads the words of one command: bare words end at white space; a word in double quotes
@@ -136,8 +137,15 @@ double need_seconds(Cursor& in, std::string_view what) {
   if (w) {
     double value = 0;
     auto [end, ec] = std::from_chars(w->data(), w->data() + w->size(), value);
-    if (ec == std::errc() && end == w->data() + w->size() && std::isfinite(value) && value >= 0)
+    const bool whole = end == w->data() + w->size() && !w->empty();
+    if (whole && ec == std::errc() && std::isfinite(value) && value >= 0 && value <= kMaxSeconds)
       return value;
+    // A number too large for a double, an infinity or a NaN, or just too long a time.
+    if (whole &&
+        (ec == std::errc::result_out_of_range || !std::isfinite(value) || value > kMaxSeconds)) {
+      throw Failure{"expected " + std::string(what) + " (at most 10000000), saw " + describe(w),
+                    true};
+    }
   }
   throw Failure{"expected " + std::string(what) + ", saw " + describe(w)};
 }
@@ -186,12 +194,13 @@ void read_log_text(Cursor& in, Command& c) {
   if (cut != std::string::npos) {
     Cursor tail(std::string_view(text).substr(cut + 8));
     try {
-      double s = need_seconds(tail, "");
+      double s = need_seconds(tail, "a number of seconds after 'within'");
       if (tail.at_end()) {
         c.seconds = s;
         text = std::string(trim(std::string_view(text).substr(0, cut)));
       }
-    } catch (const Failure&) {
+    } catch (const Failure& failure) {
+      if (failure.out_of_bounds && tail.at_end()) throw;
       // Not a limit: "within" is part of the text.
     }
   }
@@ -385,7 +394,11 @@ std::optional<std::int32_t> parse_int32(std::string_view text) {
   std::int32_t value = 0;
   const char* first = text.data();
   const char* last = text.data() + text.size();
-  if (first != last && *first == '+') ++first;
+  // One sign at most: "+5" is 5, "+-5" is not a number.
+  if (first != last && *first == '+') {
+    ++first;
+    if (first != last && *first == '-') return std::nullopt;
+  }
   auto [end, ec] = std::from_chars(first, last, value);
   if (ec != std::errc() || end != last || first == last) return std::nullopt;
   return value;
@@ -395,7 +408,10 @@ std::optional<float> parse_float(std::string_view text) {
   float value = 0;
   const char* first = text.data();
   const char* last = text.data() + text.size();
-  if (first != last && *first == '+') ++first;
+  if (first != last && *first == '+') {
+    ++first;
+    if (first != last && *first == '-') return std::nullopt;
+  }
   auto [end, ec] = std::from_chars(first, last, value);
   if (ec != std::errc() || end != last || first == last || !std::isfinite(value))
     return std::nullopt;
@@ -432,7 +448,7 @@ ParseResult parse_script(std::string_view text) {
       Cursor in(code);
       parse_command(in, command);
     } catch (const Failure& failure) {
-      result.error = ParseError{line_no, failure.message};
+      result.error = ParseError{line_no, failure.message, failure.out_of_bounds};
       return result;
     }
     result.script.commands.push_back(std::move(command));

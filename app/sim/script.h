@@ -45,6 +45,9 @@ enum class NetState { None, Carrier, Local };
 enum class ChoiceRole { Right, Wrong, Wrong2, Random };
 
 inline constexpr double kDefaultUntilLimit = 600;  // seconds of simulated time
+// The longest time one command may ask for (wait, within, packs time, autochoose after):
+// about 116 simulated days, far beyond any scenario, and well inside the frame counter.
+inline constexpr double kMaxSeconds = 1e7;
 inline constexpr double kDefaultAutoChooseDelay = 1;
 
 // One parsed command. Only the fields its kind uses are set.
@@ -77,6 +80,9 @@ struct Script {
 struct ParseError {
   int line = 0;
   std::string message;  // "expected …, saw …"
+  // A time beyond kMaxSeconds (or not finite): the run cannot start, rather than a script
+  // that did not hold.
+  bool out_of_bounds = false;
 };
 
 struct ParseResult {

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "backends/desktop/data_folder_lock.h"
 #include "backends/desktop/packs/pack_source.h"
 #include "sim/content_manifest.h"
 #include "sim/preference_stores.h"
@@ -144,8 +145,8 @@ bool set_up_packs(const CommandLine& cl, SimOptions& options, TemporaryStore& te
                   std::string& error) {
   const std::string& source = *cl.packs;
   auto made = engine::desktop::make_pack_source(source);
-  if (auto* problem = std::get_if<std::string>(&made)) {
-    error = "--packs: " + *problem;
+  if (!made) {
+    error = "--packs: " + made.failure().message;
     return false;
   }
   std::error_code ec;
@@ -163,7 +164,9 @@ bool set_up_packs(const CommandLine& cl, SimOptions& options, TemporaryStore& te
   return true;
 }
 
-std::optional<std::string> read_script(const std::string& name) {
+// The script's text, or nullopt with `error` set. A folder opens like a file but reads as
+// nothing, which would run as an empty script that holds.
+std::optional<std::string> read_script(const std::string& name, std::string& error) {
   std::stringstream text;
   if (name == "-") {
     if (isatty(STDIN_FILENO))
@@ -171,15 +174,32 @@ std::optional<std::string> read_script(const std::string& name) {
     text << std::cin.rdbuf();
     return text.str();
   }
+  std::error_code ec;
+  if (std::filesystem::is_directory(name, ec)) {
+    error = "the script '" + name + "' is a folder, not a file";
+    return std::nullopt;
+  }
   std::ifstream in(name, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in) {
+    error = "cannot read the script '" + name + "'";
+    return std::nullopt;
+  }
   text << in.rdbuf();
+  if (in.bad()) {
+    error = "cannot read the script '" + name + "'";
+    return std::nullopt;
+  }
   return text.str();
 }
 
 // Runs a parsed script and reports its outcome on stderr; the exit status.
 int run_script(const ParseResult& parsed, std::string_view script_name, SimOptions options,
                Content content, engine::PreferenceStore& store, std::ostream& trace_out) {
+  if (parsed.error && parsed.error->out_of_bounds) {
+    std::cerr << script_name << ": line " << parsed.error->line << ": " << parsed.error->message
+              << "\n";
+    return kCannotRun;
+  }
   std::optional<ScriptFailure> failure;
   if (parsed.error) {
     failure = ScriptFailure{parsed.error->line, parsed.error->message};
@@ -240,9 +260,10 @@ int run_sim_command(std::span<const std::string_view> args) {
     return kHeld;
   }
 
-  auto text = read_script(cl.script);
+  std::string read_error;
+  auto text = read_script(cl.script, read_error);
   if (!text) {
-    std::cerr << "glimmerfen sim: cannot read the script '" << cl.script << "'\n";
+    std::cerr << "glimmerfen sim: " << read_error << "\n";
     return kCannotRun;
   }
   ParseResult parsed = parse_script(*text);
@@ -258,6 +279,18 @@ int run_sim_command(std::span<const std::string_view> args) {
     cl.options.media_folder = cl.content_dir->string();
   } else {
     content = synthetic_content();
+  }
+
+  // The data folder is this run's alone while it lasts (its store and its packs).
+  std::optional<engine::desktop::DataFolderLock> data_lock;
+  if (cl.data_dir) {
+    data_lock.emplace(*cl.data_dir);
+    if (data_lock->state() == engine::desktop::DataFolderLock::State::HeldByAnother) {
+      std::cerr << "glimmerfen sim: " << data_lock->message()
+                << "; let it finish, or give another --data folder\n";
+      return kCannotRun;
+    }
+    if (!data_lock->held()) std::cerr << "glimmerfen sim: " << data_lock->message() << "\n";
   }
 
   TemporaryStore temporary_packs;
@@ -287,7 +320,15 @@ int run_sim_command(std::span<const std::string_view> args) {
   }
   std::ostream& trace_out = cl.trace_file ? static_cast<std::ostream&>(trace_file) : std::cout;
   std::string name = cl.script == "-" ? "<stdin>" : cl.script;
-  return run_script(parsed, name, cl.options, std::move(content), *store, trace_out);
+  const int status = run_script(parsed, name, cl.options, std::move(content), *store, trace_out);
+  if (!trace_out) {
+    // A full disk or a closed pipe: a trace cut short must not pass for a whole one.
+    std::cerr << "glimmerfen sim: cannot write the whole trace to "
+              << (cl.trace_file ? "'" + cl.trace_file->string() + "'" : "standard output")
+              << "; what was written is cut short\n";
+    return kCannotRun;
+  }
+  return status;
 }
 
 int run_builtin_script(std::string_view script_text, std::string_view script_name,

@@ -191,8 +191,8 @@ void Simulator::launch() {
   auto_.chosen = false;
 
   auto preferences = std::make_unique<ForwardingPreferences>(
-      store_, [this](std::string_view key, std::string_view value) {
-        trace_.write("pref", escape(key) + " " + std::string(value));
+      store_, [this](std::string_view key, std::string_view value, bool committed) {
+        trace_.write(committed ? "pref" : "pref-failed", escape(key) + " " + std::string(value));
       });
   ForwardingPreferences* preferences_view = preferences.get();
 

@@ -17,6 +17,7 @@ Engine& Component::engine() const {
 void Component::set_enabled(bool enabled) {
   if (enabled == enabled_ || destroyed_) return;
   enabled_ = enabled;
+  if (object_) engine().note_layout_change();
   if (!object_ || engine().building() || !object_->active_in_hierarchy()) return;
   if (enabled) {
     engine().enable_component(*this);

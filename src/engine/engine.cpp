@@ -130,6 +130,7 @@ void Engine::post_focus(bool focused) {
 // [SECTION] Objects --------------------------------------------------------------------------
 
 GameObject& Engine::create_object(std::string name, GameObject* parent) {
+  note_structure_change();
   auto object = std::make_unique<GameObject>(*this, std::move(name));
   GameObject& ref = *object;
   ref.parent_ = parent;
@@ -151,6 +152,7 @@ std::vector<std::unique_ptr<GameObject>>& Engine::siblings(const GameObject& obj
 }
 
 std::unique_ptr<GameObject> Engine::detach(GameObject& object) {
+  note_structure_change();
   auto& list = siblings(object);
   auto it =
       std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &object; });
@@ -162,6 +164,7 @@ std::unique_ptr<GameObject> Engine::detach(GameObject& object) {
 
 void Engine::destroy(GameObject& object) {
   if (!object.alive()) return;
+  note_structure_change();
   // The whole subtree is disabled before any of it hears on_destroy.
   if (object.active_in_hierarchy()) disable_subtree(object);
   destroy_subtree(object);
@@ -201,6 +204,7 @@ void Engine::destroy_subtree(GameObject& object) {
 
 void Engine::destroy(Component& component) {
   if (!component.alive() || component.destroyed_) return;
+  note_structure_change();
   if (component.live_) disable_component(component);
   release_component(component);
   component.destroyed_ = true;
@@ -231,6 +235,7 @@ void Engine::dont_destroy_on_load(GameObject& object) {
   auto it = std::find_if(scene_roots_.begin(), scene_roots_.end(),
                          [&](const auto& p) { return p.get() == &object; });
   if (it == scene_roots_.end()) return;  // already kept
+  note_structure_change();
   kept_roots_.push_back(std::move(*it));
   scene_roots_.erase(it);
 }
@@ -311,6 +316,7 @@ void Engine::begin_build() {
 
 void Engine::end_build() {
   if (--build_depth_ > 0) return;
+  note_layout_change();
   auto roots = std::move(built_roots_);
   built_roots_.clear();
   for (auto& root : roots) {
@@ -358,6 +364,7 @@ void Engine::stop_subtree_tasks(GameObject& object) {
 
 void Engine::enable_component(Component& c) {
   if (c.live_ || c.destroyed_) return;
+  note_layout_change();
   c.live_ = true;
   c.update_slot_ = static_cast<int>(updates_.size());
   updates_.push_back(&c);
@@ -370,6 +377,7 @@ void Engine::enable_component(Component& c) {
 
 void Engine::disable_component(Component& c) {
   if (!c.live_) return;
+  note_layout_change();
   c.live_ = false;
   if (c.update_slot_ >= 0) {
     updates_[c.update_slot_] = nullptr;

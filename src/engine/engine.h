@@ -82,6 +82,19 @@ class Engine {
   // Destroys every object now, including those kept across loads (a process ending).
   void clear();
 
+  // --- Change counts, for caches of what the scene looks like -------------------------
+  // `structure_version` moves when an object is created, destroyed, renamed, moved or
+  // reordered, or a component is added or removed (what a path or component lookup reads).
+  // `layout_version` moves with it and whenever anything the UI layout or draw list reads
+  // may have changed: activation, enabling, transforms, rect and canvas settings.
+  std::uint64_t structure_version() const { return structure_version_; }
+  std::uint64_t layout_version() const { return layout_version_; }
+  void note_structure_change() {
+    ++structure_version_;
+    ++layout_version_;
+  }
+  void note_layout_change() { ++layout_version_; }
+
  private:
   friend class GameObject;
   friend class Component;
@@ -123,6 +136,8 @@ class Engine {
   Renderer* renderer_ = nullptr;
   std::vector<EngineObserver*> observers_;
 
+  std::uint64_t structure_version_ = 0;
+  std::uint64_t layout_version_ = 0;
   double time_ = 0;
   double delta_ = 0;
   std::int64_t frame_ = 0;

@@ -11,6 +11,16 @@ GameObject::GameObject(Engine& engine, std::string name)
 
 GameObject::~GameObject() = default;
 
+void GameObject::set_name(std::string name) {
+  engine_->note_structure_change();
+  name_ = std::move(name);
+}
+
+Transform& GameObject::transform() {
+  engine_->note_layout_change();
+  return transform_;
+}
+
 bool GameObject::active_in_hierarchy() const {
   for (const GameObject* o = this; o; o = o->parent_) {
     if (!o->active_self_ || !o->alive()) return false;
@@ -20,6 +30,7 @@ bool GameObject::active_in_hierarchy() const {
 
 void GameObject::set_active(bool active) {
   if (active == active_self_ || !alive()) return;
+  engine_->note_layout_change();
   bool was = active_in_hierarchy();
   active_self_ = active;
   if (engine_->building()) return;  // the build's end runs the hooks for its final state
@@ -49,6 +60,7 @@ int GameObject::sibling_index() const {
 void GameObject::set_sibling_index(int index) {
   auto& siblings = engine_->siblings(*this);
   int from = sibling_index();
+  engine_->note_structure_change();
   if (from >= static_cast<int>(siblings.size()) || siblings[from].get() != this) return;
   int to = std::clamp(index, 0, static_cast<int>(siblings.size()) - 1);
   auto self = std::move(siblings[from]);
@@ -118,6 +130,7 @@ Vec3 GameObject::world_position() const {
 }
 
 void GameObject::set_world_position(Vec3 position) {
+  engine_->note_layout_change();
   if (!parent_) {
     transform_.local_position = position;
     return;
@@ -141,6 +154,7 @@ void GameObject::destroy() {
 void GameObject::attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.object_ = this;
+  engine_->note_structure_change();
   components_.push_back(std::move(component));
   if (engine_->building() || !active_in_hierarchy()) return;
   c.awoken_ = true;

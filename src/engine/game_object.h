@@ -34,7 +34,7 @@ class GameObject final : public Object {
 
   Engine& engine() const { return *engine_; }
   const std::string& name() const { return name_; }
-  void set_name(std::string name) { name_ = std::move(name); }
+  void set_name(std::string name);
 
   // --- Activation ---------------------------------------------------------------------
   bool active_self() const { return active_self_; }
@@ -77,7 +77,9 @@ class GameObject final : public Object {
   T* get_component_in_children() const;  // this object first, then descendants in order
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-  Transform& transform() { return transform_; }
+  // Taking the Transform to write counts as a layout change (see Engine::layout_version);
+  // code that only reads it uses the const overload.
+  Transform& transform();
   const Transform& transform() const { return transform_; }
   // Position in world space: the parents' positions and scales applied (rotation ignored).
   Vec3 world_position() const;

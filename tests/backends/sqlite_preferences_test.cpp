@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,11 +17,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/log.h"
+#include "game/state/datamanager.h"
 
 namespace engine {
 using namespace engine::desktop;
@@ -246,6 +252,220 @@ TEST_F(SqlitePreferencesTest, AFolderThatCannotHoldTheDatabaseFallsBackToMemory)
   EXPECT_TRUE(logged("in memory"));
   store.set_string("still", "works");
   EXPECT_EQ(store.get_string("still"), "works");
+}
+
+// [SECTION] A store that cannot be written --------------------------------------------------
+
+// Another program's connection to the same database, holding its write lock while it lives.
+class LockHolder {
+ public:
+  explicit LockHolder(const fs::path& file) {
+    sqlite3_open(file.string().c_str(), &db_);
+    locked_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  ~LockHolder() {
+    sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+  }
+  bool locked() const { return locked_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  bool locked_ = false;
+};
+
+TEST_F(SqlitePreferencesTest, AWriteThatCannotCommitIsReportedAsFailedKeptAndRetriedLater) {
+  auto store = open_store();
+  ASSERT_TRUE(store->set_int("currentlevel", 3));
+  {
+    LockHolder other(database());
+    ASSERT_TRUE(other.locked());
+    EXPECT_FALSE(store->set_int("currentlevel", 4));
+    EXPECT_FALSE(store->set_string("LevelPassed", "1|1|1|"));
+    EXPECT_FALSE(store->remove("introplayed"));
+    EXPECT_TRUE(logged("cannot save \"currentlevel\""));
+    EXPECT_TRUE(logged("3 writes waiting"));
+    // The game plays on with what it wrote.
+    EXPECT_EQ(store->get_int("currentlevel"), 4);
+    EXPECT_EQ(store->get_string("LevelPassed"), "1|1|1|");
+    EXPECT_EQ(store->waiting_writes(), 3u);
+    EXPECT_EQ(SqlitePreferences(folder).get_int("currentlevel"), 3) << "nothing reached the disk";
+  }
+  // The next write takes every waiting one with it.
+  EXPECT_TRUE(store->set_int("isMusicOn", 0));
+  EXPECT_EQ(store->waiting_writes(), 0u);
+  EXPECT_TRUE(logged("saving works again"));
+  store.reset();
+  SqlitePreferences reopened(folder);
+  EXPECT_EQ(reopened.get_int("currentlevel"), 4);
+  EXPECT_EQ(reopened.get_string("LevelPassed"), "1|1|1|");
+  EXPECT_EQ(reopened.get_int("isMusicOn"), 0);
+}
+
+TEST_F(SqlitePreferencesTest, WritesStillWaitingAreTriedOnceMoreWhenTheStoreCloses) {
+  auto store = open_store();
+  {
+    LockHolder other(database());
+    EXPECT_FALSE(store->set_int("Highestlevel", 7));
+  }
+  store.reset();
+  EXPECT_EQ(SqlitePreferences(folder).get_int("Highestlevel"), 7);
+}
+
+TEST_F(SqlitePreferencesTest, AStoreLockedAtOpeningIsSaidOnceInPlainWords) {
+  SqlitePreferences(folder).set_int("currentlevel", 5);
+  LockHolder other(database());
+  ASSERT_TRUE(other.locked());
+  auto store = open_store();
+  EXPECT_TRUE(store->persistent());
+  EXPECT_FALSE(store->writable());
+  EXPECT_NE(store->notice().find("can be read but not written"), std::string::npos);
+  EXPECT_NE(store->notice().find("another program"), std::string::npos);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(store->notice()), std::string::npos);
+  EXPECT_EQ(store->get_int("currentlevel"), 5);
+
+  SqlitePreferences writable(folder.string() + "-elsewhere");
+  EXPECT_TRUE(writable.writable());
+  EXPECT_TRUE(writable.notice().empty());
+  std::error_code ec;
+  fs::remove_all(folder.string() + "-elsewhere", ec);
+}
+
+// Runs `body` in a child process without the rights of the superuser (who may write to any
+// file), so that file permissions hold; the child's exit status is its number of failures.
+void as_plain_user(const std::function<int()>& body) {
+  if (geteuid() != 0) {
+    EXPECT_EQ(body(), 0);
+    return;
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "cannot drop the superuser's rights";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "checks that failed in the child";
+}
+
+TEST_F(SqlitePreferencesTest, AReadOnlyStoreIsReadSaidOnceAndNeverReportsAWriteAsDone) {
+  const struct {
+    const char* what;
+    mode_t file_mode;
+    mode_t folder_mode;
+  } cases[] = {{"a read-only file", 0444, 0777}, {"a read-only folder", 0666, 0555}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    fs::create_directories(folder);
+    SqlitePreferences(folder).set_int("currentlevel", 6);
+    chmod(database().c_str(), c.file_mode);
+    chmod(folder.c_str(), c.folder_mode);
+    as_plain_user([&] {
+      std::vector<std::string> seen;
+      SqlitePreferences store(folder, [&](std::string_view line) { seen.emplace_back(line); });
+      int failures = 0;
+      auto check = [&failures](bool ok) { failures += ok ? 0 : 1; };
+      check(store.persistent());
+      check(!store.writable());
+      check(store.notice().find("it is read-only") != std::string::npos);
+      check(seen.size() == 1);
+      check(store.get_int("currentlevel") == 6);
+      check(!store.set_int("currentlevel", 7));
+      check(store.get_int("currentlevel") == 7);
+      return failures;
+    });
+    chmod(folder.c_str(), 0700);
+    EXPECT_EQ(SqlitePreferences(folder).get_int("currentlevel"), 6);
+  }
+}
+
+// [SECTION] Tampered values ------------------------------------------------------------------
+
+TEST_F(SqlitePreferencesTest, AValueThatIsNotWhatItsRowSaysReadsAsAbsent) {
+  // Rows another program could have written: the type column, then the value, as SQL.
+  const struct {
+    const char* type;
+    const char* value;
+    std::optional<std::int32_t> as_int;
+    std::optional<float> as_float;
+    std::optional<std::string> as_string;
+  } cases[] = {
+      {"0", "2147483647", 2147483647, {}, {}},
+      {"0", "-2147483648", -2147483647 - 1, {}, {}},
+      {"0", "4294967298", {}, {}, {}},
+      {"0", "9223372036854775807", {}, {}, {}},
+      {"0", "-2147483649", {}, {}, {}},
+      {"0", "'3'", {}, {}, {}},
+      {"0", "3.5", {}, {}, {}},
+      {"0", "3.0", {}, {}, {}},
+      {"0", "x'03'", {}, {}, {}},
+      {"0", "NULL", {}, {}, {}},
+      {"1099511627776", "1", {}, {}, {}},
+      {"'int'", "1", {}, {}, {}},
+      {"0.5", "1", {}, {}, {}},
+      {"-1", "1", {}, {}, {}},
+      {"3", "1", {}, {}, {}},
+      {"1", "0.5", {}, 0.5f, {}},
+      {"1", "1e300", {}, {}, {}},
+      {"1", "2", {}, {}, {}},
+      {"1", "'0.5'", {}, {}, {}},
+      {"2", "'1|0|'", {}, {}, "1|0|"},
+      {"2", "7", {}, {}, {}},
+      {"2", "x'31'", {}, {}, {}},
+      {"2", "NULL", {}, {}, {}},
+  };
+  { SqlitePreferences create(folder); }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(database().string().c_str(), &db), SQLITE_OK);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string sql = "INSERT INTO preferences VALUES ('k" + std::to_string(i) + "', " +
+                            cases[i].type + ", " + cases[i].value + ");";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  }
+  sqlite3_close(db);
+
+  auto store = open_store();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    const std::string key = "k" + std::to_string(i);
+    SCOPED_TRACE(std::string("type ") + c.type + ", value " + c.value);
+    EXPECT_EQ(store->get_int(key), c.as_int);
+    EXPECT_EQ(store->get_float(key), c.as_float);
+    EXPECT_EQ(store->get_string(key), c.as_string);
+    EXPECT_TRUE(store->has(key)) << "the key is there, its value is not";
+  }
+}
+
+TEST_F(SqlitePreferencesTest, ATamperedLevelIsRepairedWithALogLineAsAnyUnreadableValue) {
+  { SqlitePreferences create(folder); }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(database().string().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "INSERT INTO preferences VALUES ('currentlevel', 0, 4294967298),"
+                         " ('Highestlevel', 0, 9223372036854775807);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+
+  auto store = open_store();
+  Log log;
+  std::vector<std::string> game_lines;
+  log.add_listener([&](std::string_view line) { game_lines.emplace_back(line); });
+  game::Datamanager::reset();
+  game::Datamanager::attach(*store, &log);
+  game::Datamanager::Loaddata();
+  EXPECT_EQ(game::Datamanager::Currentlevel, 1);
+  EXPECT_EQ(game::Datamanager::Highestlevel, 1);
+  game::Datamanager::reset();
+  ASSERT_EQ(game_lines.size(), 2u);
+  EXPECT_NE(game_lines[0].find("\"currentlevel\" is not an integer"), std::string::npos);
+  EXPECT_NE(game_lines[1].find("\"Highestlevel\" is not an integer"), std::string::npos);
+  EXPECT_EQ(store->get_int("currentlevel"), 1) << "repaired in the store";
 }
 
 }  // namespace

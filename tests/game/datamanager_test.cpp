@@ -152,6 +152,24 @@ TEST_F(DatamanagerTest, SavingAShortArrayStillWritesFortyCharacters) {
 
 // Whatever the store holds, loading gives levels in range and at least 20 level flags with
 // nothing true past the last level; wrong types read as absent.
+// The level at which play resumes is read as stored, whatever its value: the game manager
+// starts level 1 for anything outside 1 to 20, and nothing indexes a table with it.
+TEST_F(DatamanagerTest, CurrentLevelIsReadAsStored) {
+  for (std::int32_t stored : {-5, 0, 21, 22, 999}) {
+    SCOPED_TRACE(stored);
+    Datamanager::reset();
+    Datamanager::attach(engine.preferences(), &engine.logger());
+    clear_store();
+    store({{"currentlevel", stored}, {"Highestlevel", 4}});
+    writes.clear();
+    Datamanager::Loaddata();
+    EXPECT_EQ(stored, Datamanager::Currentlevel);
+    EXPECT_TRUE(writes.empty());
+    Datamanager::SaveData();
+    EXPECT_EQ(stored, engine.preferences().get_int("currentlevel"));
+  }
+}
+
 TEST_F(DatamanagerTest, DamagedStoredValuesReadAsSafeValues) {
   struct Case {
     const char* name;
@@ -167,8 +185,6 @@ TEST_F(DatamanagerTest, DamagedStoredValuesReadAsSafeValues) {
     return extra;
   };
   const Case cases[] = {
-      {"negative current level", with({{"currentlevel", -5}}), 0, 4, kNonePassed, {}},
-      {"current level far past the end", with({{"currentlevel", 999}}), 21, 4, kNonePassed, {}},
       {"highest level 0", with({{"Highestlevel", 0}}), 3, 1, kNonePassed, {}},
       {"highest level 99", with({{"Highestlevel", 99}}), 3, 21, kNonePassed, {}},
       {"highest level -3", with({{"Highestlevel", -3}}), 3, 1, kNonePassed, {}},

@@ -2,9 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <system_error>
+#include <type_traits>
+#include <utility>
 
 namespace engine::desktop {
 
@@ -34,7 +37,9 @@ constexpr const char* kUpsert =
     " ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value;";
 constexpr const char* kDelete = "DELETE FROM preferences WHERE key = ?1;";
 
-constexpr int kBusyTimeoutMs = 2000;
+// A writer that holds the database locked makes a write wait this long before it gives up
+// (and is tried again with the next write): a few milliseconds, so a frame is never held up.
+constexpr int kBusyTimeoutMs = 4;
 
 bool is_unreadable(int code) {
   const int primary = code & 0xff;
@@ -64,35 +69,71 @@ std::string quoted(std::string_view key) {
   return text;
 }
 
+// A path as a file: URI, every byte outside the unreserved set and '/' percent-encoded.
+std::string file_uri(const std::filesystem::path& path, std::string_view query) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : std::filesystem::absolute(path).string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  uri += '?';
+  uri += query;
+  return uri;
+}
+
 }  // namespace
 
 // [SECTION] Opening --------------------------------------------------------------------------
 
 SqlitePreferences::SqlitePreferences(const std::filesystem::path& folder, LogFunction log)
     : log_(std::move(log)) {
+  constexpr int kReadWrite = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) {
     report("preferences: cannot create the folder " + folder.string() + ": " + ec.message());
   } else {
     file_ = folder / kFileName;
-    auto error = open(file_.string());
+    auto error = open(file_.string(), kReadWrite);
     if (error && error->unreadable) {
       report("preferences: " + file_.string() + " cannot be read (" + error->message +
              "); moving it aside to start afresh");
       if (move_aside(file_)) {
-        error = open(file_.string());
+        error = open(file_.string(), kReadWrite);
       }
+    }
+    if (error && !error->unreadable && std::filesystem::exists(file_, ec)) {
+      // A read-only file or folder: the saved progress can still be read.
+      if (!open_read_only()) error.reset();
     }
     if (error) {
       report("preferences: cannot open " + file_.string() + " (" + error->message + ")");
     }
     persistent_ = !error.has_value();
   }
-  if (persistent_) return;
+  if (persistent_) {
+    if (auto why = why_not_writable()) {
+      notice_ = "Progress cannot be saved: " + file_.string() + " can be read but not written (" +
+                *why +
+                "). The game goes on and saves as soon as it can; until then, what is played "
+                "now is lost when the game closes.";
+      report("preferences: " + notice_);
+    } else {
+      writable_ = true;
+    }
+    return;
+  }
 
   file_.clear();
-  if (auto error = open(":memory:")) {
+  notice_ = "Progress cannot be saved: the save folder " + folder.string() +
+            " cannot be used, so what is played now is lost when the game closes.";
+  if (auto error = open(":memory:", kReadWrite)) {
     report("preferences: cannot open an in-memory store either (" + error->message +
            "); nothing will be kept");
   } else {
@@ -101,10 +142,20 @@ SqlitePreferences::SqlitePreferences(const std::filesystem::path& folder, LogFun
 }
 
 SqlitePreferences::~SqlitePreferences() {
+  if (!pending_.empty() && db_) {
+    // One last try for what is still waiting; the key only names the write in the log.
+    const std::string key = pending_.begin()->first;
+    auto value = pending_.begin()->second;
+    if (!write(key, std::move(value))) {
+      report("preferences: " + std::to_string(pending_.size()) +
+             " writes could not be saved before closing");
+    }
+  }
   close();
 }
 
-std::optional<SqlitePreferences::OpenError> SqlitePreferences::open(const std::string& location) {
+std::optional<SqlitePreferences::OpenError> SqlitePreferences::open(const std::string& location,
+                                                                    int flags) {
   auto fail = [this](int code, bool unreadable = false) {
     OpenError error{db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code),
                     unreadable || is_unreadable(code)};
@@ -112,10 +163,10 @@ std::optional<SqlitePreferences::OpenError> SqlitePreferences::open(const std::s
     return std::optional<OpenError>(std::move(error));
   };
 
-  int rc =
-      sqlite3_open_v2(location.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(location.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) return fail(rc);
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  const bool read_only = sqlite3_db_readonly(db_, "main") == 1;
 
   // A damaged file can open and even answer the pragmas; the check reads every page.
   sqlite3_stmt* check = nullptr;
@@ -134,9 +185,10 @@ std::optional<SqlitePreferences::OpenError> SqlitePreferences::open(const std::s
     return error;
   }
 
-  // A table that exists with other columns fails here: the file is not ours to read.
+  // A table that exists with other columns fails here: the file is not ours to read. A
+  // read-only file without the table cannot get it, which says nothing about the file.
   if ((rc = sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr)) != SQLITE_OK) {
-    return fail(rc, true);
+    return fail(rc, (rc & 0xff) != SQLITE_READONLY);
   }
   for (auto [sql, statement] :
        {std::pair{kSelect, &select_}, std::pair{kUpsert, &upsert_}, std::pair{kDelete, &delete_}}) {
@@ -144,8 +196,35 @@ std::optional<SqlitePreferences::OpenError> SqlitePreferences::open(const std::s
     if (rc != SQLITE_OK) return fail(rc, true);
   }
   // Only a file known to be ours is switched to WAL, so one moved aside stays as it was.
-  if ((rc = sqlite3_exec(db_, kSetUp, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
+  if (!read_only) {
+    if ((rc = sqlite3_exec(db_, kSetUp, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
+  }
   return std::nullopt;
+}
+
+std::optional<SqlitePreferences::OpenError> SqlitePreferences::open_read_only() {
+  constexpr int kReadOnly = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+  auto error = open(file_uri(file_, "mode=ro"), kReadOnly);
+  // In a folder where SQLite cannot make its shared-memory index, a WAL database can only
+  // be read as an unchanging file; that is whole once its log has been folded in.
+  std::error_code ec;
+  if (error && !std::filesystem::exists(file_.string() + "-wal", ec)) {
+    error = open(file_uri(file_, "immutable=1"), kReadOnly);
+  }
+  return error;
+}
+
+std::optional<std::string> SqlitePreferences::why_not_writable() {
+  if (!db_) return "it could not be opened";
+  if (sqlite3_db_readonly(db_, "main") == 1) return "it is read-only";
+  const int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    return std::nullopt;
+  }
+  if ((rc & 0xff) == SQLITE_BUSY) return "another program is holding it locked";
+  if ((rc & 0xff) == SQLITE_READONLY) return "it is read-only";
+  return sqlite3_errmsg(db_);
 }
 
 void SqlitePreferences::close() {
@@ -197,97 +276,172 @@ void SqlitePreferences::report(std::string_view line) const {
 }
 
 // [SECTION] Reads ----------------------------------------------------------------------------
+// A write that has not committed yet is what this process reads for its key.
 
-std::optional<SqlitePreferences::ValueType> SqlitePreferences::find(std::string_view key) const {
-  if (!select_) return std::nullopt;
-  if (bind_text(select_, 1, key) != SQLITE_OK) return std::nullopt;
+bool SqlitePreferences::find(std::string_view key) const {
+  if (!select_) return false;
+  if (bind_text(select_, 1, key) != SQLITE_OK) return false;
   const int rc = sqlite3_step(select_);
-  if (rc == SQLITE_DONE) return std::nullopt;
+  if (rc == SQLITE_DONE) return false;
   if (rc != SQLITE_ROW) {
     report("preferences: cannot read " + quoted(key) + ": " + sqlite3_errmsg(db_));
-    return std::nullopt;
+    return false;
   }
-  const int type = sqlite3_column_int(select_, 0);
+  return true;
+}
+
+std::optional<SqlitePreferences::ValueType> SqlitePreferences::row_type() const {
+  if (sqlite3_column_type(select_, 0) != SQLITE_INTEGER) return std::nullopt;
+  const std::int64_t type = sqlite3_column_int64(select_, 0);
   if (type < 0 || type > static_cast<int>(ValueType::String)) return std::nullopt;
   return static_cast<ValueType>(type);
 }
 
+const std::optional<SqlitePreferences::Value>* SqlitePreferences::waiting(
+    std::string_view key) const {
+  auto it = pending_.find(key);
+  return it == pending_.end() ? nullptr : &it->second;
+}
+
+namespace {
+
+template <typename T>
+std::optional<T> waiting_as(
+    const std::optional<std::variant<std::int32_t, float, std::string>>& v) {
+  if (!v) return std::nullopt;
+  if (const T* value = std::get_if<T>(&*v)) return *value;
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::int32_t> SqlitePreferences::get_int(std::string_view key) const {
+  if (const auto* value = waiting(key)) return waiting_as<std::int32_t>(*value);
   ResetOnExit reset{select_};
-  if (find(key) != ValueType::Int) return std::nullopt;
-  return static_cast<std::int32_t>(sqlite3_column_int64(select_, 1));
+  if (!find(key) || row_type() != ValueType::Int) return std::nullopt;
+  if (sqlite3_column_type(select_, 1) != SQLITE_INTEGER) return std::nullopt;
+  const std::int64_t value = sqlite3_column_int64(select_, 1);
+  if (value < std::numeric_limits<std::int32_t>::min() ||
+      value > std::numeric_limits<std::int32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(value);
 }
 
 std::optional<float> SqlitePreferences::get_float(std::string_view key) const {
+  if (const auto* value = waiting(key)) return waiting_as<float>(*value);
   ResetOnExit reset{select_};
-  if (find(key) != ValueType::Float) return std::nullopt;
-  // SQLite stores a NaN as NULL.
-  if (sqlite3_column_type(select_, 1) == SQLITE_NULL) {
-    return std::numeric_limits<float>::quiet_NaN();
+  if (!find(key) || row_type() != ValueType::Float) return std::nullopt;
+  switch (sqlite3_column_type(select_, 1)) {
+    case SQLITE_NULL:  // SQLite stores a NaN as NULL
+      return std::numeric_limits<float>::quiet_NaN();
+    case SQLITE_FLOAT: {
+      const double value = sqlite3_column_double(select_, 1);
+      // A finite number beyond the float range would read as an infinity nobody wrote.
+      if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max()) {
+        return std::nullopt;
+      }
+      return static_cast<float>(value);
+    }
+    default:
+      return std::nullopt;
   }
-  return static_cast<float>(sqlite3_column_double(select_, 1));
 }
 
 std::optional<std::string> SqlitePreferences::get_string(std::string_view key) const {
+  if (const auto* value = waiting(key)) return waiting_as<std::string>(*value);
   ResetOnExit reset{select_};
-  if (find(key) != ValueType::String) return std::nullopt;
+  if (!find(key) || row_type() != ValueType::String) return std::nullopt;
+  if (sqlite3_column_type(select_, 1) != SQLITE_TEXT) return std::nullopt;
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(select_, 1));
   const int size = sqlite3_column_bytes(select_, 1);
   return text ? std::string(text, static_cast<std::size_t>(size)) : std::string();
 }
 
 bool SqlitePreferences::has(std::string_view key) const {
+  if (const auto* value = waiting(key)) return value->has_value();
   ResetOnExit reset{select_};
-  return find(key).has_value();
+  return find(key);
 }
 
 // [SECTION] Writes ---------------------------------------------------------------------------
-// Each statement runs in autocommit mode: it is its own transaction, committed (and, with
-// synchronous=FULL, synced) before it returns.
+// Every write goes through the queue of waiting writes; the queue is committed in one
+// transaction (synced before it returns, with synchronous=FULL), or stays as it was.
 
-sqlite3_stmt* SqlitePreferences::begin_upsert(std::string_view key, ValueType type) {
-  if (!upsert_) return nullptr;
-  bind_text(upsert_, 1, key);
-  sqlite3_bind_int(upsert_, 2, static_cast<int>(type));
-  return upsert_;
-}
-
-void SqlitePreferences::finish_write(sqlite3_stmt* statement, std::string_view key) {
+int SqlitePreferences::apply(const std::string& key, const std::optional<Value>& value) {
+  sqlite3_stmt* statement = value ? upsert_ : delete_;
   ResetOnExit reset{statement};
-  if (sqlite3_step(statement) != SQLITE_DONE) {
-    report("preferences: cannot write " + quoted(key) + ": " + sqlite3_errmsg(db_));
+  bind_text(statement, 1, key);
+  if (value) {
+    sqlite3_bind_int(statement, 2, static_cast<int>(value->index()));
+    std::visit(
+        [statement](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, std::int32_t>) {
+            sqlite3_bind_int64(statement, 3, v);
+          } else if constexpr (std::is_same_v<T, float>) {
+            if (std::isnan(v)) {
+              sqlite3_bind_null(statement, 3);
+            } else {
+              sqlite3_bind_double(statement, 3, v);
+            }
+          } else {
+            bind_text(statement, 3, v);
+          }
+        },
+        *value);
   }
+  const int rc = sqlite3_step(statement);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-void SqlitePreferences::set_int(std::string_view key, std::int32_t value) {
-  if (auto* statement = begin_upsert(key, ValueType::Int)) {
-    sqlite3_bind_int64(statement, 3, value);
-    finish_write(statement, key);
+bool SqlitePreferences::write(std::string_view key, std::optional<Value> value) {
+  if (auto it = pending_.find(key); it != pending_.end()) {
+    it->second = std::move(value);
+  } else {
+    pending_.emplace(std::string(key), std::move(value));
   }
+  if (!db_) return false;  // nothing could be opened; the start said so
+
+  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+  for (auto it = pending_.begin(); rc == SQLITE_OK && it != pending_.end(); ++it) {
+    rc = apply(it->first, it->second);
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string reason = sqlite3_errmsg(db_);
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    failing_ = true;
+    std::string line = "preferences: cannot save " + quoted(key) + " (" + reason +
+                       "); the game keeps it and tries again at the next write";
+    if (pending_.size() > 1) line += " (" + std::to_string(pending_.size()) + " writes waiting)";
+    report(line);
+    return false;
+  }
+  if (failing_) {
+    report("preferences: saving works again; " + std::to_string(pending_.size()) +
+           " waiting writes are saved");
+    failing_ = false;
+  }
+  pending_.clear();
+  // A store in memory commits, but keeps nothing past this run.
+  return persistent_;
 }
 
-void SqlitePreferences::set_float(std::string_view key, float value) {
-  if (auto* statement = begin_upsert(key, ValueType::Float)) {
-    if (std::isnan(value)) {
-      sqlite3_bind_null(statement, 3);
-    } else {
-      sqlite3_bind_double(statement, 3, value);
-    }
-    finish_write(statement, key);
-  }
+bool SqlitePreferences::set_int(std::string_view key, std::int32_t value) {
+  return write(key, Value(value));
 }
 
-void SqlitePreferences::set_string(std::string_view key, std::string_view value) {
-  if (auto* statement = begin_upsert(key, ValueType::String)) {
-    bind_text(statement, 3, value);
-    finish_write(statement, key);
-  }
+bool SqlitePreferences::set_float(std::string_view key, float value) {
+  return write(key, Value(value));
 }
 
-void SqlitePreferences::remove(std::string_view key) {
-  if (!delete_) return;
-  bind_text(delete_, 1, key);
-  finish_write(delete_, key);
+bool SqlitePreferences::set_string(std::string_view key, std::string_view value) {
+  return write(key, Value(std::string(value)));
+}
+
+bool SqlitePreferences::remove(std::string_view key) {
+  return write(key, std::nullopt);
 }
 
 }  // namespace engine::desktop

@@ -4,22 +4,32 @@
 // names.
 //
 // Implements: PreferenceStore with typed values, one committed transaction per write
-// (a write that has returned survives the process being killed, and a power loss too).
+// (a write that has returned true survives the process being killed, and a power loss too).
 // Does not implement: sharing one folder between processes that write at the same time
-// (it works, one waits for the other, but nothing here is built for it); threads (main
-// thread only).
+// (the data folder's lock keeps a second copy of the game out); threads (main thread only).
 //
 // Opening never fails. A database that cannot be opened or read (a corrupt file, a file
 // that is not a database) is logged, moved aside as `preferences.db.corrupt-<n>` and
 // replaced by a fresh one; when even that fails (a folder that cannot be created or
-// written), the store is logged as such and kept in memory for this run only.
+// written), the store is logged as such and kept in memory for this run only. A database
+// that can be read but not written (a read-only file or folder, another program holding
+// its lock) is opened for reading and said so once, in `notice()` and on the log.
+//
+// A write that does not commit (read-only, busy for more than a few milliseconds, a full
+// disk) returns false and is logged; the value stays readable in this process and is
+// committed with the next write that gets through, so a busy store never holds a frame up.
+// Every stored value is read with its real type and range: a row that does not hold what
+// its type says (text in an integer row, an integer beyond 32 bits, an unknown type) reads
+// as absent, while `has` still reports the key.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "engine/platform/preferences.h"
 
@@ -43,6 +53,13 @@ class SqlitePreferences final : public PreferenceStore {
 
   // False when the database could not be kept on disk and lives in memory instead.
   bool persistent() const { return persistent_; }
+  // False when writes cannot be kept: in memory, or a database that can only be read.
+  bool writable() const { return writable_; }
+  // When progress cannot be saved, one sentence for the player saying so (said once on the
+  // log at opening; the window build shows it); empty otherwise.
+  const std::string& notice() const { return notice_; }
+  // Writes made in this process that the database has not committed yet.
+  std::size_t waiting_writes() const { return pending_.size(); }
   // The database file in use (empty when in memory).
   const std::filesystem::path& file() const { return file_; }
 
@@ -51,14 +68,15 @@ class SqlitePreferences final : public PreferenceStore {
   std::optional<std::string> get_string(std::string_view key) const override;
   bool has(std::string_view key) const override;
 
-  void set_int(std::string_view key, std::int32_t value) override;
-  void set_float(std::string_view key, float value) override;
-  void set_string(std::string_view key, std::string_view value) override;
-  void remove(std::string_view key) override;
+  bool set_int(std::string_view key, std::int32_t value) override;
+  bool set_float(std::string_view key, float value) override;
+  bool set_string(std::string_view key, std::string_view value) override;
+  bool remove(std::string_view key) override;
 
  private:
   // The stored type of a value, as written in the `type` column.
   enum class ValueType : int { Int = 0, Float = 1, String = 2 };
+  using Value = std::variant<std::int32_t, float, std::string>;
 
   // Why opening failed, and whether the file itself is at fault (so moving it aside helps).
   struct OpenError {
@@ -66,23 +84,37 @@ class SqlitePreferences final : public PreferenceStore {
     bool unreadable = false;
   };
 
-  // Opens `location` (a path or ":memory:") and prepares everything; on failure leaves no
-  // connection and returns the reason.
-  std::optional<OpenError> open(const std::string& location);
+  // Opens `location` (a path, a file: URI or ":memory:") with the SQLite open `flags` and
+  // prepares everything; on failure leaves no connection and returns the reason.
+  std::optional<OpenError> open(const std::string& location, int flags);
+  // Opens the file for reading only, when it exists but cannot be opened for writing.
+  std::optional<OpenError> open_read_only();
+  // Whether a write could commit now; the reason in plain words when not.
+  std::optional<std::string> why_not_writable();
   void close();
   bool move_aside(const std::filesystem::path& file);
   void report(std::string_view line) const;
 
-  // Binds `key`, steps the lookup and returns the stored type, leaving the row on the
-  // statement for the caller to read; nothing when absent or on error.
-  std::optional<ValueType> find(std::string_view key) const;
-  // Binds `key` and `type` to the upsert; the caller binds the value as parameter 3.
-  sqlite3_stmt* begin_upsert(std::string_view key, ValueType type);
-  void finish_write(sqlite3_stmt* statement, std::string_view key);
+  // Binds `key` and steps the lookup, leaving the row on the statement for the caller to
+  // read; false when there is no row or on error.
+  bool find(std::string_view key) const;
+  // The type column of the row `find` left, when it holds one of the types.
+  std::optional<ValueType> row_type() const;
+  // A write not yet committed for `key`, when there is one (nullopt inside: a removal).
+  const std::optional<Value>* waiting(std::string_view key) const;
+
+  // Queues the write (a removal when `value` is empty) and commits every queued write in
+  // one transaction; true when it committed.
+  bool write(std::string_view key, std::optional<Value> value);
+  int apply(const std::string& key, const std::optional<Value>& value);
 
   LogFunction log_;
   std::filesystem::path file_;
   bool persistent_ = false;
+  bool writable_ = false;
+  bool failing_ = false;  // the last write did not commit
+  std::string notice_;
+  std::map<std::string, std::optional<Value>, std::less<>> pending_;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* select_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;

@@ -64,11 +64,14 @@ class HeadlessLevelPack final : public LevelPack {
 class HeadlessPackDelivery::Request final : public PackRequest {
  public:
   Request(std::string name, double duration, std::optional<PackContents> contents,
-          PackError outcome)
+          PackError outcome, bool from_device)
       : name_(std::move(name)),
         duration_(duration),
         contents_(std::move(contents)),
-        outcome_(outcome) {}
+        outcome_(outcome),
+        from_device_(from_device) {}
+
+  const std::string& name() const { return name_; }
 
   bool done() const override { return done_; }
   PackError error() const override { return error_; }
@@ -77,6 +80,7 @@ class HeadlessPackDelivery::Request final : public PackRequest {
 
   // Moves the request on by `delta` seconds of connected time; true once it is done.
   bool advance(double delta, bool connected) {
+    if (from_device_) connected = true;  // no transfer: the network plays no part
     if (!started_) {
       started_ = true;  // time counts from this first poll
     } else if (connected) {
@@ -104,6 +108,7 @@ class HeadlessPackDelivery::Request final : public PackRequest {
   double duration_;
   std::optional<PackContents> contents_;
   PackError outcome_;
+  bool from_device_;
 
   bool started_ = false;
   double elapsed_ = 0;
@@ -136,15 +141,17 @@ std::shared_ptr<PackRequest> HeadlessPackDelivery::retrieve(std::string_view nam
 
   PackError outcome = PackError::None;
   std::optional<PackContents> contents;
+  bool from_device = false;
   if (auto it = failures_.find(name); it != failures_.end()) {
     outcome = it->second.error;
     if (--it->second.count == 0) failures_.erase(it);
   } else {
     if (catalog_) contents = catalog_(name);
     if (!contents) outcome = PackError::NotFound;
+    from_device = contents && on_device(name);
   }
-  auto request =
-      std::make_shared<Request>(std::string(name), download_time_, std::move(contents), outcome);
+  auto request = std::make_shared<Request>(std::string(name), from_device ? 0.0 : download_time_,
+                                           std::move(contents), outcome, from_device);
   pending_.push_back(request);
   return request;
 }
@@ -155,7 +162,10 @@ void HeadlessPackDelivery::poll(double now) {
   const bool connected = !network_ || network_->reachability() != Reachability::None;
   std::erase_if(pending_, [&](const std::weak_ptr<Request>& weak) {
     auto request = weak.lock();
-    return !request || request->advance(delta, connected);
+    if (!request) return true;
+    if (!request->advance(delta, connected)) return false;
+    if (request->pack()) on_device_.insert(request->name());
+    return true;
   });
 }
 

@@ -14,12 +14,16 @@
 // pending with their progress where it was and resume when the connection is back, as the
 // real service does on a dropped connection (it neither fails nor gives up).
 //
+// A pack on the device (one this delivery has given, or one `keep_on_device` names) is
+// given from the device at the first poll, online or not, with no download time.
+//
 // Does not implement: archives, verification, storage or threads.
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +54,10 @@ class HeadlessPackDelivery final : public PackDelivery {
   // error of None cancels the failures still to come for `name`.
   void fail_next(std::string_view name, int count, PackError error = PackError::NetworkUnavailable);
 
+  // The device holds the pack `name`, as if fetched in an earlier run.
+  void keep_on_device(std::string_view name) { on_device_.emplace(name); }
+  bool on_device(std::string_view name) const { return on_device_.contains(name); }
+
   // Every name asked for, in order.
   const std::vector<std::string>& retrievals() const { return retrievals_; }
   // Called on each retrieval, for a live trace.
@@ -70,6 +78,7 @@ class HeadlessPackDelivery final : public PackDelivery {
   double download_time_ = kDefaultDownloadTime;
   std::map<std::string, Failure, std::less<>> failures_;
   std::vector<std::string> retrievals_;
+  std::set<std::string, std::less<>> on_device_;
   // Requests nobody holds any more are dropped at the next poll.
   std::vector<std::weak_ptr<Request>> pending_;
   std::optional<double> last_poll_;

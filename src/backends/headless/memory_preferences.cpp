@@ -32,17 +32,21 @@ bool MemoryPreferences::has(std::string_view key) const {
   return values_.contains(key);
 }
 
-void MemoryPreferences::set_int(std::string_view key, std::int32_t value) {
+bool MemoryPreferences::set_int(std::string_view key, std::int32_t value) {
   set(key, value);
+  return true;
 }
-void MemoryPreferences::set_float(std::string_view key, float value) {
+bool MemoryPreferences::set_float(std::string_view key, float value) {
   set(key, value);
+  return true;
 }
-void MemoryPreferences::set_string(std::string_view key, std::string_view value) {
+bool MemoryPreferences::set_string(std::string_view key, std::string_view value) {
   set(key, std::string(value));
+  return true;
 }
-void MemoryPreferences::remove(std::string_view key) {
+bool MemoryPreferences::remove(std::string_view key) {
   if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
+  return true;
 }
 
 }  // namespace engine::headless

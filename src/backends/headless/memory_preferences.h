@@ -23,10 +23,10 @@ class MemoryPreferences final : public PreferenceStore {
   std::optional<std::string> get_string(std::string_view key) const override;
   bool has(std::string_view key) const override;
 
-  void set_int(std::string_view key, std::int32_t value) override;
-  void set_float(std::string_view key, float value) override;
-  void set_string(std::string_view key, std::string_view value) override;
-  void remove(std::string_view key) override;
+  bool set_int(std::string_view key, std::int32_t value) override;
+  bool set_float(std::string_view key, float value) override;
+  bool set_string(std::string_view key, std::string_view value) override;
+  bool remove(std::string_view key) override;
 
   // Every key with its value, in key order.
   const std::map<std::string, Value, std::less<>>& values() const { return values_; }

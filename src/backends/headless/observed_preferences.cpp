@@ -19,24 +19,28 @@ void ObservedPreferences::notify(std::string_view key, std::optional<std::string
   if (on_write_) on_write_(key, std::move(value));
 }
 
-void ObservedPreferences::set_int(std::string_view key, std::int32_t value) {
-  store_->set_int(key, value);
+bool ObservedPreferences::set_int(std::string_view key, std::int32_t value) {
+  if (!store_->set_int(key, value)) return false;
   notify(key, preference_text(value));
+  return true;
 }
 
-void ObservedPreferences::set_float(std::string_view key, float value) {
-  store_->set_float(key, value);
+bool ObservedPreferences::set_float(std::string_view key, float value) {
+  if (!store_->set_float(key, value)) return false;
   notify(key, preference_text(value));
+  return true;
 }
 
-void ObservedPreferences::set_string(std::string_view key, std::string_view value) {
-  store_->set_string(key, value);
+bool ObservedPreferences::set_string(std::string_view key, std::string_view value) {
+  if (!store_->set_string(key, value)) return false;
   notify(key, std::string(value));
+  return true;
 }
 
-void ObservedPreferences::remove(std::string_view key) {
-  store_->remove(key);
+bool ObservedPreferences::remove(std::string_view key) {
+  if (!store_->remove(key)) return false;
   notify(key, std::nullopt);
+  return true;
 }
 
 }  // namespace engine::headless

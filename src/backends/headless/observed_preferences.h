@@ -4,8 +4,9 @@
 // for the simulator's trace and for tests that check what was written.
 //
 // Implements: PreferenceStore, forwarding every call to the wrapped store. The listener
-// hears each set (the new value as text) and each remove (no value), after the wrapped
-// store has taken it. Values are rendered with `preference_text`.
+// hears each set (the new value as text) and each remove (no value) that the wrapped store
+// committed, after it did; a write that failed is not heard. Values are rendered with
+// `preference_text`.
 
 #include <functional>
 #include <memory>
@@ -43,10 +44,10 @@ class ObservedPreferences final : public PreferenceStore {
   }
   bool has(std::string_view key) const override { return store_->has(key); }
 
-  void set_int(std::string_view key, std::int32_t value) override;
-  void set_float(std::string_view key, float value) override;
-  void set_string(std::string_view key, std::string_view value) override;
-  void remove(std::string_view key) override;
+  bool set_int(std::string_view key, std::int32_t value) override;
+  bool set_float(std::string_view key, float value) override;
+  bool set_string(std::string_view key, std::string_view value) override;
+  bool remove(std::string_view key) override;
 
  private:
   void notify(std::string_view key, std::optional<std::string> value);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "engine/engine.h"
 #include "engine/ui/layout.h"
@@ -46,10 +48,31 @@ void Canvas::sync() {
   if (!is_root()) return;
   Vec2 screen = screen_size(engine());
   float s = scale_factor();
-  Transform& transform = game_object().transform();
-  transform.local_position = {screen.x / 2, screen.y / 2, transform.local_position.z};
-  transform.local_scale = {s, s, transform.local_scale.z};
+  // Nothing the layout reads has changed since the last pass: the placements stand.
+  const std::uint64_t version = engine().layout_version();
+  if (synced_ && version == synced_version_ && screen == synced_screen_) return;
+  const Transform& current = std::as_const(game_object()).transform();
+  const Vec3 position{screen.x / 2, screen.y / 2, current.local_position.z};
+  const Vec3 scale{s, s, current.local_scale.z};
+  if (!(current.local_position == position) || !(current.local_scale == scale)) {
+    Transform& transform = game_object().transform();
+    transform.local_position = position;
+    transform.local_scale = scale;
+  }
   sync_layout(*this);
+  synced_ = true;
+  synced_version_ = engine().layout_version();
+  synced_screen_ = screen;
+}
+
+void Canvas::set_sort_order(int order) {
+  sort_order_ = order;
+  engine().note_layout_change();
+}
+
+void Canvas::set_override_sorting(bool on) {
+  override_sorting_ = on;
+  engine().note_layout_change();
 }
 
 void Canvas::on_enable() {
@@ -76,6 +99,7 @@ void CanvasScaler::set_reference_resolution(Vec2 resolution) {
     return;
   }
   reference_resolution_ = resolution;
+  engine().note_layout_change();
 }
 
 void CanvasScaler::set_match_width_or_height(float match) {
@@ -84,6 +108,7 @@ void CanvasScaler::set_match_width_or_height(float match) {
     match = 0;
   }
   match_ = match < 0 ? 0 : match > 1 ? 1 : match;
+  engine().note_layout_change();
 }
 
 float CanvasScaler::scale_factor(Vec2 screen) const {

@@ -8,6 +8,8 @@
 // of it unless it overrides sorting, in which case it draws on its own with its own sort
 // order (it is still laid out inside its parent's rectangle).
 
+#include <cstdint>
+
 #include "engine/component.h"
 #include "engine/game_object.h"
 #include "engine/math.h"
@@ -18,9 +20,9 @@ namespace engine {
 class Canvas final : public Component {
  public:
   int sort_order() const { return sort_order_; }
-  void set_sort_order(int order) { sort_order_ = order; }
+  void set_sort_order(int order);
   bool override_sorting() const { return override_sorting_; }
-  void set_override_sorting(bool on) { override_sorting_ = on; }
+  void set_override_sorting(bool on);
 
   // The camera object the game associates with this canvas; the UI itself does not use it.
   const Ref<GameObject>& world_camera() const { return world_camera_; }
@@ -47,6 +49,10 @@ class Canvas final : public Component {
 
   int sort_order_ = 0;
   bool override_sorting_ = false;
+  // What the last layout pass saw; a pass with nothing changed since is skipped.
+  bool synced_ = false;
+  std::uint64_t synced_version_ = 0;
+  Vec2 synced_screen_{};
   Ref<GameObject> world_camera_;
 };
 

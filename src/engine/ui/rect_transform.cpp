@@ -1,5 +1,8 @@
 #include "engine/ui/rect_transform.h"
 
+#include <utility>
+
+#include "engine/engine.h"
 #include "engine/game_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/layout.h"
@@ -16,6 +19,11 @@ Vec2 one_minus(Vec2 v) {
 }
 Vec2 xy(const Vec3& v) {
   return {v.x, v.y};
+}
+
+// Reads the object's Transform without counting as a write (see Engine::layout_version).
+const Transform& placed(const Component& component) {
+  return std::as_const(component.game_object()).transform();
 }
 
 }  // namespace
@@ -36,7 +44,7 @@ Vec2 RectTransform::size_in(const Rect& parent_local) const {
 }
 
 Vec2 RectTransform::effective_anchored_position(Vec2 reference) const {
-  Vec2 local = xy(game_object().transform().local_position);
+  Vec2 local = xy(placed(*this).local_position);
   if (written_ && !(local == *written_)) return local - reference;
   return anchored_position_;
 }
@@ -44,10 +52,15 @@ Vec2 RectTransform::effective_anchored_position(Vec2 reference) const {
 void RectTransform::sync(const Rect& parent_local) {
   Vec2 reference = anchor_reference(parent_local);
   anchored_position_ = effective_anchored_position(reference);
-  Vec3& local = game_object().transform().local_position;
-  local.x = reference.x + anchored_position_.x;
-  local.y = reference.y + anchored_position_.y;
-  written_ = xy(local);
+  const Vec2 position = reference + anchored_position_;
+  // Writing only what moved keeps a layout pass over an unchanged canvas from counting as
+  // a change itself.
+  if (!(xy(placed(*this).local_position) == position)) {
+    Vec3& local = game_object().transform().local_position;
+    local.x = position.x;
+    local.y = position.y;
+  }
+  written_ = position;
 }
 
 Rect RectTransform::parent_local_rect() const {
@@ -58,7 +71,7 @@ Rect RectTransform::parent_local_rect() const {
 }
 
 void RectTransform::adopt() {
-  Vec2 local = xy(game_object().transform().local_position);
+  Vec2 local = xy(placed(*this).local_position);
   if (written_ && !(local == *written_)) {
     anchored_position_ = local - anchor_reference(parent_local_rect());
     written_ = local;
@@ -66,6 +79,7 @@ void RectTransform::adopt() {
 }
 
 void RectTransform::write_back() {
+  engine().note_layout_change();
   // A root canvas places its own object; its RectTransform has no parent rectangle.
   if (const Canvas* canvas = game_object().get_component<Canvas>();
       canvas && canvas->enabled() && canvas->is_root()) {
@@ -81,7 +95,7 @@ void RectTransform::on_enable() {
 // --- Placement ---------------------------------------------------------------------------
 
 Vec2 RectTransform::anchored_position() const {
-  Vec2 local = xy(game_object().transform().local_position);
+  Vec2 local = xy(placed(*this).local_position);
   if (written_ && !(local == *written_)) return local - anchor_reference(parent_local_rect());
   return anchored_position_;
 }
@@ -152,7 +166,7 @@ void RectTransform::stretch_to_parent() {
 // --- Through the Transform ---------------------------------------------------------------
 
 Vec3 RectTransform::local_scale() const {
-  return game_object().transform().local_scale;
+  return placed(*this).local_scale;
 }
 void RectTransform::set_local_scale(Vec3 scale) {
   game_object().transform().local_scale = scale;
@@ -161,7 +175,7 @@ void RectTransform::set_local_scale(Vec3 scale) {
 Vec3 RectTransform::local_position() const {
   Vec2 reference = anchor_reference(parent_local_rect());
   Vec2 position = reference + effective_anchored_position(reference);
-  return {position.x, position.y, game_object().transform().local_position.z};
+  return {position.x, position.y, placed(*this).local_position.z};
 }
 
 void RectTransform::set_local_position(Vec3 position) {

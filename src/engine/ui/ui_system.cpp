@@ -85,20 +85,28 @@ std::vector<const Canvas*> UiSystem::draw_groups() const {
   return result;
 }
 
-std::vector<UiDrawItem> UiSystem::draw_list() const {
-  std::vector<UiDrawItem> items;
+const std::vector<UiDrawItem>& UiSystem::draw_list() const {
+  const std::uint64_t version = engine_.layout_version();
+  const Vec2 screen = screen_size(engine_);
+  if (draw_items_built_ && version == draw_items_version_ && screen == draw_items_screen_) {
+    return draw_items_;
+  }
+  draw_items_.clear();
   for (const Canvas* canvas : draw_groups()) {
     auto layout = layout_of(canvas->game_object());
     if (!layout) continue;
-    collect(canvas->game_object(), *layout, canvas->sort_order(), items);
+    collect(canvas->game_object(), *layout, canvas->sort_order(), draw_items_);
   }
-  return items;
+  draw_items_built_ = true;
+  draw_items_version_ = version;
+  draw_items_screen_ = screen;
+  return draw_items_;
 }
 
 // --- Pointer input -----------------------------------------------------------------------
 
 GameObject* UiSystem::hit_test(Vec2 point) const {
-  std::vector<UiDrawItem> items = draw_list();
+  const std::vector<UiDrawItem>& items = draw_list();
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
     const Rect& r = it->screen;
     if (it->graphic->raycast_target() && r.width > 0 && r.height > 0 && r.contains(point)) {
@@ -172,10 +180,12 @@ void UiSystem::add_canvas(Canvas& canvas) {
     if (ref.get() == &canvas) return;
   }
   canvases_.emplace_back(&canvas);
+  engine_.note_layout_change();
 }
 
 void UiSystem::remove_canvas(Canvas& canvas) {
   std::erase_if(canvases_, [&](const Ref<Canvas>& ref) { return !ref || ref.get() == &canvas; });
+  engine_.note_layout_change();
 }
 
 std::size_t UiSystem::canvas_count() const {

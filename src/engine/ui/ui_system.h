@@ -13,6 +13,7 @@
 // same receiver delivers a click to every enabled click handler on it. With multi-touch
 // off, only pointer 0 is handled.
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <vector>
@@ -29,7 +30,8 @@ class GameObject;
 class Graphic;
 
 // One graphic to draw: its rectangle in screen pixels (origin lower-left) and the sort
-// order of the canvas it draws with. Valid until the scene changes.
+// order of the canvas it draws with. Valid until the scene changes: the graphic pointer
+// may not outlive the frame.
 struct UiDrawItem {
   const Graphic* graphic = nullptr;
   Rect screen;
@@ -47,8 +49,11 @@ class UiSystem {
   void set_multi_touch(bool on);
 
   // --- The model a renderer draws -----------------------------------------------------
-  // Everything visible, back to front.
-  std::vector<UiDrawItem> draw_list() const;
+  // Everything visible, back to front. Built when first asked for after a change (see
+  // Engine::layout_version) and kept until the next one, so a renderer reading it every
+  // frame and hit testing share one build. The reference stays valid until the next call
+  // after a change; read it within the frame.
+  const std::vector<UiDrawItem>& draw_list() const;
   // Canvases that draw as groups of their own, back to front.
   std::vector<const Canvas*> draw_groups() const;
 
@@ -68,6 +73,11 @@ class UiSystem {
 
   Engine& engine_;
   bool multi_touch_ = true;
+  // The draw list and what it was built from.
+  mutable std::vector<UiDrawItem> draw_items_;
+  mutable bool draw_items_built_ = false;
+  mutable std::uint64_t draw_items_version_ = 0;
+  mutable Vec2 draw_items_screen_{};
   std::vector<Ref<Canvas>> canvases_;
   // The receiver of each pointer that is down over one.
   std::map<int, Ref<GameObject>> pressed_;

@@ -98,6 +98,7 @@ void gamemanager::starttailend() {
   if (!clip || !player) {
     // Without the clip there is nothing to wait for: end the game at once.
     log("tail end: no \"tailendvideo\" clip in the last level's pack; ending the game");
+    set_active(lodingbar, false);  // Next showed it; it would sit over the final popup
     enablegameend();
     return;
   }
@@ -123,6 +124,7 @@ engine::Task gamemanager::waitfortailend() {
   co_await engine::until([&] { return showing() || time() >= give_up; });
   if (!showing()) {
     log("tail end: the tail-end video shows no picture; ending the game");
+    set_active(lodingbar, false);
     enablegameend();
     co_return;
   }

@@ -126,8 +126,11 @@ engine::Task gamemanager::download(int start) {
 engine::Task gamemanager::WaitForAllLoad(int start) {
   const std::string key = media_names::pack_name(levelno);
   co_await engine::until([&] { return engine().preferences().has(key); });
+  // A pack that comes in while the settings screen is open over the wait starts the level
+  // once the player is back: nothing else would take the loading overlay down.
+  if (SettingsCanvas) co_await engine::until([this] { return !SettingsCanvas; });
   bool map_shown = levelselector && levelselector->active_in_hierarchy();
-  if (isCompletedLoading || map_shown || SettingsCanvas || start != start_serial_) co_return;
+  if (isCompletedLoading || map_shown || start != start_serial_) co_return;
   isCompletedLoading = true;
   // The connection may have gone in the frame the pack came in: its watch has put up the
   // lost-connection popup, which nothing else would take down over the level.

@@ -16,6 +16,23 @@ namespace {
 // How long a part may stay stuck on a missing clip before the player is taken home.
 constexpr double kMissingAssetGrace = 10;
 
+// The delayed calls of one part's walk, choices and outcomes. A part start cancels those an
+// earlier part left pending (a lost part's closing of the buttons would hide the new
+// panel); only the level audio's "playaudio" carries over from part to part.
+constexpr const char* kPartCalls[] = {
+    "playidel",       "enablebtns",        "enabletick",   "rvid1",
+    "enablecross",    "enableloop",        "enablewrong1", "enableloop2",
+    "enablegameover", "disablebtnandsing", "btns"};
+
+// Hides the result mark (child 1) of every button of a choice panel.
+void hide_marks(const engine::Ref<engine::GameObject>& panel) {
+  if (!panel) return;
+  for (std::size_t i = 0; i < panel->child_count(); ++i) {
+    auto& button = panel->child(i);
+    if (button.child_count() > 1) button.child(1).set_active(false);
+  }
+}
+
 // The "_"-separated fields of a level-1 picture name.
 std::vector<std::string_view> fields(std::string_view name) {
   std::vector<std::string_view> out;
@@ -72,10 +89,15 @@ void partctrl::Startlevel() {
   log("Startlevel level " + std::to_string(levelno) + " part " + std::to_string(partno));
   detach_deferral();
   detach_reload();
+  for (const char* name : kPartCalls) cancel_invoke(name);
   nofunctioncalled = false;
   switchno = 1;
   if (s1) s1->set_active(false);
   if (s2) s2->set_active(false);
+  // Each showing of a panel starts with no marks: a mark whose clearing was cancelled (the
+  // part moved on, or the player went home) would give the answer away.
+  hide_marks(s1);
+  hide_marks(s2);
   if (home) home->set_active(levelno > 2);
 
   auto& self = game_object();
@@ -99,7 +121,13 @@ void partctrl::Startlevel() {
       audio->clip = pack ? pack->load_audio(name) : nullptr;
       if (!audio->clip) log("level audio \"" + name + "\" is missing from the level pack");
     }
-    start_task(playlevelaudio());
+    level_audio_due_ = true;
+    level_audio_task_ = start_task(playlevelaudio());
+  } else if (audio && level_audio_due_ && !engine().tasks().running(level_audio_task_) &&
+             !is_invoking("playaudio")) {
+    // The level's music was not started in its earlier parts (the first ended before the
+    // music was due, which cancelled the call): it starts with this part.
+    level_audio_task_ = start_task(playlevelaudio());
   }
 
   startgame();

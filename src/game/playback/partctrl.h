@@ -152,6 +152,10 @@ class partctrl final : public engine::Component {
   engine::GameObject* current_indicator() const;
   engine::GameObject* shown_panel() const;
 
+  // The level audio clip on the audio source has not been played yet, and the task that
+  // waits to play it.
+  bool level_audio_due_ = false;
+  engine::TaskHandle level_audio_task_{};
   int start_count_ = 0;
   int part_serial_ = 0;  // raised by every part start
   // Loop-point handlers waiting on the idle players for a deferred outcome.

@@ -24,6 +24,7 @@ engine::Task partctrl::playlevelaudio() {
 }
 
 void partctrl::playaudio() {
+  level_audio_due_ = false;  // whatever the setting: music off leaves the source disabled
   if (!Datamanager::isMusicOn || !audio) return;
   audio->set_enabled(true);
   audio->play();

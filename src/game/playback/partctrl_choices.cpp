@@ -199,10 +199,12 @@ void partctrl::enabletick() {
 }
 
 void partctrl::rvid1() {
-  // A right clip that ends before its tick time still passes the part: the tick first.
+  // A right clip that ends before its tick time still passes the part, in every part: the
+  // part's indicator records it, without the tick's sound and mark, which would come as
+  // the part moves on. In part 3 that tick is what passes the level.
   if (is_invoking("enabletick")) {
     cancel_invoke("enabletick");
-    enabletick();
+    set_child_active(current_indicator(), 0, true);
   }
   changepart01();
 }

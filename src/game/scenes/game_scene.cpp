@@ -131,8 +131,13 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
 
   auto& finalpopup =
       ui::popup(engine, "finalpopup", maincanvas, "You have played every level of Glimmerfen!");
+  // OK takes the popup down before going home: left up, its backdrop would take every tap
+  // of the next level played from the map.
   ui::button(engine, "ok", finalpopup.child(0), ui::at({0.5f, 0.2f}, {}, {360, 120}), "OK",
-             on_gm(gm, &gamemanager::loadhomepage));
+             [gm_ref = engine::Ref<gamemanager>(gm), popup = engine::Ref<GameObject>(finalpopup)] {
+               if (popup) popup->set_active(false);
+               if (gm_ref) gm_ref->loadhomepage();
+             });
   gm.finalpopup = finalpopup;
 
   auto& loading = ui::element(engine, "lodingbar", maincanvas, ui::stretch());

@@ -202,7 +202,14 @@ void build_levelsucces(engine::Engine& engine, GameObject& canvas, gamemanager& 
   count.add_component<engine::Text>().set_font_size(80);
   gm.Count = count;
 
+  // The rate popup holds Next and Retry but not Home or the autoplay switch: no backdrop of
+  // its own (the screen's backdrop covers the game), and its panel above the switch.
   auto& rate = ui::popup(engine, "RateUspop", screen, "Enjoying Glimmerfen? Rate it!");
+  if (auto* backdrop = rate.get_component<engine::Image>()) {
+    backdrop->set_raycast_target(false);
+    backdrop->set_color({0, 0, 0, 0});
+  }
+  rate.child(0).get_component<engine::RectTransform>()->set_anchored_position({0, 390});
   build_rate_popup(engine, rate);
   success.RateUspop = rate;
 

@@ -15,7 +15,8 @@ void enablebtnsnime::Disablebtnanime() {
 }
 
 void enablebtnsnime::autoplayCall() {
-  if (gm && gm->Ls) gm->Ls->countdown();
+  // One count per opening: autoplay switched on during the entrance has started it already.
+  if (gm && gm->Ls && !gm->Ls->counting()) gm->Ls->countdown();
 }
 
 void enablebtnsnime::RateUs() {

@@ -129,6 +129,10 @@ void Levelsucces::homebtnclick() {
   if (gm->animctrl) gm->animctrl->Disablebtnanime();
 }
 
+bool Levelsucces::counting() const {
+  return is_invoking(kCountdown);
+}
+
 void Levelsucces::closelevelsucces() {
   game_object().set_active(false);
 }

@@ -35,6 +35,8 @@ class Levelsucces final : public engine::Component {
   void autoplayClick();
   void countdown();
   void closelevelsucces();
+  // A countdown step is scheduled.
+  bool counting() const;
 
  protected:
   void on_enable() override;

@@ -1,6 +1,7 @@
 #include "game/state/datamanager.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 namespace game {
@@ -92,8 +93,10 @@ void Datamanager::Loaddata() {
     return clamped;
   };
 
-  // 0 is kept: the game manager starts level 1 for it, as for anything above 20.
-  Currentlevel = read_level(kCurrentLevelKey, 0, kLevelAfterLast);
+  // Read as stored: the game manager starts level 1 for 0, a negative value or anything
+  // above 20, and every table indexed by it is bounded where it is read.
+  Currentlevel = read_level(kCurrentLevelKey, std::numeric_limits<std::int32_t>::min(),
+                            std::numeric_limits<std::int32_t>::max());
   Currentpart = 1;
   Highestlevel = read_level(kHighestLevelKey, 1, kLevelAfterLast);
 

@@ -37,8 +37,8 @@ class DeliveryFixture : public ::testing::Test {
     options.log = [this](std::string_view line) { lines.emplace_back(line); };
     options.on_fetched = [this](const FetchReport& report) { reports.push_back(report); };
     auto made = make_desktop_pack_delivery(source, std::move(options), limits);
-    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<DesktopPackDelivery>>(made));
-    delivery = std::move(std::get<0>(made));
+    ASSERT_TRUE(made.ok()) << made.failure().message;
+    delivery = std::move(*made);
   }
 
   // True once `request` is done; false when it did not end within the limit.

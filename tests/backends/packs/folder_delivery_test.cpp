@@ -94,7 +94,9 @@ TEST_F(FolderDeliveryTest, EachFaultEndsInItsErrorWithNothingStoredAndARetrySucc
     EXPECT_EQ(in_work_folder(".staging"), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(temp.path() / "x.mp4"));
 
-    publish({{"set2", "packs/set2.zip", set2}});
+    // The fix comes with a new catalog entry: an archive refused under the old one (a
+    // missing or a wrong one) is not asked for again while the catalog still gives it.
+    publish({{"set2", "packs/set2-fixed.zip", set2}});
     after_pacing();
     expect_sample_pack(fetch("set2"), "set2", 5000);
   }
@@ -150,7 +152,7 @@ TEST_F(FolderDeliveryTest, AStoreNamedByARelativePathGivesAbsoluteAssetPaths) {
 TEST(PackSourceTest, OnlyFoldersAndHttpUrlsAreSources) {
   for (const char* source : {"ftp://example.org/packs", "file:///tmp/packs", ""}) {
     auto made = make_desktop_pack_delivery(source, DesktopPackOptions{});
-    ASSERT_TRUE(std::holds_alternative<std::string>(made)) << source;
+    ASSERT_FALSE(made.ok()) << source;
   }
 }
 

@@ -89,22 +89,24 @@ class GameWithDesktopPacks : public PlayTest, public ::testing::WithParamInterfa
       options.log = [this](std::string_view line) { delivery_lines.emplace_back(line); };
       auto made =
           engine::desktop::make_desktop_pack_delivery(source.location(), std::move(options));
-      auto* ready = std::get_if<0>(&made);
-      if (!ready) {
-        ADD_FAILURE() << std::get<std::string>(made);
+      if (!made) {
+        ADD_FAILURE() << made.failure().message;
         return nullptr;
       }
-      delivery = ready->get();
-      return std::move(*ready);
+      delivery = made->get();
+      return std::move(*made);
     };
   }
 
   // Publishes the archives of `levels` (as built, unless `archives` gives other bytes for a
   // pack) and a catalog giving each the size and digest of its built archive.
-  void publish(const std::vector<int>& levels, const std::map<int, std::string>& archives = {}) {
+  // Each level's archive as "setN.zip" (or "setN" + `file_suffix`), or the bytes of
+  // `archives` in its place.
+  void publish(const std::vector<int>& levels, const std::map<int, std::string>& archives = {},
+               const std::string& file_suffix = ".zip") {
     std::vector<CatalogItem> items;
     for (int level : levels) {
-      items.push_back({pack(level), pack(level) + ".zip", game_pack(level).zip()});
+      items.push_back({pack(level), pack(level) + file_suffix, game_pack(level).zip()});
       auto other = archives.find(level);
       source.put(items.back().file, other != archives.end() ? other->second : items.back().archive);
     }
@@ -276,7 +278,9 @@ TEST_P(GameWithDesktopPacks, ACorruptPackIsNeverStoredNorKeyedAndTheFixedPackSta
   const int failed = delivery->attempts();
   EXPECT_GE(failed, 2);  // asked again after the failure
 
-  publish({2});
+  // The publisher's fix is a new catalog entry: the archive found corrupt under the old one
+  // is not downloaded again while the catalog still gives it.
+  publish({2}, {}, "-fixed.zip");
   ASSERT_TRUE(run_until([&] { return walk_playing(2); }, 40)) << delivery_log();
   EXPECT_TRUE(prefs->has(pack(2)));
   EXPECT_EQ(delivery->attempts(), failed + 1);

@@ -13,6 +13,7 @@
 
 #include "backends/desktop/packs/pack_store.h"
 #include "backends/packs/delivery_fixture.h"
+#include "backends/packs/pack_builder.h"
 #include "backends/packs/test_http_server.h"
 
 namespace engine::test_packs {
@@ -254,7 +255,9 @@ TEST_P(HttpFaultTest, EndsInItsErrorWithNothingStoredAndARetryAfterTheFaultSucce
   EXPECT_FALSE(fs::exists("/tmp/glimmerfen-evil-entry"));
   EXPECT_FALSE(fs::exists(temp.path() / "evil.mp4"));
 
-  publish({{"set2", "set2.zip", set2}});
+  // The fix comes with a new catalog entry: an archive refused under the old one (a missing
+  // or a wrong one) is not asked for again while the catalog still gives it.
+  publish({{"set2", "set2-fixed.zip", set2}});
   after_pacing();
   auto retried = fetch("set2");
   expect_sample_pack(retried, "set2", kPadding);
@@ -340,6 +343,89 @@ TEST_F(HttpDeliveryTest, AStoredPackIsGivenAtOnceEvenWhileAttemptsWait) {
   auto stored_pack = delivery->retrieve("set2");
   EXPECT_TRUE(stored_pack->done());
   EXPECT_EQ(stored_pack->error(), PackError::None);
+}
+
+// [SECTION] Archives refused ------------------------------------------------------------------
+
+// The catalog requests after the first, with what they asked and were answered.
+std::vector<TestHttpServer::Seen> catalog_reads(const TestHttpServer& server) {
+  std::vector<TestHttpServer::Seen> reads;
+  for (const auto& seen : server.seen())
+    if (seen.path == "/catalog.json") reads.push_back(seen);
+  return reads;
+}
+
+TEST_F(HttpDeliveryTest, AnArchiveFoundCorruptOrMissingIsNotDownloadedAgainUntilItsEntryChanges) {
+  const struct {
+    std::string what;
+    std::function<void()> set_up;
+    PackError error;
+  } cases[] = {
+      {"an archive that does not match the catalog",
+       [&] { server.serve("/set2.zip", sample_pack("set2", kPadding + 1).zip()); },
+       PackError::Corrupt},
+      {"an archive that does not match its manifest",
+       [&] {
+         auto wrong = sample_pack("set2", kPadding).extra({"video/stray.mp4", "x"}).zip();
+         publish({{"set2", "set2.zip", wrong}});
+       },
+       PackError::Corrupt},
+      {"no archive",
+       [&] {
+         server.route("/set2.zip", Route{{}, Behaviour::Status, 404});
+       },
+       PackError::NotFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    publish({{"set2", "set2.zip", set2}});
+    c.set_up();
+    open_delivery(server.url());
+    const int hits_before = server.hits("/set2.zip");
+    EXPECT_EQ(fetch("set2")->error(), c.error) << all_lines();
+    EXPECT_EQ(server.hits("/set2.zip"), hits_before + 1);
+
+    // The game asks again and again; each paced attempt re-reads the catalog, which has
+    // not changed, and costs a 304 instead of the archive.
+    const std::size_t reads_before = catalog_reads(server).size();
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      after_pacing();
+      auto again = fetch("set2");
+      EXPECT_EQ(again->error(), c.error);
+    }
+    EXPECT_EQ(server.hits("/set2.zip"), hits_before + 1) << "the refused archive is not asked for";
+    EXPECT_TRUE(logged("not fetched again until the catalog changes its entry")) << all_lines();
+    const auto reads = catalog_reads(server);
+    ASSERT_EQ(reads.size(), reads_before + 4);
+    for (std::size_t i = reads_before; i < reads.size(); ++i) {
+      EXPECT_FALSE(reads[i].if_none_match.empty()) << "a conditional request";
+      EXPECT_EQ(reads[i].status, 304);
+    }
+
+    // A new entry for the pack: fetched at the next attempt.
+    publish({{"set2", "set2-fixed.zip", set2}});
+    after_pacing();
+    expect_sample_pack(fetch("set2"), "set2", kPadding);
+    fs::remove_all(store / "set2");
+  }
+}
+
+TEST_F(HttpDeliveryTest, ACorruptDownloadThatWentOnFromAnEarlierAttemptGetsOneMoreTryFromTheStart) {
+  // Bytes of an earlier attempt that do not belong to the archive: only the digest tells.
+  const fs::path partial = PackStore(store).partial_file("set2", sha256_of(set2));
+  write_file(partial, std::string(60'000, 'x'));
+  EXPECT_EQ(fetch("set2")->error(), PackError::Corrupt) << all_lines();
+  EXPECT_EQ(server.seen().back().range, "bytes=60000-");
+
+  after_pacing();
+  expect_sample_pack(fetch("set2"), "set2", kPadding);
+  EXPECT_EQ(server.seen().back().range, "");
+}
+
+TEST_F(HttpDeliveryTest, AnUnchangedCatalogIsNotReadAgainWhileNothingFails) {
+  fetch("set2");
+  fetch("set3");
+  EXPECT_EQ(catalog_reads(server).size(), 1u);
 }
 
 // [SECTION] Certificates ----------------------------------------------------------------------

@@ -28,8 +28,7 @@ class PackArchiveTest : public ::testing::Test {
 
   void SetUp() override { fs::create_directories(out); }
 
-  std::variant<UnpackedPack, UnpackFailure> unpack(const std::string& bytes,
-                                                   const UnpackLimits& limits = {}) {
+  Result<UnpackedPack> unpack(const std::string& bytes, const UnpackLimits& limits = {}) {
     test_packs::write_file(archive, bytes);
     return unpack_pack_archive(archive, "set2", out, limits);
   }
@@ -49,9 +48,8 @@ TEST_F(PackArchiveTest, WritesEachFileWithItsBytesAndGivesTheAssetsTheirFiles) {
     fs::remove_all(out);
     fs::create_directories(out);
     auto result = unpack(test_packs::sample_pack("set2", 5000).zip(deflate));
-    ASSERT_TRUE(std::holds_alternative<UnpackedPack>(result))
-        << std::get<UnpackFailure>(result).message;
-    const auto& unpacked = std::get<UnpackedPack>(result);
+    ASSERT_TRUE(result.ok()) << result.failure().message;
+    const auto& unpacked = result.value();
 
     ASSERT_EQ(unpacked.contents.videos.size(), 2u);
     const VideoClip& walk = unpacked.contents.videos[0].name == "Level2Part1_walk0"
@@ -120,9 +118,9 @@ TEST_F(PackArchiveTest, RefusesArchivesThatBreakTheRulesAndWritesNothing) {
     fs::remove_all(out);
     fs::create_directories(out);
     auto result = unpack(test_packs::make_zip(c.entries));
-    ASSERT_TRUE(std::holds_alternative<UnpackFailure>(result));
-    const auto& failure = std::get<UnpackFailure>(result);
-    EXPECT_EQ(failure.error, PackError::Corrupt);
+    ASSERT_TRUE(!result.ok());
+    const auto& failure = result.failure();
+    EXPECT_EQ(failure.code, PackError::Corrupt);
     EXPECT_NE(failure.message.find(c.message), std::string::npos) << failure.message;
     EXPECT_EQ(written(), std::vector<std::string>{}) << "nothing may be written";
     EXPECT_FALSE(fs::exists("/tmp/glimmerfen-evil"));
@@ -142,11 +140,10 @@ TEST_F(PackArchiveTest, RefusesWhatIsNotAWholeZipArchive) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto result = unpack(c.bytes);
-    ASSERT_TRUE(std::holds_alternative<UnpackFailure>(result));
-    EXPECT_EQ(std::get<UnpackFailure>(result).error, PackError::Corrupt);
-    EXPECT_NE(std::get<UnpackFailure>(result).message.find("not a readable zip archive"),
-              std::string::npos)
-        << std::get<UnpackFailure>(result).message;
+    ASSERT_TRUE(!result.ok());
+    EXPECT_EQ(result.failure().code, PackError::Corrupt);
+    EXPECT_NE(result.failure().message.find("not a readable zip archive"), std::string::npos)
+        << result.failure().message;
     EXPECT_EQ(written(), std::vector<std::string>{});
   }
 }
@@ -157,11 +154,10 @@ TEST_F(PackArchiveTest, AFileWhoseBytesDoNotMatchItsCrcIsCorrupt) {
   ASSERT_NE(at, std::string::npos);
   bytes[at + 1000] = '!';  // stored data changed; the entry's CRC no longer matches
   auto result = unpack(bytes);
-  ASSERT_TRUE(std::holds_alternative<UnpackFailure>(result));
-  EXPECT_EQ(std::get<UnpackFailure>(result).error, PackError::Corrupt);
-  EXPECT_NE(std::get<UnpackFailure>(result).message.find("video/Level2Part1_walk0.mp4"),
-            std::string::npos)
-      << std::get<UnpackFailure>(result).message;
+  ASSERT_TRUE(!result.ok());
+  EXPECT_EQ(result.failure().code, PackError::Corrupt);
+  EXPECT_NE(result.failure().message.find("video/Level2Part1_walk0.mp4"), std::string::npos)
+      << result.failure().message;
 }
 
 TEST_F(PackArchiveTest, AnEntryNamedTwiceIsCorrupt) {
@@ -171,11 +167,11 @@ TEST_F(PackArchiveTest, AnEntryNamedTwiceIsCorrupt) {
   for (auto at = bytes.find("BBBB"); at != std::string::npos; at = bytes.find("BBBB"))
     bytes.replace(at, 4, "AAAA");
   auto result = unpack(bytes);
-  ASSERT_TRUE(std::holds_alternative<UnpackFailure>(result));
-  EXPECT_EQ(std::get<UnpackFailure>(result).error, PackError::Corrupt);
+  ASSERT_TRUE(!result.ok());
+  EXPECT_EQ(result.failure().code, PackError::Corrupt);
   // libzip itself refuses such an archive when opening it.
-  EXPECT_NE(std::get<UnpackFailure>(result).message.find("File already exists"), std::string::npos)
-      << std::get<UnpackFailure>(result).message;
+  EXPECT_NE(result.failure().message.find("File already exists"), std::string::npos)
+      << result.failure().message;
   EXPECT_EQ(written(), std::vector<std::string>{});
 }
 
@@ -194,9 +190,9 @@ TEST_F(PackArchiveTest, KeepsWithinItsLimitsOnEntriesAndSize) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto result = unpack(bytes, c.limits);
-    ASSERT_TRUE(std::holds_alternative<UnpackFailure>(result));
-    EXPECT_NE(std::get<UnpackFailure>(result).message.find(c.message), std::string::npos)
-        << std::get<UnpackFailure>(result).message;
+    ASSERT_TRUE(!result.ok());
+    EXPECT_NE(result.failure().message.find(c.message), std::string::npos)
+        << result.failure().message;
     EXPECT_EQ(written(), std::vector<std::string>{});
   }
 }

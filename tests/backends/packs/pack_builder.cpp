@@ -137,7 +137,9 @@ std::string catalog_json(const std::vector<CatalogItem>& items) {
     if (i > 0) text += ",";
     text += "\n  \"" + item.pack + "\": {\"file\": \"" + item.file +
             "\", \"size\": " + std::to_string(item.size.value_or(item.archive.size())) +
-            ", \"sha256\": \"" + item.sha256.value_or(sha256_of(item.archive)) + "\"}";
+            ", \"sha256\": \"" + item.sha256.value_or(sha256_of(item.archive)) + "\"";
+    if (item.unpacked_size) text += ", \"unpacked_size\": " + std::to_string(*item.unpacked_size);
+    text += "}";
   }
   return text + "}}\n";
 }

@@ -56,6 +56,7 @@ struct CatalogItem {
   std::string archive;                               // size and SHA-256 are taken from it…
   std::optional<std::string> sha256 = std::nullopt;  // …unless given
   std::optional<std::uint64_t> size = std::nullopt;
+  std::optional<std::uint64_t> unpacked_size = std::nullopt;  // left out when not given
 };
 std::string catalog_json(const std::vector<CatalogItem>& items);
 

@@ -27,8 +27,8 @@ TEST(PackCatalogTest, ListsEachPacksFileSizeAndDigestInLowerCase) {
                               std::string(64, 'F') + R"(", "note": "ignored"},
       "set10": {"file": "set10.zip", "size": 1, "sha256": ")" +
                               kSha + R"("}}})");
-  ASSERT_TRUE(std::holds_alternative<SourceCatalog>(parsed)) << std::get<std::string>(parsed);
-  const auto& catalog = std::get<SourceCatalog>(parsed);
+  ASSERT_TRUE(parsed.ok()) << parsed.failure().message;
+  const auto& catalog = parsed.value();
   ASSERT_NE(catalog.find("set2"), nullptr);
   EXPECT_EQ(catalog.find("set2")->file, "packs/set2.zip");
   EXPECT_EQ(catalog.find("set2")->size, 1048576u);
@@ -75,9 +75,9 @@ TEST(PackCatalogTest, RejectsWhatDoesNotFitWithTheFieldNamed) {
   };
   for (const auto& c : cases) {
     auto parsed = parse_catalog(c.text);
-    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.text;
-    EXPECT_NE(std::get<std::string>(parsed).find(c.message), std::string::npos)
-        << c.text << "\n  gave: " << std::get<std::string>(parsed);
+    ASSERT_TRUE(!parsed.ok()) << c.text;
+    EXPECT_NE(parsed.failure().message.find(c.message), std::string::npos)
+        << c.text << "\n  gave: " << parsed.failure().message;
   }
 }
 
@@ -85,8 +85,8 @@ TEST(PackCatalogTest, APackNamedTwiceIsAnError) {
   const std::string entry = R"({"file": "a.zip", "size": 1, "sha256": ")" + kSha + R"("})";
   auto parsed =
       parse_catalog(R"({"format": 1, "packs": {"set2": )" + entry + R"(, "set2": )" + entry + "}}");
-  ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
-  EXPECT_NE(std::get<std::string>(parsed).find("'set2' given twice"), std::string::npos);
+  ASSERT_TRUE(!parsed.ok());
+  EXPECT_NE(parsed.failure().message.find("'set2' given twice"), std::string::npos);
 }
 
 TEST(PackManifestTest, GivesEachAssetsTimingAndSize) {
@@ -94,8 +94,8 @@ TEST(PackManifestTest, GivesEachAssetsTimingAndSize) {
       "video": {"Level2Part1_walk0": {"frame_rate": 29.97, "frame_count": 180}},
       "sprite": {"Level2Part1_right": {"width": 290, "height": 144}},
       "audio": {"LevelAudio2": {"length": 60.5}}})");
-  ASSERT_TRUE(std::holds_alternative<PackManifest>(parsed)) << std::get<std::string>(parsed);
-  const auto& manifest = std::get<PackManifest>(parsed);
+  ASSERT_TRUE(parsed.ok()) << parsed.failure().message;
+  const auto& manifest = parsed.value();
   EXPECT_EQ(manifest.pack, "set2");
   ASSERT_EQ(manifest.contents.videos.size(), 1u);
   EXPECT_EQ(manifest.contents.videos[0].name, "Level2Part1_walk0");
@@ -135,9 +135,9 @@ TEST(PackManifestTest, RejectsWhatDoesNotFitWithTheFieldNamed) {
   };
   for (const auto& c : cases) {
     auto parsed = parse_pack_manifest(c.text);
-    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << c.text;
-    EXPECT_NE(std::get<std::string>(parsed).find(c.message), std::string::npos)
-        << c.text << "\n  gave: " << std::get<std::string>(parsed);
+    ASSERT_TRUE(!parsed.ok()) << c.text;
+    EXPECT_NE(parsed.failure().message.find(c.message), std::string::npos)
+        << c.text << "\n  gave: " << parsed.failure().message;
   }
 }
 

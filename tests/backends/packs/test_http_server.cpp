@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "backends/desktop/packs/sha256.h"
+
 namespace engine::test_packs {
 
 struct TestHttpServer::State {
@@ -82,22 +84,38 @@ TestHttpServer::TestHttpServer(Protocol protocol)
     const_cast<httplib::Request&>(request).ranges.clear();
     Route route;
     int generation = 0;
+    std::size_t seen_at = 0;
     {
       std::lock_guard lock(state->mutex);
-      state->seen.push_back({request.path, request.get_header_value("Range")});
+      seen_at = state->seen.size();
+      state->seen.push_back({request.path, request.get_header_value("Range"),
+                             request.get_header_value("If-None-Match"), 0});
       auto it = state->routes.find(request.path);
       if (it == state->routes.end()) {
-        response.status = 404;
+        state->seen.back().status = response.status = 404;
         response.set_content("no such file", "text/plain");
         return;
       }
       route = it->second;
       generation = state->generation;
     }
+    auto answered = [&](int status) {
+      response.status = status;
+      std::lock_guard lock(state->mutex);
+      state->seen[seen_at].status = status;
+    };
     if (route.behaviour == Behaviour::Status) {
-      response.status = route.status;
+      answered(route.status);
       response.set_content("status " + std::to_string(route.status), "text/plain");
       return;
+    }
+    if (route.behaviour == Behaviour::Serve && route.etag) {
+      const std::string etag = "\"" + engine::desktop::sha256_hex(route.body).substr(0, 16) + "\"";
+      response.set_header("ETag", etag);
+      if (request.get_header_value("If-None-Match") == etag) {
+        answered(304);
+        return;
+      }
     }
 
     auto body = std::make_shared<std::string>(std::move(route.body));
@@ -105,17 +123,17 @@ TestHttpServer::TestHttpServer(Protocol protocol)
     const long long asked = route.behaviour == Behaviour::IgnoreRange ? -1 : range_start(request);
     if (asked >= 0) {
       if (static_cast<std::size_t>(asked) >= body->size()) {
-        response.status = 416;
+        answered(416);
         response.set_header("Content-Range", "bytes */" + std::to_string(body->size()));
         return;
       }
       start = static_cast<std::size_t>(asked);
-      response.status = 206;
+      answered(206);
       response.set_header("Content-Range", "bytes " + std::to_string(start) + "-" +
                                                std::to_string(body->size() - 1) + "/" +
                                                std::to_string(body->size()));
     } else {
-      response.status = 200;
+      answered(200);
     }
     const std::size_t cut =
         route.behaviour == Behaviour::DropAfter || route.behaviour == Behaviour::StallAfter

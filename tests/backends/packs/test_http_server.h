@@ -3,7 +3,9 @@
 // Test helper: an HTTP server on 127.0.0.1 (a free port) in its own thread, serving bodies
 // by path with the faults a pack source can show: an error status, a connection dropped
 // mid-body, a body that stalls, a server that ignores Range. It answers Range requests
-// ("bytes=N-") itself with 206 or 416, and records each request's path and Range header.
+// ("bytes=N-") itself with 206 or 416, sends each body's ETag (a digest of the body) and
+// answers a matching If-None-Match with 304, and records each request's path, Range and
+// If-None-Match headers and the status it answered.
 
 #include <condition_variable>
 #include <cstddef>
@@ -34,10 +36,13 @@ class TestHttpServer {
     Behaviour behaviour = Behaviour::Serve;
     int status = 200;
     std::size_t after = 0;
+    bool etag = true;  // Serve: with an ETag, and 304 to a request that names it
   };
   struct Seen {
     std::string path;
     std::string range;  // the Range header, empty when none
+    std::string if_none_match;
+    int status = 0;
   };
 
   enum class Protocol { Http, Https };

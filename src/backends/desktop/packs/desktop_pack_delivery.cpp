@@ -79,12 +79,11 @@ std::shared_ptr<PackRequest> DesktopPackDelivery::retrieve(std::string_view name
     job->requests.push_back(request);
     return request;
   }
-  std::string problem;
-  if (auto contents = store_.load(name, &problem))
-    return finished(PackError::None,
-                    std::make_shared<StoredLevelPack>(std::string(name), *contents));
-  if (problem != "not stored")
-    log("packs: " + std::string(name) + " in the store is not whole (" + problem +
+  auto stored = store_.load(name);
+  if (stored)
+    return finished(PackError::None, std::make_shared<StoredLevelPack>(std::string(name), *stored));
+  if (stored.error() != PackError::NotFound)
+    log("packs: " + std::string(name) + " in the store is not whole (" + stored.failure().message +
         "); fetching it again");
 
   auto request = std::make_shared<Request>();
@@ -121,7 +120,7 @@ void DesktopPackDelivery::deliver(const WorkResult& result) {
   Job job = std::move(*in_work_);
   in_work_.reset();
 
-  if (result.error == PackError::None && result.contents) {
+  if (result.outcome) {
     failures_in_row_ = 0;
     next_attempt_at_ = -std::numeric_limits<double>::infinity();
     std::string line = "packs: " + job.pack + " fetched and stored (" +
@@ -132,18 +131,19 @@ void DesktopPackDelivery::deliver(const WorkResult& result) {
     for (auto& weak : job.requests)
       if (auto request = weak.lock())
         request->finish(PackError::None,
-                        std::make_shared<StoredLevelPack>(job.pack, *result.contents));
+                        std::make_shared<StoredLevelPack>(job.pack, *result.outcome));
     if (options_.on_fetched) options_.on_fetched(result.report);
     return;
   }
 
-  const PackError error = result.error == PackError::None ? PackError::Internal : result.error;
+  const PackError error = result.outcome.error();
   ++failures_in_row_;
   const double delay = std::min(
       kMaxRetryDelay, kFirstRetryDelay * std::pow(2.0, std::min(failures_in_row_ - 1, 16)));
   next_attempt_at_ = now_ + delay;
   log("packs: " + job.pack + " not fetched: " + std::string(to_string(error)) + ": " +
-      result.message + " (next attempt in " + seconds_text(delay) + " at the earliest)");
+      result.outcome.failure().message + " (next attempt in " + seconds_text(delay) +
+      " at the earliest)");
   for (auto& weak : job.requests)
     if (auto request = weak.lock()) request->finish(error, nullptr);
 }
@@ -156,11 +156,11 @@ void DesktopPackDelivery::log(const std::string& line) const {
   if (options_.log) options_.log(line);
 }
 
-std::variant<std::unique_ptr<DesktopPackDelivery>, std::string> make_desktop_pack_delivery(
+Result<std::unique_ptr<DesktopPackDelivery>> make_desktop_pack_delivery(
     std::string_view source, DesktopPackOptions options, const TransferLimits& limits) {
   auto made = make_pack_source(source, limits);
-  if (auto* error = std::get_if<std::string>(&made)) return *error;
-  return std::make_unique<DesktopPackDelivery>(std::move(std::get<0>(made)), std::move(options));
+  if (!made) return std::move(made).failure();
+  return std::make_unique<DesktopPackDelivery>(std::move(*made), std::move(options));
 }
 
 }  // namespace engine::desktop

@@ -19,6 +19,9 @@
 //     the source, or no catalog), Corrupt (the catalog, the archive or the download is not
 //     what it should be: nothing of it is kept), InsufficientStorage (the store cannot be
 //     written: no space, or the disk refused). Internal: a fault of the service itself.
+//   - An archive found Corrupt (downloaded whole) or NotFound is not downloaded again for
+//     the same catalog entry: later attempts re-read the catalog (conditionally, so an
+//     unchanged one costs a 304) and fail at once with the same error until it changes.
 //   - Pacing: after a failed attempt the next one waits, in `poll` time, 0.5 s, then 1, 2, …
 //     up to 30 s between failures in a row; a success resets it. A retrieval made meanwhile
 //     waits in its request (not done, progress 0), then proceeds.
@@ -36,7 +39,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "backends/desktop/packs/pack_archive.h"
@@ -102,7 +104,7 @@ class DesktopPackDelivery final : public PackDelivery {
 };
 
 // A delivery for `source` (a folder, or an http:// or https:// URL), or why there is none.
-std::variant<std::unique_ptr<DesktopPackDelivery>, std::string> make_desktop_pack_delivery(
+Result<std::unique_ptr<DesktopPackDelivery>> make_desktop_pack_delivery(
     std::string_view source, DesktopPackOptions options, const TransferLimits& limits = {});
 
 }  // namespace engine::desktop

@@ -1,6 +1,5 @@
 #include "backends/desktop/packs/folder_source.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,32 +8,28 @@
 #include <vector>
 
 #include "backends/desktop/packs/partial_file.h"
+#include "backends/desktop/packs/regular_file.h"
 
 namespace engine::desktop {
 
 namespace {
 
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
+// Opens a source file for reading. A source may link its files from elsewhere, so links
+// are followed; what they lead to must be a regular file all the same.
+Result<RegularFile> open_source(const std::filesystem::path& path) {
+  auto file = open_regular_file(path, Links::Follow);
+  if (!file && file.error() == PackError::InsufficientStorage)
+    return pack_failure(PackError::NetworkUnavailable, file.failure().message);
+  return file;
+}
 
-// Opens a source file for reading; on failure the result says why.
-FetchResult open_source(const std::filesystem::path& path, Fd& fd, std::uint64_t& size) {
-  fd.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+TextVersion version_of(int fd) {
   struct stat info {};
-  if (fd.fd < 0 || ::fstat(fd.fd, &info) != 0) {
-    const int error = errno;
-    if (error == ENOENT || error == ENOTDIR)
-      return fetch_failed(PackError::NotFound, "no such file");
-    return fetch_failed(PackError::NetworkUnavailable,
-                        std::string("cannot read it (") + std::strerror(error) + ")");
-  }
-  if (!S_ISREG(info.st_mode)) return fetch_failed(PackError::NotFound, "not a file");
-  size = static_cast<std::uint64_t>(info.st_size);
-  return {};
+  if (::fstat(fd, &info) != 0) return {};
+  return TextVersion{std::to_string(info.st_size) + "-" + std::to_string(info.st_mtim.tv_sec) +
+                         "." + std::to_string(info.st_mtim.tv_nsec) + "-" +
+                         std::to_string(info.st_ino),
+                     {}};
 }
 
 }  // namespace
@@ -45,63 +40,65 @@ std::string FolderSource::location(std::string_view file) const {
   return (root_ / std::string(file)).string();
 }
 
-FetchResult FolderSource::fetch_text(std::string_view file, std::uint64_t max_bytes,
-                                     std::string& text) {
-  Fd fd;
-  std::uint64_t size = 0;
-  if (auto opened = open_source(root_ / std::string(file), fd, size); !opened.ok()) return opened;
-  if (size > max_bytes)
-    return fetch_failed(PackError::Corrupt, "larger than " + std::to_string(max_bytes) + " bytes");
-  text.assign(static_cast<std::size_t>(size), '\0');
+Result<FetchedText> FolderSource::fetch_text(std::string_view file, std::uint64_t max_bytes,
+                                             const TextVersion& known) {
+  auto opened = open_source(root_ / std::string(file));
+  if (!opened) return std::move(opened).failure();
+  FetchedText fetched;
+  fetched.version = version_of(opened->handle.get());
+  if (!known.empty() && known == fetched.version) {
+    fetched.unchanged = true;
+    return fetched;
+  }
+  if (opened->size > max_bytes)
+    return pack_failure(PackError::Corrupt, "larger than " + std::to_string(max_bytes) + " bytes");
+  fetched.text.assign(static_cast<std::size_t>(opened->size), '\0');
   std::size_t have = 0;
-  while (have < text.size()) {
-    const ssize_t got = ::read(fd.fd, text.data() + have, text.size() - have);
+  while (have < fetched.text.size()) {
+    const ssize_t got =
+        ::read(opened->handle.get(), fetched.text.data() + have, fetched.text.size() - have);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return fetch_failed(PackError::NetworkUnavailable, "cannot be read whole");
+    if (got <= 0) return pack_failure(PackError::NetworkUnavailable, "cannot be read whole");
     have += static_cast<std::size_t>(got);
   }
-  return {};
+  return fetched;
 }
 
-FetchResult FolderSource::fetch_file(std::string_view file, std::uint64_t size,
-                                     const std::filesystem::path& partial,
-                                     const Listener& listener) {
-  Fd in;
-  std::uint64_t source_size = 0;
-  if (auto opened = open_source(root_ / std::string(file), in, source_size); !opened.ok())
-    return opened;
-  if (source_size != size)
-    return fetch_failed(PackError::Corrupt, "the file is " + std::to_string(source_size) +
+Result<FetchedFile> FolderSource::fetch_file(std::string_view file, std::uint64_t size,
+                                             const std::filesystem::path& partial,
+                                             const Listener& listener) {
+  auto in = open_source(root_ / std::string(file));
+  if (!in) return std::move(in).failure();
+  if (in->size != size)
+    return pack_failure(PackError::Corrupt, "the file is " + std::to_string(in->size) +
                                                 " bytes; the catalog says " + std::to_string(size));
 
   PartialFile out;
-  if (auto failure = open_download(out, partial, size, listener)) return *failure;
-  FetchResult result;
-  result.resumed_from = out.size();
-  if (::lseek(in.fd, static_cast<off_t>(out.size()), SEEK_SET) < 0)
-    return fetch_failed(PackError::NetworkUnavailable, "cannot seek in the file");
+  if (auto opened = open_download(out, partial, size, listener); !opened)
+    return std::move(opened).failure();
+  FetchedFile fetched{out.size()};
+  const int fd = in->handle.get();
+  if (::lseek(fd, static_cast<off_t>(out.size()), SEEK_SET) < 0)
+    return pack_failure(PackError::NetworkUnavailable, "cannot seek in the file");
 
   std::vector<char> buffer(1 << 20);
   while (out.size() < size) {
-    if (stop_) {
-      result.stopped = true;
-      return result;
-    }
-    const ssize_t got = ::read(in.fd, buffer.data(), buffer.size());
+    if (stop_) return stopped_failure();
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0)
-      return fetch_failed(PackError::NetworkUnavailable,
+      return pack_failure(PackError::NetworkUnavailable,
                           std::string("cannot read the file (") + std::strerror(errno) + ")");
     if (got == 0 || out.size() + static_cast<std::uint64_t>(got) > size)
-      return fetch_failed(PackError::Corrupt, "the file changed size while being read");
+      return pack_failure(PackError::Corrupt, "the file changed size while being read");
     if (!out.append(buffer.data(), static_cast<std::size_t>(got)))
-      return fetch_failed(PackError::InsufficientStorage,
+      return pack_failure(PackError::InsufficientStorage,
                           std::string("cannot write the download file (") +
                               std::strerror(out.error_number()) + ")");
     if (listener.appended)
       listener.appended(buffer.data(), static_cast<std::size_t>(got), out.size());
   }
-  return result;
+  return fetched;
 }
 
 }  // namespace engine::desktop

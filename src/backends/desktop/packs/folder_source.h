@@ -3,8 +3,10 @@
 // A pack source in a local folder: `catalog.json` and the archives it names, copied into
 // the store's download file in chunks (so that progress moves and a shutdown is heard).
 //
-// Implements: PackSource. A missing file is NotFound; a file that cannot be read is
-// NetworkUnavailable (the source is there but cannot be reached, as with a lost drive).
+// Implements: PackSource. A missing file, or something other than a regular file in its
+// place (a folder, a FIFO, a device), is NotFound, and nothing there is ever waited on; a
+// file that cannot be read is NetworkUnavailable (the source is there but cannot be
+// reached, as with a lost drive). A text's version is its size, time and inode.
 
 #include <atomic>
 #include <filesystem>
@@ -18,10 +20,11 @@ class FolderSource final : public PackSource {
   explicit FolderSource(std::filesystem::path root);
 
   std::string location(std::string_view file) const override;
-  FetchResult fetch_text(std::string_view file, std::uint64_t max_bytes,
-                         std::string& text) override;
-  FetchResult fetch_file(std::string_view file, std::uint64_t size,
-                         const std::filesystem::path& partial, const Listener& listener) override;
+  Result<FetchedText> fetch_text(std::string_view file, std::uint64_t max_bytes,
+                                 const TextVersion& known) override;
+  Result<FetchedFile> fetch_file(std::string_view file, std::uint64_t size,
+                                 const std::filesystem::path& partial,
+                                 const Listener& listener) override;
   void interrupt() override { stop_ = true; }
 
  private:

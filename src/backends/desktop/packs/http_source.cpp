@@ -40,6 +40,23 @@ std::optional<std::uint64_t> number_at(std::string_view& text) {
   return value;
 }
 
+// A header's value, trimmed, to be sent back in a later request: only short printable
+// ASCII, so that a hostile server cannot make it add a header of its own; empty otherwise.
+std::string header_value(std::string_view value) {
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' ||
+                            value.back() == '\t'))
+    value.remove_suffix(1);
+  if (value.empty() || value.size() > 200) return {};
+  for (char c : value)
+    if (c < 0x20 || c > 0x7e) return {};
+  return std::string(value);
+}
+
+struct SlistCleanup {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
 struct EasyCleanup {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
@@ -55,15 +72,18 @@ struct HttpSource::Transfer {
   std::uint64_t expected_size = 0;  // a download: the whole file's size
   std::uint64_t max_bytes = 0;      // a text: the most accepted
   std::string* text = nullptr;
+  const TextVersion* known = nullptr;  // a text: the version asked about, when any
   PartialFile* file = nullptr;
   const Listener* listener = nullptr;
 
   std::optional<std::uint64_t> range_start;  // from the last answer's Content-Range
   std::optional<std::uint64_t> range_total;
+  TextVersion version;     // from the last answer's ETag and Last-Modified
+  bool unchanged = false;  // a 304 to a conditional request
   bool decided = false;
   bool resumed = false;     // a 206 that continues the download's bytes
   bool start_over = false;  // the answer's range cannot continue the download
-  std::optional<FetchResult> abort;
+  std::optional<PackFailure> abort;
   char error_text[CURL_ERROR_SIZE] = {};
 
   // Looks at the answer before its first body byte: whether the body is the file we asked
@@ -76,9 +96,13 @@ struct HttpSource::Transfer {
     curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     const std::string answer = "the server answered HTTP " + std::to_string(status);
     if (status == 416 && range_from > 0) return give_up_range();
-    if (status == 404 || status == 410) return stop(fetch_failed(PackError::NotFound, answer));
+    if (status == 404 || status == 410) return stop(pack_failure(PackError::NotFound, answer));
+    if (status == 304 && !file && known && !known->empty()) {
+      unchanged = true;
+      return true;
+    }
     if (status != 200 && !(status == 206 && file))
-      return stop(fetch_failed(PackError::NetworkUnavailable, answer));
+      return stop(pack_failure(PackError::NetworkUnavailable, answer));
     if (!file) {
       if (length >= 0 && static_cast<std::uint64_t>(length) > max_bytes) return too_large();
       return true;
@@ -104,19 +128,20 @@ struct HttpSource::Transfer {
   bool take(const char* data, std::size_t size) {
     if (!decided && !decide()) return false;
     if (!file) {
+      if (unchanged) return true;  // a 304 has no body of its own to keep
       if (text->size() + size > max_bytes) return too_large();
       text->append(data, size);
       return true;
     }
     if (file->size() + size > expected_size)
-      return stop(fetch_failed(PackError::Corrupt, "the server sent more than the catalog's " +
+      return stop(pack_failure(PackError::Corrupt, "the server sent more than the catalog's " +
                                                        std::to_string(expected_size) + " bytes"));
     if (!file->append(data, size)) return storage_failed("cannot write");
     if (listener->appended) listener->appended(data, size, file->size());
     return true;
   }
 
-  bool stop(FetchResult result) {
+  bool stop(PackFailure result) {
     abort = std::move(result);
     return false;
   }
@@ -126,24 +151,34 @@ struct HttpSource::Transfer {
   }
   bool too_large() {
     return stop(
-        fetch_failed(PackError::Corrupt, "larger than " + std::to_string(max_bytes) + " bytes"));
+        pack_failure(PackError::Corrupt, "larger than " + std::to_string(max_bytes) + " bytes"));
   }
   bool wrong_size(std::uint64_t size) {
-    return stop(fetch_failed(PackError::Corrupt, "the server's file is " + std::to_string(size) +
+    return stop(pack_failure(PackError::Corrupt, "the server's file is " + std::to_string(size) +
                                                      " bytes; the catalog says " +
                                                      std::to_string(expected_size)));
   }
   bool storage_failed(std::string_view what) {
-    return stop(fetch_failed(
+    return stop(pack_failure(
         PackError::InsufficientStorage,
         std::string(what) + " the download file (" + std::strerror(file->error_number()) + ")"));
   }
 
-  // "Content-Range: bytes 100-199/1000" (the total may be "*").
+  // "Content-Range: bytes 100-199/1000" (the total may be "*"), "ETag: ..." and
+  // "Last-Modified: ...".
   void read_header(std::string_view line) {
     if (starts_with_no_case(line, "http/")) {  // a new answer (after a redirect or a 100)
       range_start.reset();
       range_total.reset();
+      version = {};
+      return;
+    }
+    if (starts_with_no_case(line, "etag:")) {
+      version.etag = header_value(line.substr(5));
+      return;
+    }
+    if (starts_with_no_case(line, "last-modified:")) {
+      version.last_modified = header_value(line.substr(14));
       return;
     }
     if (!starts_with_no_case(line, "content-range:")) return;
@@ -217,10 +252,10 @@ CURLcode HttpSource::run(CURL* easy) {
   return result;
 }
 
-FetchResult HttpSource::fetch(const std::string& url, Transfer& transfer) {
-  if (!multi_) return fetch_failed(PackError::Internal, "libcurl could not be set up");
+Result<void> HttpSource::fetch(const std::string& url, Transfer& transfer) {
+  if (!multi_) return pack_failure(PackError::Internal, "libcurl could not be set up");
   std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
-  if (!easy) return fetch_failed(PackError::Internal, "libcurl could not be set up");
+  if (!easy) return pack_failure(PackError::Internal, "libcurl could not be set up");
   CURL* e = easy.get();
   transfer.easy = e;
   curl_easy_setopt(e, CURLOPT_URL, url.c_str());
@@ -248,45 +283,65 @@ FetchResult HttpSource::fetch(const std::string& url, Transfer& transfer) {
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
   const std::string range = std::to_string(transfer.range_from) + "-";
   if (transfer.range_from > 0) curl_easy_setopt(e, CURLOPT_RANGE, range.c_str());
+  std::unique_ptr<curl_slist, SlistCleanup> headers;
+  auto add_header = [&](const std::string& line) {
+    if (curl_slist* list = curl_slist_append(headers.get(), line.c_str())) {
+      headers.release();
+      headers.reset(list);
+    }
+  };
+  if (transfer.known) {
+    if (!transfer.known->etag.empty()) add_header("If-None-Match: " + transfer.known->etag);
+    if (!transfer.known->last_modified.empty())
+      add_header("If-Modified-Since: " + transfer.known->last_modified);
+  }
+  if (headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
 
   const CURLcode code = run(e);
-  if (stop_) return FetchResult{PackError::None, "stopped", true, 0};
+  if (stop_) return stopped_failure();
   if (transfer.abort) return *transfer.abort;
   if (transfer.start_over)
-    return fetch_failed(PackError::NetworkUnavailable,
+    return pack_failure(PackError::NetworkUnavailable,
                         "the server's range answer does not continue the download");
   if (code != CURLE_OK) {
     std::string message = curl_easy_strerror(code);
     if (transfer.error_text[0] != '\0') message += std::string(" (") + transfer.error_text + ")";
-    return fetch_failed(PackError::NetworkUnavailable, message);
+    return pack_failure(PackError::NetworkUnavailable, message);
   }
   // An answer with no body never reached the body callback; judge it now.
   if (!transfer.decided && !transfer.decide()) {
     if (transfer.abort) return *transfer.abort;
-    return fetch_failed(PackError::NetworkUnavailable,
+    return pack_failure(PackError::NetworkUnavailable,
                         "the server's range answer does not continue the download");
   }
   if (transfer.file && transfer.file->size() != transfer.expected_size)
-    return fetch_failed(PackError::NetworkUnavailable,
+    return pack_failure(PackError::NetworkUnavailable,
                         "the transfer ended after " + std::to_string(transfer.file->size()) +
                             " of " + std::to_string(transfer.expected_size) + " bytes");
   return {};
 }
 
-FetchResult HttpSource::fetch_text(std::string_view file, std::uint64_t max_bytes,
-                                   std::string& text) {
-  text.clear();
+Result<FetchedText> HttpSource::fetch_text(std::string_view file, std::uint64_t max_bytes,
+                                           const TextVersion& known) {
+  FetchedText fetched;
   Transfer transfer;
-  transfer.text = &text;
+  transfer.text = &fetched.text;
+  transfer.known = &known;
   transfer.max_bytes = max_bytes;
-  return fetch(location(file), transfer);
+  if (auto done = fetch(location(file), transfer); !done) return std::move(done).failure();
+  fetched.unchanged = transfer.unchanged;
+  fetched.version = transfer.unchanged ? known : transfer.version;
+  if (fetched.unchanged) fetched.text.clear();
+  return fetched;
 }
 
-FetchResult HttpSource::fetch_file(std::string_view file, std::uint64_t size,
-                                   const std::filesystem::path& partial, const Listener& listener) {
+Result<FetchedFile> HttpSource::fetch_file(std::string_view file, std::uint64_t size,
+                                           const std::filesystem::path& partial,
+                                           const Listener& listener) {
   PartialFile out;
-  if (auto failure = open_download(out, partial, size, listener)) return *failure;
-  if (out.size() == size) return FetchResult{PackError::None, {}, false, size};
+  if (auto opened = open_download(out, partial, size, listener); !opened)
+    return std::move(opened).failure();
+  if (out.size() == size) return FetchedFile{size};
 
   // A second request, without a range, when the server's answer to the first cannot
   // continue the download.
@@ -296,15 +351,15 @@ FetchResult HttpSource::fetch_file(std::string_view file, std::uint64_t size,
     transfer.expected_size = size;
     transfer.range_from = out.size();
     transfer.listener = &listener;
-    FetchResult result = fetch(location(file), transfer);
+    auto done = fetch(location(file), transfer);
     if (transfer.start_over && attempt == 0 && !stop_) {
       if (!out.truncate())
-        return fetch_failed(PackError::InsufficientStorage, "cannot empty the download file");
+        return pack_failure(PackError::InsufficientStorage, "cannot empty the download file");
       if (listener.restarted) listener.restarted();
       continue;
     }
-    if (transfer.resumed) result.resumed_from = transfer.range_from;
-    return result;
+    if (!done) return std::move(done).failure();
+    return FetchedFile{transfer.resumed ? transfer.range_from : 0};
   }
 }
 

@@ -9,7 +9,9 @@
 // that byte on is appended; a 200 answer (the server does not do ranges) starts the file over; a
 // 416 or a 206 from another byte starts over with a plain request. 404 and 410 are NotFound; any
 // other answer outside 2xx, a refused or dropped connection and a stalled transfer are
-// NetworkUnavailable. The body of an error answer is never written to the download.
+// NetworkUnavailable. The body of an error answer is never written to the download. A text
+// read again is asked for conditionally (If-None-Match with its ETag, If-Modified-Since
+// with its Last-Modified), so that an unchanged catalog costs a 304 and no body.
 //
 // Does not implement: proxies beyond libcurl's own environment variables, authentication.
 
@@ -31,10 +33,11 @@ class HttpSource final : public PackSource {
   HttpSource& operator=(const HttpSource&) = delete;
 
   std::string location(std::string_view file) const override;
-  FetchResult fetch_text(std::string_view file, std::uint64_t max_bytes,
-                         std::string& text) override;
-  FetchResult fetch_file(std::string_view file, std::uint64_t size,
-                         const std::filesystem::path& partial, const Listener& listener) override;
+  Result<FetchedText> fetch_text(std::string_view file, std::uint64_t max_bytes,
+                                 const TextVersion& known) override;
+  Result<FetchedFile> fetch_file(std::string_view file, std::uint64_t size,
+                                 const std::filesystem::path& partial,
+                                 const Listener& listener) override;
   void interrupt() override;
 
   struct Transfer;
@@ -42,7 +45,7 @@ class HttpSource final : public PackSource {
  private:
   // Runs one transfer on the multi handle until it ends or the source is interrupted.
   CURLcode run(CURL* easy);
-  FetchResult fetch(const std::string& url, Transfer& transfer);
+  Result<void> fetch(const std::string& url, Transfer& transfer);
 
   std::string base_url_;
   TransferLimits limits_;

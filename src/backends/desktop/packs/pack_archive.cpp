@@ -13,6 +13,7 @@
 
 #include "backends/desktop/packs/pack_manifest.h"
 #include "backends/desktop/packs/pack_names.h"
+#include "backends/desktop/packs/regular_file.h"
 
 namespace engine::desktop {
 
@@ -37,13 +38,13 @@ struct Fd {
   }
 };
 
-UnpackFailure corrupt(std::string message) {
-  return UnpackFailure{PackError::Corrupt, std::move(message), false};
+PackFailure corrupt(std::string message) {
+  return pack_failure(PackError::Corrupt, std::move(message));
 }
 
-UnpackFailure storage(std::string message, int error_number) {
-  return UnpackFailure{PackError::InsufficientStorage,
-                       std::move(message) + " (" + std::strerror(error_number) + ")", false};
+PackFailure storage(std::string message, int error_number) {
+  return pack_failure(PackError::InsufficientStorage,
+                      std::move(message) + " (" + std::strerror(error_number) + ")");
 }
 
 // A name as it can be shown in a log line: printable ASCII, the rest as \xNN.
@@ -98,20 +99,22 @@ struct Plan {
 
 // The entry's type from its Unix mode, when the archive records one: links and special
 // files are refused whatever their name.
-std::optional<std::string> type_problem(zip_t* archive, zip_uint64_t index, bool directory) {
+Result<void> check_type(zip_t* archive, zip_uint64_t index, bool directory,
+                        const std::string& what) {
   zip_uint8_t opsys = 0;
   zip_uint32_t attributes = 0;
   if (zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) != 0)
-    return "its attributes cannot be read";
-  if (opsys != ZIP_OPSYS_UNIX) return std::nullopt;
+    return corrupt(what + ": its attributes cannot be read");
+  if (opsys != ZIP_OPSYS_UNIX) return {};
   const mode_t type = static_cast<mode_t>(attributes >> 16) & S_IFMT;
-  if (type == 0) return std::nullopt;
-  if (S_ISLNK(type)) return "a symbolic link";
-  if (directory ? !S_ISDIR(type) : !S_ISREG(type)) return "not a regular file or folder";
-  return std::nullopt;
+  if (type == 0) return {};
+  if (S_ISLNK(type)) return corrupt(what + ": a symbolic link");
+  if (directory ? !S_ISDIR(type) : !S_ISREG(type))
+    return corrupt(what + ": not a regular file or folder");
+  return {};
 }
 
-std::variant<Plan, UnpackFailure> check_entries(zip_t* archive, const UnpackLimits& limits) {
+Result<Plan> check_entries(zip_t* archive, const UnpackLimits& limits) {
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   if (count < 0) return corrupt("the archive's directory cannot be read");
   if (static_cast<std::uint64_t>(count) > limits.max_entries)
@@ -137,8 +140,8 @@ std::variant<Plan, UnpackFailure> check_entries(zip_t* archive, const UnpackLimi
     if (directory) name.remove_suffix(1);
     if (!is_safe_relative_path(name))
       return corrupt(what + ": not a relative path of A-Z a-z 0-9 _ - . segments");
-    if (auto problem = type_problem(archive, index, directory))
-      return corrupt(what + ": " + *problem);
+    if (auto checked = check_type(archive, index, directory, what); !checked)
+      return std::move(checked).failure();
     if (!names.insert(folded(name)).second) return corrupt(what + ": the name is given twice");
 
     if (directory) {
@@ -153,7 +156,7 @@ std::variant<Plan, UnpackFailure> check_entries(zip_t* archive, const UnpackLimi
       return corrupt(what + ": compressed with a method this build cannot read");
     if (stat.size > limits.max_total_bytes - plan.total_bytes)
       return corrupt("the archive unpacks to more than " + std::to_string(limits.max_total_bytes) +
-                     " bytes");
+                     " bytes (at " + what + ")");
     plan.total_bytes += stat.size;
 
     FileEntry entry{index, std::string(name), stat.size};
@@ -177,7 +180,7 @@ std::variant<Plan, UnpackFailure> check_entries(zip_t* archive, const UnpackLimi
 
 // [SECTION] The manifest ----------------------------------------------------------------------
 
-std::variant<std::string, UnpackFailure> read_manifest(zip_t* archive, const FileEntry& entry) {
+Result<std::string> read_manifest(zip_t* archive, const FileEntry& entry) {
   if (entry.size > kMaxManifestBytes)
     return corrupt("manifest.json is larger than " + std::to_string(kMaxManifestBytes) + " bytes");
   Entry file(zip_fopen_index(archive, entry.index, 0));
@@ -196,9 +199,8 @@ std::variant<std::string, UnpackFailure> read_manifest(zip_t* archive, const Fil
 
 // [SECTION] Writing ---------------------------------------------------------------------------
 
-std::optional<UnpackFailure> extract(zip_t* archive, const FileEntry& entry,
-                                     const std::filesystem::path& folder, std::vector<char>& buffer,
-                                     const std::atomic<bool>* stop) {
+Result<void> extract(zip_t* archive, const FileEntry& entry, const std::filesystem::path& folder,
+                     std::vector<char>& buffer, const std::atomic<bool>* stop) {
   const std::string what = "entry " + shown(entry.path);
   const std::filesystem::path target = folder / entry.path;
   std::error_code ec;
@@ -212,8 +214,7 @@ std::optional<UnpackFailure> extract(zip_t* archive, const FileEntry& entry,
   if (!in) return corrupt(what + ": cannot be opened (" + zip_strerror(archive) + ")");
   std::uint64_t written = 0;
   for (;;) {
-    if (stop && stop->load(std::memory_order_relaxed))
-      return UnpackFailure{PackError::Internal, "stopped", true};
+    if (stop && stop->load(std::memory_order_relaxed)) return stopped_failure();
     const zip_int64_t got = zip_fread(in.get(), buffer.data(), buffer.size());
     if (got < 0) return corrupt(what + ": " + zip_error_strerror(zip_file_get_error(in.get())));
     if (got == 0) break;
@@ -228,19 +229,23 @@ std::optional<UnpackFailure> extract(zip_t* archive, const FileEntry& entry,
     return storage("cannot write " + what, errno);
   }
   out.fd = -1;
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
 
 // [SECTION] Unpacking -------------------------------------------------------------------------
 
-std::variant<UnpackedPack, UnpackFailure> unpack_pack_archive(
-    const std::filesystem::path& archive_path, std::string_view pack_name,
-    const std::filesystem::path& folder, const UnpackLimits& limits,
-    const std::atomic<bool>* stop) {
+Result<UnpackedPack> unpack_pack_archive(const std::filesystem::path& archive_path,
+                                         std::string_view pack_name,
+                                         const std::filesystem::path& folder,
+                                         const UnpackLimits& limits,
+                                         const std::atomic<bool>* stop) {
+  auto file = open_regular_file(archive_path, Links::Follow);
+  if (!file) return file.failure().at("the archive");
   int open_error = 0;
-  Archive archive(zip_open(archive_path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &open_error));
+  Archive archive(zip_fdopen(file->handle.get(), ZIP_RDONLY | ZIP_CHECKCONS, &open_error));
+  if (archive) file->handle.release();  // the archive owns it now
   if (!archive) {
     zip_error_t error;
     zip_error_init_with_code(&error, open_error);
@@ -251,38 +256,37 @@ std::variant<UnpackedPack, UnpackFailure> unpack_pack_archive(
   }
 
   auto checked = check_entries(archive.get(), limits);
-  if (auto* failure = std::get_if<UnpackFailure>(&checked)) return std::move(*failure);
-  Plan& plan = std::get<Plan>(checked);
+  if (!checked) return std::move(checked).failure();
+  Plan& plan = *checked;
 
   auto text = read_manifest(archive.get(), *plan.manifest);
-  if (auto* failure = std::get_if<UnpackFailure>(&text)) return std::move(*failure);
-  auto parsed = parse_pack_manifest(std::get<std::string>(text));
-  if (auto* error = std::get_if<std::string>(&parsed)) return corrupt("manifest.json: " + *error);
-  PackManifest& manifest = std::get<PackManifest>(parsed);
+  if (!text) return std::move(text).failure();
+  auto parsed = parse_pack_manifest(*text);
+  if (!parsed) return parsed.failure().at("manifest.json");
+  PackManifest& manifest = *parsed;
   if (manifest.pack != pack_name)
     return corrupt("manifest.json: the archive is of the pack '" + manifest.pack + "', not '" +
                    std::string(pack_name) + "'");
   std::vector<std::string> asset_files;
   for (const auto& file : plan.files) asset_files.push_back(file.path);
-  if (auto problem = assign_sources(manifest.contents, asset_files))
-    return corrupt("the archive does not match its manifest: " + *problem);
+  if (auto assigned = assign_sources(manifest.contents, asset_files); !assigned)
+    return assigned.failure().at("the archive does not match its manifest");
 
   std::error_code ec;
   const auto space = std::filesystem::space(folder, ec);
   if (!ec && space.available < plan.total_bytes)
-    return UnpackFailure{PackError::InsufficientStorage,
-                         "the pack needs " + std::to_string(plan.total_bytes) +
-                             " bytes and the store has " + std::to_string(space.available) +
-                             " free",
-                         false};
+    return pack_failure(PackError::InsufficientStorage,
+                        "the pack needs " + std::to_string(plan.total_bytes) +
+                            " bytes and the store has " + std::to_string(space.available) +
+                            " free");
 
   UnpackedPack unpacked;
   std::vector<char> buffer(1 << 20);
   std::vector<const FileEntry*> order{&*plan.manifest};
   for (const auto& file : plan.files) order.push_back(&file);
   for (const FileEntry* entry : order) {
-    if (auto failure = extract(archive.get(), *entry, folder, buffer, stop))
-      return std::move(*failure);
+    if (auto extracted = extract(archive.get(), *entry, folder, buffer, stop); !extracted)
+      return std::move(extracted).failure();
     unpacked.files.emplace_back(entry->path, entry->size);
   }
   unpacked.contents = std::move(manifest.contents);

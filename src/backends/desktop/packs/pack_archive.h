@@ -6,9 +6,11 @@
 // no links or special files; no encrypted entries or compression methods we cannot read;
 // no name given twice (letter case aside, so the pack is the same on every file system);
 // no asset without a manifest record nor a record without its file; a total size within
-// the limit. Each file is written new (never through an existing name or link) and read
-// against its CRC and its declared size, so that a folder that unpacked without an error
-// holds exactly the archive's files. Nothing is synced here (PackStore::sync does that).
+// the limit (the catalog's unpacked size), so that a small archive that inflates to a huge
+// one is refused before a byte of it is written. Each file is written new (never through an
+// existing name or link) and read against its CRC and its declared size, so that a folder that
+// unpacked without an error holds exactly the archive's files. Nothing is synced here
+// (PackStore::sync does that).
 
 #include <atomic>
 #include <cstdint>
@@ -16,9 +18,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
+#include "backends/desktop/packs/pack_result.h"
 #include "engine/platform/packs.h"
 
 namespace engine::desktop {
@@ -35,17 +37,13 @@ struct UnpackedPack {
   std::uint64_t total_bytes = 0;
 };
 
-struct UnpackFailure {
-  PackError error = PackError::Corrupt;  // Corrupt: the archive; InsufficientStorage: the disk
-  std::string message;
-  bool stopped = false;  // `stop` became true; nothing is wrong with the archive
-};
-
 // Unpacks the archive of the pack `pack_name` into `folder`, which must exist and be empty.
-// On failure the folder may hold some files; the caller removes it.
-std::variant<UnpackedPack, UnpackFailure> unpack_pack_archive(
-    const std::filesystem::path& archive, std::string_view pack_name,
-    const std::filesystem::path& folder, const UnpackLimits& limits,
-    const std::atomic<bool>* stop = nullptr);
+// Failures: Corrupt (the archive), InsufficientStorage (the disk), stopped (`stop` became
+// true). On failure the folder may hold some files; the caller removes it.
+Result<UnpackedPack> unpack_pack_archive(const std::filesystem::path& archive,
+                                         std::string_view pack_name,
+                                         const std::filesystem::path& folder,
+                                         const UnpackLimits& limits,
+                                         const std::atomic<bool>* stop = nullptr);
 
 }  // namespace engine::desktop

@@ -54,20 +54,30 @@ CatalogEntry read_entry(const json& value, const std::string& field) {
   entry.sha256 = sha.get<std::string>();
   for (char& c : entry.sha256)
     if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+
+  if (auto unpacked = value.find("unpacked_size"); unpacked != value.end()) {
+    if (!unpacked->is_number_unsigned() || unpacked->get<std::uint64_t>() > kMaxPackBytes)
+      fail(json_field(field, "unpacked_size"), "a whole number of bytes up to 2^40", *unpacked);
+    entry.unpacked_size = unpacked->get<std::uint64_t>();
+  }
   return entry;
 }
 
 }  // namespace
+
+std::uint64_t CatalogEntry::unpack_limit() const {
+  return unpacked_size.value_or(size * kUnpackedPerPackedByte);
+}
 
 const CatalogEntry* SourceCatalog::find(std::string_view name) const {
   auto it = packs.find(name);
   return it == packs.end() ? nullptr : &it->second;
 }
 
-std::variant<SourceCatalog, std::string> parse_catalog(std::string_view text) {
+Result<SourceCatalog> parse_catalog(std::string_view text) {
   auto parsed = parse_strict_json(text);
-  if (auto* error = std::get_if<std::string>(&parsed)) return *error;
-  const json& document = std::get<json>(parsed);
+  if (!parsed) return std::move(parsed).failure();
+  const json& document = *parsed;
   try {
     if (!document.is_object()) fail("the catalog", "an object with format and packs", document);
     const json& format = member(document, "", "format");
@@ -83,7 +93,7 @@ std::variant<SourceCatalog, std::string> parse_catalog(std::string_view text) {
     }
     return catalog;
   } catch (const CatalogError& error) {
-    return error.message;
+    return pack_failure(PackError::Corrupt, error.message);
   }
 }
 

@@ -91,10 +91,10 @@ std::optional<EntryAsset> asset_of_entry(std::string_view path) {
   return std::nullopt;
 }
 
-std::variant<PackManifest, std::string> parse_pack_manifest(std::string_view text) {
+Result<PackManifest> parse_pack_manifest(std::string_view text) {
   auto parsed = parse_strict_json(text);
-  if (auto* error = std::get_if<std::string>(&parsed)) return *error;
-  const json& document = std::get<json>(parsed);
+  if (!parsed) return std::move(parsed).failure();
+  const json& document = *parsed;
   try {
     if (!document.is_object()) fail("the manifest", "an object", document);
     const json& format = member(document, "", "format");
@@ -131,16 +131,15 @@ std::variant<PackManifest, std::string> parse_pack_manifest(std::string_view tex
               });
     return manifest;
   } catch (const ManifestError& error) {
-    return error.message;
+    return pack_failure(PackError::Corrupt, error.message);
   }
 }
 
-std::optional<std::string> assign_sources(PackContents& contents,
-                                          const std::vector<std::string>& asset_files) {
+Result<void> assign_sources(PackContents& contents, const std::vector<std::string>& asset_files) {
   std::map<std::pair<AssetKind, std::string>, const std::string*> file_of;
   for (const auto& file : asset_files) {
     auto asset = asset_of_entry(file);
-    if (!asset) return "'" + file + "' is not an asset file";
+    if (!asset) return pack_failure(PackError::Corrupt, "'" + file + "' is not an asset file");
     file_of.emplace(std::pair{asset->kind, asset->name}, &file);
   }
   std::optional<std::string> problem;
@@ -161,9 +160,11 @@ std::optional<std::string> assign_sources(PackContents& contents,
   claim(AssetKind::Video, contents.videos);
   claim(AssetKind::Sprite, contents.sprites);
   claim(AssetKind::Audio, contents.audio);
-  if (problem) return problem;
-  if (!file_of.empty()) return "'" + *file_of.begin()->second + "' has no record in the manifest";
-  return std::nullopt;
+  if (problem) return pack_failure(PackError::Corrupt, *problem);
+  if (!file_of.empty())
+    return pack_failure(PackError::Corrupt,
+                        "'" + *file_of.begin()->second + "' has no record in the manifest");
+  return {};
 }
 
 }  // namespace engine::desktop

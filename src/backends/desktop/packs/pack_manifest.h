@@ -16,9 +16,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
+#include "backends/desktop/packs/pack_result.h"
 #include "engine/platform/packs.h"
 
 namespace engine::desktop {
@@ -46,12 +46,13 @@ struct PackManifest {
   PackContents contents;
 };
 
-// The manifest, or why it is not one ("video.Level2Part1_walk0.frame_count: expected ...").
-std::variant<PackManifest, std::string> parse_pack_manifest(std::string_view text);
+// The manifest, or Corrupt with why it is not one ("video.Level2Part1_walk0.frame_count:
+// expected ...").
+Result<PackManifest> parse_pack_manifest(std::string_view text);
 
 // Gives each asset of `contents` its file among `asset_files` (paths in the kind folders),
-// one to one; or why they do not match (a record without a file, a file without a record).
-std::optional<std::string> assign_sources(PackContents& contents,
-                                          const std::vector<std::string>& asset_files);
+// one to one; or Corrupt with why they do not match (a record without a file, a file
+// without a record).
+Result<void> assign_sources(PackContents& contents, const std::vector<std::string>& asset_files);
 
 }  // namespace engine::desktop

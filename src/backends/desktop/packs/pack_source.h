@@ -8,23 +8,32 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
+#include "backends/desktop/packs/pack_result.h"
 #include "engine/platform/packs.h"
 
 namespace engine::desktop {
 
-struct FetchResult {
-  PackError error = PackError::None;  // NetworkUnavailable, NotFound, Corrupt (the source
-                                      // gave something else than asked), InsufficientStorage
-  std::string message;                // why, for the log; empty when fine
-  bool stopped = false;               // interrupted: no fault of the source
-  std::uint64_t resumed_from = 0;     // bytes of an earlier attempt kept and continued
+// What a source said about a text's version, to ask next time whether it changed: an HTTP
+// server's ETag and Last-Modified, a folder's file size and time. Empty when it said none.
+struct TextVersion {
+  std::string etag;
+  std::string last_modified;
 
-  bool ok() const { return error == PackError::None && !stopped; }
+  bool empty() const { return etag.empty() && last_modified.empty(); }
+  bool operator==(const TextVersion&) const = default;
+};
+
+struct FetchedText {
+  std::string text;  // empty when `unchanged`
+  TextVersion version;
+  bool unchanged = false;  // the source said the text is still the version asked about
+};
+
+struct FetchedFile {
+  std::uint64_t resumed_from = 0;  // bytes of an earlier attempt kept and continued
 };
 
 class PackSource {
@@ -39,27 +48,28 @@ class PackSource {
   virtual ~PackSource() = default;
   // Where `file` is, for log lines: a URL or a path.
   virtual std::string location(std::string_view file) const = 0;
-  // Reads a small file whole; a file larger than `max_bytes` is Corrupt.
-  virtual FetchResult fetch_text(std::string_view file, std::uint64_t max_bytes,
-                                 std::string& text) = 0;
+  // Reads a small file whole; a file larger than `max_bytes` is Corrupt. Given the version
+  // of an earlier read, a source that can tell answers `unchanged` without the text (an
+  // HTTP server: 304 to a conditional request).
+  virtual Result<FetchedText> fetch_text(std::string_view file, std::uint64_t max_bytes,
+                                         const TextVersion& known = {}) = 0;
   // Brings `file`, of `size` bytes, into the download `partial`, going on after the bytes it
   // already holds where the source allows and starting over where it does not. Done only
   // when `partial` holds exactly `size` bytes; a source that sends more, or says its file
-  // has another size, is Corrupt. A cut-off transfer keeps what arrived.
-  virtual FetchResult fetch_file(std::string_view file, std::uint64_t size,
-                                 const std::filesystem::path& partial,
-                                 const Listener& listener) = 0;
+  // has another size, is Corrupt. A cut-off transfer keeps what arrived. Failures:
+  // NetworkUnavailable, NotFound, Corrupt (the source gave something else than asked),
+  // InsufficientStorage (the download cannot be written), stopped (`interrupt`).
+  virtual Result<FetchedFile> fetch_file(std::string_view file, std::uint64_t size,
+                                         const std::filesystem::path& partial,
+                                         const Listener& listener) = 0;
   virtual void interrupt() = 0;
 };
 
-// A failed fetch, for the log.
-FetchResult fetch_failed(PackError error, std::string message);
-
 class PartialFile;
 // Opens the download `partial` for a file of `size` bytes, emptying it (and telling the
-// listener) when it holds more than that; a failure when it cannot, else nothing.
-std::optional<FetchResult> open_download(PartialFile& out, const std::filesystem::path& partial,
-                                         std::uint64_t size, const PackSource::Listener& listener);
+// listener) when it holds more than that; InsufficientStorage when it cannot.
+Result<void> open_download(PartialFile& out, const std::filesystem::path& partial,
+                           std::uint64_t size, const PackSource::Listener& listener);
 
 // How long an HTTP transfer may make no progress before it is given up.
 struct TransferLimits {
@@ -70,8 +80,8 @@ struct TransferLimits {
 };
 
 // "http://…" and "https://…" give an HTTP source; any other text without "://" is a folder.
-// Another scheme is an error message.
-std::variant<std::unique_ptr<PackSource>, std::string> make_pack_source(
-    std::string_view source, const TransferLimits& limits = {});
+// Another scheme, or nothing, is NotFound with a message for the player.
+Result<std::unique_ptr<PackSource>> make_pack_source(std::string_view source,
+                                                     const TransferLimits& limits = {});
 
 }  // namespace engine::desktop

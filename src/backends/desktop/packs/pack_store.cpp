@@ -7,38 +7,22 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <vector>
 
 #include "backends/desktop/packs/pack_manifest.h"
 #include "backends/desktop/packs/pack_names.h"
-#include "backends/desktop/packs/strict_json.h"
+#include "backends/desktop/packs/regular_file.h"
+#include "backends/desktop/packs/store_record.h"
 
 namespace engine::desktop {
 
 namespace {
 
-using nlohmann::json;
 namespace fs = std::filesystem;
-
-constexpr std::uintmax_t kMaxRecordBytes = 4u << 20;
 
 std::string errno_text(int error_number) {
   return std::strerror(error_number);
-}
-
-// A small file whole, or nothing when it is missing, unreadable or larger than `max`.
-std::optional<std::string> read_small_file(const fs::path& file, std::uintmax_t max) {
-  std::error_code ec;
-  const auto size = fs::file_size(file, ec);
-  if (ec || size > max) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in.good() && !in.eof()) return std::nullopt;
-  return text.str();
 }
 
 bool sync_path(const fs::path& path, int flags) {
@@ -65,11 +49,40 @@ bool write_new_file(const fs::path& file, std::string_view text) {
   return ok;
 }
 
-std::optional<fs::path> make_unique_folder(const fs::path& parent, std::string_view stem) {
+Result<fs::path> make_unique_folder(const fs::path& parent, std::string_view stem) {
   std::string pattern = (parent / (std::string(stem) + "-XXXXXX")).string();
-  if (!::mkdtemp(pattern.data())) return std::nullopt;
+  if (!::mkdtemp(pattern.data()))
+    return pack_failure(
+        PackError::InsufficientStorage,
+        "cannot make a folder in " + parent.string() + " (" + errno_text(errno) + ")");
   ::chmod(pattern.c_str(), 0755);
   return fs::path(pattern);
+}
+
+// `folder` as a real folder of this process's user: made when missing; a link or a file in
+// its place is removed (unlink removes the link itself) and the folder made.
+Result<void> ensure_own_folder(const fs::path& folder) {
+  auto refused = [&](std::string why) {
+    return pack_failure(PackError::InsufficientStorage, folder.string() + ": " + why);
+  };
+  // Removing, making, then checking what was made: three looks at most.
+  for (int look = 0; look < 3; ++look) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) {
+      if (errno != ENOENT) return refused("cannot be read (" + errno_text(errno) + ")");
+      if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+        return refused("cannot be made (" + errno_text(errno) + ")");
+      continue;
+    }
+    if (S_ISDIR(info.st_mode)) {
+      if (info.st_uid != ::geteuid()) return refused("a folder of another user");
+      return {};
+    }
+    // Not the store's: a link (to anywhere), a file, a FIFO.
+    if (::unlink(folder.c_str()) != 0)
+      return refused("is not a folder and cannot be removed (" + errno_text(errno) + ")");
+  }
+  return refused("cannot be made a folder of the store");
 }
 
 }  // namespace
@@ -91,50 +104,45 @@ fs::path PackStore::partial_file(std::string_view name, std::string_view sha256)
 
 // [SECTION] Reading a stored pack -------------------------------------------------------------
 
-std::optional<PackContents> PackStore::load(std::string_view name, std::string* problem) const {
-  auto fail = [&](std::string why) -> std::optional<PackContents> {
-    if (problem) *problem = std::move(why);
-    return std::nullopt;
-  };
-  if (!is_valid_pack_name(name)) return fail("not a pack name");
+Result<PackContents> PackStore::load(std::string_view name) const {
+  auto broken = [](std::string why) { return pack_failure(PackError::Corrupt, std::move(why)); };
+  if (!is_valid_pack_name(name)) return pack_failure(PackError::NotFound, "not a pack name");
   const fs::path folder = pack_folder(name);
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) return fail("not stored");
+  const auto status = fs::symlink_status(folder, ec);
+  if (!fs::exists(status)) return pack_failure(PackError::NotFound, "not stored");
+  if (!fs::is_directory(status)) return broken("its place in the store is not a folder");
 
-  auto text = read_small_file(folder / kRecordFile, kMaxRecordBytes);
-  if (!text) return fail("its store record is missing or unreadable");
-  auto parsed = parse_strict_json(*text);
-  if (auto* error = std::get_if<std::string>(&parsed)) return fail("store record: " + *error);
-  const json& record = std::get<json>(parsed);
-  auto files = record.is_object() ? record.find("files") : record.end();
-  if (!record.is_object() || record.value("pack", json()) != json(name) || files == record.end() ||
-      !files->is_object())
-    return fail("its store record is not one of this pack");
+  auto text = read_regular_file(folder / kRecordFile, kMaxStoreRecordBytes, Links::Refuse);
+  if (!text) return broken("its store record cannot be read: " + text.failure().message);
+  auto record = parse_store_record(*text, name);
+  if (!record) return broken("store record: " + record.failure().message);
 
   // Sizes only: a stored pack was verified before it was put in place, and hashing every
   // file again would make each level start wait on the disk.
   std::vector<std::string> asset_files;
   bool has_manifest = false;
-  for (const auto& [file, size] : files->items()) {
-    if (!is_safe_relative_path(file) || !size.is_number_unsigned())
-      return fail("its store record lists '" + file + "' wrongly");
+  for (const auto& [file, size] : record->files) {
     const fs::path path = folder / file;
     if (fs::is_symlink(path, ec) || !fs::is_regular_file(path, ec) ||
-        fs::file_size(path, ec) != size.get<std::uintmax_t>() || ec)
-      return fail("'" + file + "' is missing or not its recorded size");
+        fs::file_size(path, ec) != size || ec)
+      return broken("'" + file + "' is missing or not its recorded size");
     if (file == kManifestEntry) {
       has_manifest = true;
     } else {
       asset_files.push_back(file);
     }
   }
-  if (!has_manifest) return fail("its store record lists no manifest");
-  auto manifest_text = read_small_file(folder / std::string(kManifestEntry), kMaxManifestBytes);
-  if (!manifest_text) return fail("its manifest cannot be read");
+  if (!has_manifest) return broken("its store record lists no manifest");
+  auto manifest_text =
+      read_regular_file(folder / std::string(kManifestEntry), kMaxManifestBytes, Links::Refuse);
+  if (!manifest_text)
+    return broken("its manifest cannot be read: " + manifest_text.failure().message);
   auto manifest = parse_pack_manifest(*manifest_text);
-  if (auto* error = std::get_if<std::string>(&manifest)) return fail("manifest.json: " + *error);
-  PackContents contents = std::move(std::get<PackManifest>(manifest).contents);
-  if (auto mismatch = assign_sources(contents, asset_files)) return fail(*mismatch);
+  if (!manifest) return manifest.failure().at("manifest.json");
+  PackContents contents = std::move(manifest->contents);
+  if (auto assigned = assign_sources(contents, asset_files); !assigned)
+    return std::move(assigned).failure();
 
   auto absolute = [&](auto& assets) {
     for (auto& asset : assets) asset.source = (folder / asset.source).string();
@@ -147,13 +155,17 @@ std::optional<PackContents> PackStore::load(std::string_view name, std::string* 
 
 // [SECTION] Work folders (worker thread) ------------------------------------------------------
 
-std::optional<std::string> PackStore::prepare() const {
-  for (const fs::path& folder : {root_, partial_root(), staging_root()}) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) return "cannot make the folder " + folder.string() + " (" + ec.message() + ")";
-  }
-  return std::nullopt;
+Result<void> PackStore::prepare() const {
+  // The root is where the player or the platform put the store, a link to elsewhere
+  // included; the folders inside it are the store's own.
+  std::error_code ec;
+  fs::create_directories(root_, ec);
+  if (ec)
+    return pack_failure(PackError::InsufficientStorage,
+                        "cannot make the folder " + root_.string() + " (" + ec.message() + ")");
+  for (const fs::path& folder : {partial_root(), staging_root()})
+    if (auto own = ensure_own_folder(folder); !own) return own;
+  return {};
 }
 
 void PackStore::clear_staging() const {
@@ -173,29 +185,30 @@ void PackStore::remove_other_partials(std::string_view name, const fs::path& kee
   }
 }
 
-std::optional<fs::path> PackStore::make_staging(std::string_view name, std::string& error) const {
-  auto folder = make_unique_folder(staging_root(), name);
-  if (!folder)
-    error = "cannot make a staging folder in " + staging_root().string() + " (" +
-            errno_text(errno) + ")";
-  return folder;
+bool PackStore::clear_odd_partial(const fs::path& partial) const {
+  std::error_code ec;
+  const auto status = fs::symlink_status(partial, ec);
+  if (!fs::exists(status) || fs::is_regular_file(status)) return false;
+  fs::remove_all(partial, ec);  // a link itself, or a real folder inside .partial
+  return true;
+}
+
+Result<fs::path> PackStore::make_staging(std::string_view name) const {
+  return make_unique_folder(staging_root(), name);
 }
 
 // [SECTION] Putting a pack in place -----------------------------------------------------------
 
-std::optional<std::string> PackStore::install(std::string_view name, const fs::path& staging,
-                                              const UnpackedPack& unpacked,
-                                              std::string_view sha256) const {
+Result<void> PackStore::install(std::string_view name, const fs::path& staging,
+                                const UnpackedPack& unpacked, std::string_view sha256) const {
   std::error_code ec;
-  auto fail = [&](std::string why) -> std::optional<std::string> {
+  auto fail = [&](std::string why) {
     fs::remove_all(staging, ec);
-    return why;
+    return pack_failure(PackError::InsufficientStorage, std::move(why));
   };
 
-  json files = json::object();
-  for (const auto& [file, size] : unpacked.files) files[file] = size;
-  const json record = {{"format", 1}, {"pack", name}, {"sha256", sha256}, {"files", files}};
-  if (!write_new_file(staging / kRecordFile, record.dump(2) + "\n"))
+  const StoreRecord record{std::string(name), std::string(sha256), unpacked.files};
+  if (!write_new_file(staging / kRecordFile, store_record_text(record)))
     return fail("cannot write the store record (" + errno_text(errno) + ")");
 
   const fs::path target = pack_folder(name);
@@ -204,16 +217,18 @@ std::optional<std::string> PackStore::install(std::string_view name, const fs::p
   if (fs::is_directory(status)) {
     // A copy that is not whole: moved aside in one rename (onto an empty folder), so that
     // the pack's name never points at a half-removed folder.
-    old = make_unique_folder(staging_root(), std::string(name) + "-old");
-    if (!old || ::rename(target.c_str(), old->c_str()) != 0)
+    auto aside = make_unique_folder(staging_root(), std::string(name) + "-old");
+    if (!aside || ::rename(target.c_str(), aside->c_str()) != 0)
       return fail("cannot move the old copy of the pack aside (" + errno_text(errno) + ")");
+    old = *aside;
   } else if (fs::exists(status) && !fs::remove(target, ec)) {
+    // A link or a file in the pack's place: fs::remove takes the link itself away.
     return fail("cannot remove " + target.string() + " (" + ec.message() + ")");
   }
   if (::rename(staging.c_str(), target.c_str()) != 0)
     return fail("cannot move the pack into the store (" + errno_text(errno) + ")");
   if (old) fs::remove_all(*old, ec);
-  return std::nullopt;
+  return {};
 }
 
 bool PackStore::sync(std::string_view name, const std::atomic<bool>* stop) const {

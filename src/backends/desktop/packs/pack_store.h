@@ -13,15 +13,20 @@
 // right after it is in place (`sync`), not before: a crash in between leaves files shorter
 // than their record on the file systems in use (the data and the size reach the disk
 // together), which the size check finds, and the pack is fetched again.
+//
+// The store's own folders (the work folders and each pack's folder) are real folders that
+// the store made: a link found in their place is removed (the link, never what it points
+// at) and never read, written or emptied through; a folder owned by another user is not
+// used.
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "backends/desktop/packs/pack_archive.h"
+#include "backends/desktop/packs/pack_result.h"
 #include "engine/platform/packs.h"
 
 namespace engine::desktop {
@@ -35,24 +40,27 @@ class PackStore {
   // The download of one version of a pack, named by its SHA-256.
   std::filesystem::path partial_file(std::string_view name, std::string_view sha256) const;
 
-  // The assets of a whole stored pack with absolute sources; nothing when the pack is not
-  // stored, or not whole (then `problem`, when given, says why).
-  std::optional<PackContents> load(std::string_view name, std::string* problem = nullptr) const;
+  // The assets of a whole stored pack with absolute sources; NotFound when the pack is not
+  // stored, Corrupt (with why) when its copy is not whole.
+  Result<PackContents> load(std::string_view name) const;
 
   // --- Worker thread ------------------------------------------------------------------
-  // Makes the store's folders; an error message on failure.
-  std::optional<std::string> prepare() const;
+  // Makes the store's folders, or puts them right (see above); InsufficientStorage when
+  // that cannot be done.
+  Result<void> prepare() const;
   // Removes what an earlier run left half done in staging.
   void clear_staging() const;
   // Removes downloads of other versions of pack `name` than `keep`.
   void remove_other_partials(std::string_view name, const std::filesystem::path& keep) const;
+  // Makes room for the download `partial`: something there that is not a regular file (a
+  // link, a folder) is removed. True when it did so.
+  bool clear_odd_partial(const std::filesystem::path& partial) const;
   // A new, empty folder in staging to unpack `name` into.
-  std::optional<std::filesystem::path> make_staging(std::string_view name,
-                                                    std::string& error) const;
+  Result<std::filesystem::path> make_staging(std::string_view name) const;
   // Writes the record into `staging`, then puts it in place as the pack `name` (replacing
-  // a copy that was not whole). An error message on failure; `staging` is then removed.
-  std::optional<std::string> install(std::string_view name, const std::filesystem::path& staging,
-                                     const UnpackedPack& unpacked, std::string_view sha256) const;
+  // a copy that was not whole). On failure (InsufficientStorage) `staging` is removed.
+  Result<void> install(std::string_view name, const std::filesystem::path& staging,
+                       const UnpackedPack& unpacked, std::string_view sha256) const;
   // Flushes a stored pack's files and folders to the disk; false when that failed or
   // `stop` became true.
   bool sync(std::string_view name, const std::atomic<bool>* stop = nullptr) const;

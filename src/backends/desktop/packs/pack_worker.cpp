@@ -1,5 +1,6 @@
 #include "backends/desktop/packs/pack_worker.h"
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 
@@ -17,14 +18,6 @@ constexpr float kVerifiedProgress = 0.95f;
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-WorkResult failure(std::uint64_t order, PackError error, std::string message) {
-  WorkResult result;
-  result.order = order;
-  result.error = error;
-  result.message = std::move(message);
-  return result;
 }
 
 }  // namespace
@@ -79,15 +72,17 @@ void PackWorker::run() {
     }
     progress_ = 0;
     WorkResult result;
+    result.order = order.id;
+    result.report.pack = order.pack;
     try {
-      result = work(order);
+      result.outcome = work(order, result.report);
     } catch (const std::exception& error) {
       // Out of memory or a file system call that throws: the order fails, the thread lives.
-      result = failure(order.id, PackError::Internal, error.what());
+      result.outcome = pack_failure(PackError::Internal, error.what());
     }
     // After a failure the catalog is read again: the source may have changed since (a pack
     // published, replaced or moved), and the next attempt should see it as it is now.
-    if (result.error != PackError::None) catalog_.reset();
+    if (!result.outcome) recheck_catalog_ = true;
     {
       std::lock_guard lock(mutex_);
       results_.push_back(std::move(result));  // the main thread may take it from now on
@@ -113,57 +108,82 @@ void PackWorker::run() {
 
 // [SECTION] One pack --------------------------------------------------------------------------
 
-std::optional<WorkResult> PackWorker::ensure_catalog() {
-  if (catalog_) return std::nullopt;
-  std::string text;
-  FetchResult fetched = source_->fetch_text(kCatalogFile, kMaxCatalogBytes, text);
+Result<void> PackWorker::ensure_catalog() {
+  if (catalog_ && !recheck_catalog_) return {};
+  auto fetched = source_->fetch_text(kCatalogFile, kMaxCatalogBytes,
+                                     catalog_ ? catalog_version_ : TextVersion{});
   const std::string where = source_->location(kCatalogFile);
-  if (!fetched.ok()) return failure(0, fetched.error, where + ": " + fetched.message);
-  auto parsed = parse_catalog(text);
-  if (auto* error = std::get_if<std::string>(&parsed))
-    return failure(0, PackError::Corrupt, where + ": " + *error);
-  catalog_ = std::move(std::get<SourceCatalog>(parsed));
-  return std::nullopt;
+  if (!fetched) return fetched.failure().at(where);
+  recheck_catalog_ = false;
+  if (fetched->unchanged && catalog_) return {};
+  auto parsed = parse_catalog(fetched->text);
+  if (!parsed) {
+    catalog_.reset();
+    return parsed.failure().at(where);
+  }
+  catalog_ = std::move(*parsed);
+  catalog_version_ = fetched->version;
+  return {};
 }
 
-WorkResult PackWorker::work(const Order& order) {
+Result<PackContents> PackWorker::work(const Order& order, FetchReport& report) {
   const std::string& pack = order.pack;
-  if (!store_ready_) {
-    if (auto error = store_.prepare())
-      return failure(order.id, PackError::InsufficientStorage, *error);
+  // Every order, not once: the store's work folders are checked to be its own each time.
+  if (auto ready = store_.prepare(); !ready) return std::move(ready).failure();
+  if (!staging_cleared_) {
     store_.clear_staging();
-    store_ready_ = true;
+    staging_cleared_ = true;
   }
-  if (auto failed = ensure_catalog()) {
-    failed->order = order.id;
-    return std::move(*failed);
-  }
+  if (auto read = ensure_catalog(); !read) return std::move(read).failure();
   const CatalogEntry* found = catalog_->find(pack);
-  if (!found)
-    return failure(order.id, PackError::NotFound, "the catalog has no pack '" + pack + "'");
+  if (!found) return pack_failure(PackError::NotFound, "the catalog has no pack '" + pack + "'");
   const CatalogEntry entry = *found;
+
+  if (auto it = refused_.find(pack); it != refused_.end()) {
+    if (it->second.entry == entry)
+      return pack_failure(it->second.failure.code,
+                          "not fetched again until the catalog changes its entry; at an earlier "
+                          "attempt: " +
+                              it->second.failure.message);
+    refused_.erase(it);  // a new entry: a new chance
+  }
+
+  report.bytes = entry.size;
+  auto fetched = fetch_pack(pack, entry, report);
+  if (!fetched && !fetched.failure().stopped) {
+    // Wrong data whole from the source, or no archive at all: asking again for the same
+    // entry would give the same answer, at the cost of the whole download each time. A
+    // download that went on from an earlier attempt may hold bad bytes of its own, so it
+    // gets one more try from the start first.
+    const PackError code = fetched.error();
+    if (code == PackError::NotFound || (code == PackError::Corrupt && report.resumed_from == 0))
+      refused_.insert_or_assign(pack, Refusal{entry, fetched.failure()});
+  }
+  return fetched;
+}
+
+Result<PackContents> PackWorker::fetch_pack(const std::string& pack, const CatalogEntry& entry,
+                                            FetchReport& report) {
   const fs::path partial = store_.partial_file(pack, entry.sha256);
   store_.remove_other_partials(pack, partial);
+  store_.clear_odd_partial(partial);  // a link or a folder there: removed, started over
+  const std::string where = source_->location(entry.file);
   // Wrong data is not kept: a later attempt starts the download over.
-  auto wrong_data = [&](std::string message) {
+  auto wrong_data = [&](PackFailure failure) {
     std::error_code ec;
     fs::remove(partial, ec);
-    return failure(order.id, PackError::Corrupt, std::move(message));
+    return failure.at(where);
   };
 
   std::error_code ec;
-  const std::uint64_t have = fs::exists(partial, ec) ? fs::file_size(partial, ec) : 0;
+  const std::uint64_t have = fs::is_regular_file(partial, ec) ? fs::file_size(partial, ec) : 0;
+  report.resumed_from = have <= entry.size ? have : 0;
   const auto space = fs::space(store_.root(), ec);
   if (!ec && have < entry.size && space.available < entry.size - have)
-    return failure(order.id, PackError::InsufficientStorage,
-                   "the pack needs " + std::to_string(entry.size - have) +
-                       " more bytes and the store has " + std::to_string(space.available) +
-                       " free");
-
-  WorkResult result;
-  result.order = order.id;
-  result.report.pack = pack;
-  result.report.bytes = entry.size;
+    return pack_failure(PackError::InsufficientStorage,
+                        "the pack needs " + std::to_string(entry.size - have) +
+                            " more bytes and the store has " + std::to_string(space.available) +
+                            " free");
 
   // Download, hashed as it arrives.
   auto start = Clock::now();
@@ -177,55 +197,57 @@ WorkResult PackWorker::work(const Order& order) {
   };
   listener.restarted = [&] {
     hasher.restart();
+    report.resumed_from = 0;
     progress_.store(0, std::memory_order_relaxed);
   };
-  const FetchResult fetched = source_->fetch_file(entry.file, entry.size, partial, listener);
-  result.report.download_seconds = seconds_since(start);
-  result.report.resumed_from = fetched.resumed_from;
-  const std::string where = source_->location(entry.file);
-  if (fetched.stopped) return failure(order.id, PackError::Internal, "stopped");
-  if (fetched.error == PackError::Corrupt) return wrong_data(where + ": " + fetched.message);
-  if (!fetched.ok()) return failure(order.id, fetched.error, where + ": " + fetched.message);
+  auto fetched = source_->fetch_file(entry.file, entry.size, partial, listener);
+  report.download_seconds = seconds_since(start);
+  if (!fetched) {
+    if (fetched.error() == PackError::Corrupt) return wrong_data(std::move(fetched).failure());
+    return fetched.failure().at(where);
+  }
+  report.resumed_from = fetched->resumed_from;
 
   // Verify.
   start = Clock::now();
   const auto size = fs::file_size(partial, ec);
   if (ec || size != entry.size)
-    return wrong_data(where + ": the download is " + std::to_string(size) +
-                      " bytes; the catalog says " + std::to_string(entry.size));
+    return wrong_data(pack_failure(PackError::Corrupt, "the download is " + std::to_string(size) +
+                                                           " bytes; the catalog says " +
+                                                           std::to_string(entry.size)));
   const auto digest = hasher.finish(entry.size, &stopping_);
-  if (stopping_) return failure(order.id, PackError::Internal, "stopped");
+  if (stopping_) return stopped_failure();
   if (!digest)
-    return failure(order.id, PackError::InsufficientStorage, "the download cannot be read back");
+    return pack_failure(PackError::InsufficientStorage, "the download cannot be read back");
   if (*digest != entry.sha256)
-    return wrong_data(where + ": its SHA-256 is " + *digest + "; the catalog says " + entry.sha256);
-  result.report.verify_seconds = seconds_since(start);
+    return wrong_data(pack_failure(
+        PackError::Corrupt, "its SHA-256 is " + *digest + "; the catalog says " + entry.sha256));
+  report.verify_seconds = seconds_since(start);
   progress_ = kVerifiedProgress;
 
-  // Unpack and put in place.
+  // Unpack and put in place, within the size the catalog says the pack unpacks to.
   start = Clock::now();
-  std::string error;
-  auto staging = store_.make_staging(pack, error);
-  if (!staging) return failure(order.id, PackError::InsufficientStorage, error);
-  auto unpacked = unpack_pack_archive(partial, pack, *staging, limits_, &stopping_);
-  if (auto* failed = std::get_if<UnpackFailure>(&unpacked)) {
+  auto staging = store_.make_staging(pack);
+  if (!staging) return std::move(staging).failure();
+  UnpackLimits limits = limits_;
+  limits.max_total_bytes = std::min(limits.max_total_bytes, entry.unpack_limit());
+  auto unpacked = unpack_pack_archive(partial, pack, *staging, limits, &stopping_);
+  if (!unpacked) {
     fs::remove_all(*staging, ec);
-    if (failed->stopped) return failure(order.id, PackError::Internal, "stopped");
-    if (failed->error == PackError::Corrupt) return wrong_data(where + ": " + failed->message);
-    return failure(order.id, failed->error, failed->message);
+    if (unpacked.error() == PackError::Corrupt) return wrong_data(std::move(unpacked).failure());
+    return std::move(unpacked).failure();
   }
-  if (auto failed = store_.install(pack, *staging, std::get<UnpackedPack>(unpacked), entry.sha256))
-    return failure(order.id, PackError::InsufficientStorage, *failed);
+  if (auto installed = store_.install(pack, *staging, *unpacked, entry.sha256); !installed)
+    return std::move(installed).failure();
   to_remove_ = partial;
-  std::string problem;
-  result.contents = store_.load(pack, &problem);
-  if (!result.contents)
-    return failure(order.id, PackError::InsufficientStorage,
-                   "the stored pack cannot be read back: " + problem);
-  result.report.unpack_seconds = seconds_since(start);
+  auto contents = store_.load(pack);
+  if (!contents)
+    return pack_failure(PackError::InsufficientStorage,
+                        "the stored pack cannot be read back: " + contents.failure().message);
+  report.unpack_seconds = seconds_since(start);
   to_sync_ = pack;
   progress_ = 1;
-  return result;
+  return contents;
 }
 
 }  // namespace engine::desktop

@@ -4,12 +4,19 @@
 // it into the store (catalog, download, SHA-256, unpack, install), then leaves the outcome
 // for the main thread to pick up. Everything slow happens here, never on the main thread;
 // the main thread only hands orders in and takes results out, without waiting.
+//
+// The catalog is read at the first order and read again (conditionally: an unchanged one
+// costs the source almost nothing) before the order after any failure, so that a source
+// that changed is seen as it is now. An archive found Corrupt when downloaded whole, or
+// NotFound, is not downloaded again for the same catalog entry: later orders for that pack
+// fail at once with the same error until the catalog gives the pack another entry.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,9 +43,8 @@ struct FetchReport {
 
 struct WorkResult {
   std::uint64_t order = 0;
-  PackError error = PackError::None;
-  std::string message;                   // why it failed
-  std::optional<PackContents> contents;  // the stored pack's assets, when it did not
+  // The stored pack's assets, or why there are none.
+  Result<PackContents> outcome{pack_failure(PackError::Internal, "not done")};
   FetchReport report;
 };
 
@@ -65,17 +71,28 @@ class PackWorker {
     std::string pack;
   };
 
+  // An archive not to download again while the catalog gives the pack this entry.
+  struct Refusal {
+    CatalogEntry entry;
+    PackFailure failure;
+  };
+
   void run();
-  WorkResult work(const Order& order);
-  // The catalog, fetched when there is none yet; the error of that fetch otherwise.
-  std::optional<WorkResult> ensure_catalog();
+  Result<PackContents> work(const Order& order, FetchReport& report);
+  Result<PackContents> fetch_pack(const std::string& pack, const CatalogEntry& entry,
+                                  FetchReport& report);
+  // The catalog, read when there is none yet or it is due to be read again.
+  Result<void> ensure_catalog();
 
   // Worker thread only.
   std::unique_ptr<PackSource> source_;
   PackStore store_;
   UnpackLimits limits_;
   std::optional<SourceCatalog> catalog_;
-  bool store_ready_ = false;
+  TextVersion catalog_version_;
+  bool recheck_catalog_ = false;
+  std::map<std::string, Refusal, std::less<>> refused_;
+  bool staging_cleared_ = false;
   // Left for after a result is handed over, so that the pack is usable sooner: syncing a
   // pack just put in place, removing its download.
   std::optional<std::string> to_sync_;

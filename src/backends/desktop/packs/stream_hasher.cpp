@@ -71,7 +71,8 @@ std::optional<std::string> StreamHasher::finish(std::uint64_t size, const std::a
 }
 
 void StreamHasher::hash_file(const std::filesystem::path& file, std::uint64_t bytes) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // The download is the store's own regular file: never a link, never waited on.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     unreadable_ = true;
     return;

@@ -1,0 +1,42 @@
+#include "backends/desktop/packs/store_record.h"
+
+#include "backends/desktop/packs/pack_names.h"
+#include "backends/desktop/packs/strict_json.h"
+
+namespace engine::desktop {
+
+using nlohmann::json;
+
+Result<StoreRecord> parse_store_record(std::string_view text, std::string_view pack) {
+  auto parsed = parse_strict_json(text);
+  if (!parsed) return std::move(parsed).failure();
+  const json& document = *parsed;
+  auto corrupt = [](std::string why) { return pack_failure(PackError::Corrupt, std::move(why)); };
+  if (!document.is_object()) return corrupt("not an object");
+  auto name = document.find("pack");
+  if (name == document.end() || !name->is_string() || name->get_ref<const std::string&>() != pack)
+    return corrupt("not a record of the pack '" + std::string(pack) + "'");
+  auto files = document.find("files");
+  if (files == document.end() || !files->is_object()) return corrupt("files: missing");
+
+  StoreRecord record;
+  record.pack = std::string(pack);
+  if (auto sha = document.find("sha256"); sha != document.end() && sha->is_string())
+    record.sha256 = sha->get<std::string>().substr(0, 64);
+  for (const auto& [file, size] : files->items()) {
+    if (!is_safe_relative_path(file) || !size.is_number_unsigned())
+      return corrupt("'" + file.substr(0, 200) + "' is listed wrongly");
+    record.files.emplace_back(file, size.get<std::uint64_t>());
+  }
+  return record;
+}
+
+std::string store_record_text(const StoreRecord& record) {
+  json files = json::object();
+  for (const auto& [file, size] : record.files) files[file] = size;
+  const json document = {
+      {"format", 1}, {"pack", record.pack}, {"sha256", record.sha256}, {"files", files}};
+  return document.dump(2) + "\n";
+}
+
+}  // namespace engine::desktop

@@ -1,0 +1,93 @@
+// The data folder's lock: one holder at a time, between processes and within one, released
+// with its holder however that ends.
+
+#include "backends/desktop/data_folder_lock.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace engine::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DataFolderLockTest : public ::testing::Test {
+ protected:
+  fs::path folder;
+
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "glimmerfen-lock-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = fs::path(pattern) / "data";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(folder.parent_path(), ec);
+  }
+};
+
+TEST_F(DataFolderLockTest, TheSecondClaimOnAFolderFindsItHeldAndNamesTheHolder) {
+  std::optional<DataFolderLock> first(std::in_place, folder);
+  ASSERT_TRUE(first->held()) << first->message();
+  EXPECT_TRUE(fs::is_directory(folder)) << "the folder is made";
+
+  DataFolderLock second(folder);
+  EXPECT_EQ(second.state(), DataFolderLock::State::HeldByAnother);
+  EXPECT_EQ(second.holder(), static_cast<long>(getpid()));
+  EXPECT_NE(second.message().find("another copy of the game"), std::string::npos);
+
+  first.reset();
+  DataFolderLock third(folder);
+  EXPECT_TRUE(third.held()) << "released with its holder";
+}
+
+TEST_F(DataFolderLockTest, AKilledHolderLeavesTheFolderFree) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    DataFolderLock lock(folder);
+    const char held = lock.held() ? 'y' : 'n';
+    if (write(ready[1], &held, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  char held = 0;
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  ASSERT_EQ(held, 'y');
+  {
+    DataFolderLock other(folder);
+    EXPECT_EQ(other.state(), DataFolderLock::State::HeldByAnother);
+    EXPECT_EQ(other.holder(), static_cast<long>(child));
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  DataFolderLock after(folder);
+  EXPECT_TRUE(after.held()) << after.message();
+}
+
+TEST_F(DataFolderLockTest, AFolderThatCannotHoldTheLockFileIsSaidSo) {
+  fs::create_directories(folder.parent_path());
+  const fs::path not_a_folder = folder.parent_path() / "file";
+  {
+    std::FILE* f = std::fopen(not_a_folder.c_str(), "w");
+    std::fclose(f);
+  }
+  DataFolderLock lock(not_a_folder / "data");
+  EXPECT_EQ(lock.state(), DataFolderLock::State::Unavailable);
+  EXPECT_NE(lock.message().find("cannot lock the data folder"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace engine::desktop
