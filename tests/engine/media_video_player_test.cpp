@@ -360,7 +360,7 @@ class CountingBackend final : public VideoBackend {
 
   std::unique_ptr<VideoStream> open(const VideoClip& clip) override { return track(clip); }
   std::unique_ptr<VideoStream> open_url(std::string_view) override {
-    return track({"url", 30, 30});
+    return track({"url", 30, 30, {}});
   }
 
  private:
