@@ -116,14 +116,15 @@ float played_peak(bool mute, float volume, const std::string& name) {
   EXPECT_TRUE(lines.empty());
   desktop::FfmpegVideoOptions options;
   options.mixer = &sound.mixer();
+  options.wait_for_pictures = true;  // each advance has its picture, and the sound before it
   desktop::FfmpegVideoBackend backend(options);
   auto stream = backend.open_url(test_clip({.name = "tone.mp4", .seconds = 1, .sound = true}));
   stream->set_track_audio(0, mute, volume);
   desktop::wait_until_prerolled(*stream);
   const auto from = disk.size();
   stream->advance(0);  // frame 0: the sound starts
-  for (int i = 0; i < 5; ++i) stream->advance(1.0 / 60);
-  disk.wait_for(from, 48000 / 2);
+  for (int i = 0; i < 20; ++i) stream->advance(1.0 / 60);
+  disk.wait_for(from, 48000);  // a second of device time: all that sound has been mixed
   stream.reset();
   return peak(disk.samples());
 }

@@ -19,7 +19,7 @@ struct ClipSpec {
   bool sound = false;       // a 440 Hz tone on audio track 0
   bool picture = true;      // false: a sound-only file
   bool index_first = true;  // the MP4 index before the media, as clips are shipped
-  std::string extra;        // more encoder options
+  std::string extra = {};   // more encoder options
 };
 
 // The path of the clip, made the first time it is asked for in this process.
