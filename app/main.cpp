@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "packs/make_packs_command.h"
 #include "sim/sim_command.h"
 
 namespace {
@@ -42,6 +43,7 @@ void print_help(std::ostream& out) {
          "  sim ...     run the game headless from a script and print a trace\n"
          "              (glimmerfen sim --help for its options)\n"
          "  play        the window build (coming)\n"
+         "  make-packs CONTENT OUT   the level packs and their catalog from a content folder\n"
          "  help        this text\n";
 }
 
@@ -79,6 +81,7 @@ int main(int argc, char** argv) {
   if (args.empty()) return run_demo();
   std::string_view command = args.front();
   if (command == "sim") return sim::run_sim_command(std::span(args).subspan(1));
+  if (command == "make-packs") return packs::run_make_packs_command(std::span(args).subspan(1));
   if (command == "play") {
     std::cout << "glimmerfen play: the window build (SDL2 + FFmpeg) is coming. Until then, try\n"
                  "'glimmerfen' for a demo or 'glimmerfen sim --help' for the simulator.\n";

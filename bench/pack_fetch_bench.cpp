@@ -1,6 +1,12 @@
-// Fetching a 50 MB pack over loopback HTTP: the desktop pack delivery against the `curl`
-// command fetching the same file from the same server in the same run, and the time the
-// delivery spends verifying and unpacking the pack against the time it spends downloading.
+// Fetching a 50 MB pack over loopback HTTP, against three yardsticks on the same file from
+// the same server in the same run:
+//   - BM_PackFetchVsCurl: the `curl` command's transfer, and the time the delivery spends
+//     verifying and unpacking the pack against the time it spends downloading;
+//   - BM_PackFetchVsLibcurl: libcurl in this process, with the delivery's buffer size, on a
+//     connection a first request opened (as the delivery's archive transfer follows its
+//     catalog request), writing the body into a file with write(2);
+//   - BM_PackInstallVsCurlPipeline: the whole install (download, SHA-256, unpack) against
+//     `curl URL | tee FILE | sha256sum` and then `unzip FILE`, as a shell does it.
 //
 // Each run makes rounds of one curl fetch and one delivery fetch (a fresh store and a new
 // delivery each time), after a warm-up round, and reports the medians. curl's figure is its
@@ -8,6 +14,8 @@
 // archive's transfer; neither counts the process start or the catalog.
 
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <fcntl.h>
 #include <httplib.h>
 #include <stdlib.h>
 #include <zip.h>
@@ -25,6 +33,7 @@
 #include <vector>
 
 #include "backends/desktop/packs/desktop_pack_delivery.h"
+#include "backends/desktop/packs/http_source.h"
 #include "backends/desktop/packs/sha256.h"
 
 namespace {
@@ -34,6 +43,8 @@ namespace fs = std::filesystem;
 constexpr int kClips = 5;
 constexpr std::size_t kClipBytes = 10u << 20;  // 5 clips of 10 MiB: a 50 MiB archive
 constexpr int kRounds = 3;
+// The two transfers are close, so more rounds, to keep a busy machine's noise out.
+constexpr int kLibcurlRounds = 9;
 constexpr double kMegabyte = 1e6;
 
 // Bytes that do not compress, as encoded media do not.
@@ -229,5 +240,144 @@ void BM_PackFetchVsCurl(benchmark::State& state) {
   state.counters["archive_mb"] = bytes / kMegabyte;
 }
 BENCHMARK(BM_PackFetchVsCurl)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+extern "C" size_t write_to_fd(char* data, size_t size, size_t count, void* user) {
+  const int fd = *static_cast<int*>(user);
+  std::size_t left = size * count;
+  while (left > 0) {
+    const ssize_t put = ::write(fd, data, left);
+    if (put <= 0) return 0;
+    data += put;
+    left -= static_cast<std::size_t>(put);
+  }
+  return size * count;
+}
+
+extern "C" size_t discard(char*, size_t size, size_t count, void*) {
+  return size * count;
+}
+
+// libcurl's transfer time for the archive into a file, or a negative number on failure.
+double libcurl_seconds(const Setup& s) {
+  const fs::path out = s.folder / "libcurl.out";
+  CURL* easy = curl_easy_init();
+  if (!easy) return -1;
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, engine::desktop::HttpSource::kBufferBytes);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  // The first request opens the connection that the timed one reuses.
+  curl_easy_setopt(easy, CURLOPT_URL, (s.url() + "/catalog.json").c_str());
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
+  bool ok = curl_easy_perform(easy) == CURLE_OK;
+
+  int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  curl_easy_setopt(easy, CURLOPT_URL, (s.url() + "/set2.zip").c_str());
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write_to_fd);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &fd);
+  const auto start = Clock::now();
+  ok = ok && fd >= 0 && curl_easy_perform(easy) == CURLE_OK;
+  const double seconds = seconds_since(start);
+  curl_off_t bytes = 0;
+  curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &bytes);
+  curl_easy_cleanup(easy);
+  if (fd >= 0) ::close(fd);
+  std::error_code ec;
+  fs::remove(out, ec);
+  if (!ok || bytes != static_cast<curl_off_t>(s.archive.size())) return -1;
+  return seconds;
+}
+
+// The shell pipeline's time to download, hash and unpack the archive, or a negative number.
+double pipeline_seconds(const Setup& s) {
+  const fs::path file = s.folder / "pipeline.zip";
+  const fs::path folder = s.folder / "pipeline";
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  const std::string command = "curl --silent --show-error '" + s.url() + "/set2.zip' | tee '" +
+                              file.string() + "' | sha256sum >/dev/null && unzip -q -o '" +
+                              file.string() + "' -d '" + folder.string() + "'";
+  const auto start = Clock::now();
+  const int status = std::system(command.c_str());
+  const double seconds = seconds_since(start);
+  const bool whole = fs::exists(folder / "manifest.json", ec);
+  fs::remove(file, ec);
+  fs::remove_all(folder, ec);
+  if (status != 0 || !whole) return -1;
+  return seconds;
+}
+
+void BM_PackFetchVsLibcurl(benchmark::State& state) {
+  Setup& s = setup();
+  if (!s.error.empty()) {
+    state.SkipWithError(s.error.c_str());
+    return;
+  }
+  std::vector<double> libcurl, download;
+  for (auto _ : state) {
+    for (int round = 0; round <= kLibcurlRounds; ++round) {
+      const double by_libcurl = libcurl_seconds(s);
+      const auto by_delivery = delivery_fetch(s);
+      if (by_libcurl <= 0) {
+        state.SkipWithError("libcurl did not fetch the archive");
+        return;
+      }
+      if (!by_delivery) {
+        state.SkipWithError("the delivery did not fetch the pack");
+        return;
+      }
+      if (round == 0) continue;  // warm-up
+      libcurl.push_back(by_libcurl);
+      download.push_back(by_delivery->download_seconds);
+    }
+  }
+  const double bytes = static_cast<double>(s.archive.size());
+  state.counters["fetch_vs_libcurl"] = median(libcurl) / median(download);
+  state.counters["libcurl_mb_per_s"] = bytes / median(libcurl) / kMegabyte;
+  state.counters["fetch_mb_per_s"] = bytes / median(download) / kMegabyte;
+}
+BENCHMARK(BM_PackFetchVsLibcurl)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PackInstallVsCurlPipeline(benchmark::State& state) {
+  Setup& s = setup();
+  if (!s.error.empty()) {
+    state.SkipWithError(s.error.c_str());
+    return;
+  }
+  std::vector<double> pipeline, install;
+  for (auto _ : state) {
+    for (int round = 0; round <= kRounds; ++round) {
+      const double by_pipeline = pipeline_seconds(s);
+      const auto by_delivery = delivery_fetch(s);
+      if (by_pipeline <= 0) {
+        state.SkipWithError("the curl | sha256sum, unzip pipeline failed (curl, unzip?)");
+        return;
+      }
+      if (!by_delivery) {
+        state.SkipWithError("the delivery did not fetch the pack");
+        return;
+      }
+      if (round == 0) continue;  // warm-up
+      pipeline.push_back(by_pipeline);
+      install.push_back(by_delivery->download_seconds + by_delivery->verify_seconds +
+                        by_delivery->unpack_seconds);
+    }
+  }
+  state.counters["install_vs_pipeline"] = median(pipeline) / median(install);
+  state.counters["pipeline_s"] = median(pipeline);
+  state.counters["install_s"] = median(install);
+}
+BENCHMARK(BM_PackInstallVsCurlPipeline)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

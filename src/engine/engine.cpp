@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "engine/media/media_system.h"
+#include "engine/platform/null_platform.h"
 #include "engine/ui/ui_system.h"
 
 namespace engine {
 
 Engine::Engine(Platform platform, std::unique_ptr<Clock> clock, std::uint64_t seed)
     : platform_(std::move(platform)),
+      null_seams_(fill_empty_seams(platform_)),
       clock_(std::move(clock)),
       random_(seed),
       tasks_(log_),
@@ -57,10 +59,10 @@ void Engine::step() {
   // 8. Advance media: frame indexes, loop-point notifications, audio ends; then let the
   //    pack delivery move its requests on.
   media_->advance(time_, delta_);
-  if (platform_.packs) platform_.packs->poll(time_);
+  platform_.packs->poll(time_);
 
   // 9. Advance tweens; completion actions run here.
-  if (platform_.tweener) platform_.tweener->advance(delta_);
+  platform_.tweener->advance(delta_);
 
   // 10. Free what was destroyed this frame. This comes last so that code that destroyed
   //     an object (even its own) could finish running on it.

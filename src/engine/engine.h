@@ -28,6 +28,8 @@ class MediaSystem;
 
 class Engine {
  public:
+  // Seams the platform leaves empty are filled with the engine's null implementations
+  // (engine/platform/null_platform.h), so every seam is always there.
   explicit Engine(Platform platform, std::unique_ptr<Clock> clock = std::make_unique<FixedClock>(),
                   std::uint64_t seed = 0);
   ~Engine();
@@ -65,6 +67,8 @@ class Engine {
 
   // --- Services -----------------------------------------------------------------------
   Platform& platform() { return platform_; }
+  // The seams the engine filled with its null implementations, by name.
+  const std::vector<std::string>& null_seams() const { return null_seams_; }
   PreferenceStore& preferences() { return *platform_.preferences; }
   Log& logger() { return log_; }
   void log(std::string_view line) { log_.write(line); }
@@ -125,6 +129,7 @@ class Engine {
   void compact_updates();
 
   Platform platform_;
+  std::vector<std::string> null_seams_;
   std::unique_ptr<Clock> clock_;
   Log log_;
   Random random_;

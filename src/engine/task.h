@@ -10,6 +10,11 @@
 //   }
 //   start_task(intro());                   // the first step runs at once
 //
+// A wait that needs an object names it: `co_await until(cond).needs(player, "the intro
+// player")`. When the handle is empty as the wait begins, or empties before it ends, the
+// task ends there with the log line "task ended: the intro player is gone" (the condition
+// is not called again), so code after the wait may use the object without a check.
+//
 // A `Task` is move-only and owns its coroutine frame until a component adopts it with
 // `start_task`; from then on the engine's scheduler owns it, and ending the task (its
 // object deactivated or destroyed, `stop_task`) destroys the frame. A frame is never
@@ -19,7 +24,10 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <string>
 #include <utility>
+
+#include "engine/object.h"
 
 namespace engine {
 
@@ -39,6 +47,8 @@ struct TaskWait {
   Kind kind = Kind::None;
   double seconds = 0;
   std::function<bool()> condition;
+  std::function<bool()> present;  // when set: false once what the wait needs is gone
+  std::string needed;             // names it in the log line
 };
 
 class [[nodiscard]] Task {
@@ -104,8 +114,18 @@ class [[nodiscard]] Task {
 namespace detail {
 void set_wait(TaskRecord* record, TaskWait wait);
 
-struct WaitAwaiter {
+// Discarding one (`seconds(5);` without `co_await`) would wait for nothing.
+struct [[nodiscard]] WaitAwaiter {
   TaskWait wait;
+
+  // The wait ends its task with a log line naming `what` once `subject` is empty.
+  template <typename T>
+  [[nodiscard]] WaitAwaiter needs(const Ref<T>& subject, std::string what) && {
+    wait.present = [subject] { return static_cast<bool>(subject); };
+    wait.needed = std::move(what);
+    return std::move(*this);
+  }
+
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<Task::promise_type> h) {
     set_wait(h.promise().record, std::move(wait));
@@ -115,20 +135,20 @@ struct WaitAwaiter {
 }  // namespace detail
 
 // Resumes in the first frame whose time is at least now + s.
-inline detail::WaitAwaiter seconds(double s) {
-  return {{TaskWait::Kind::Seconds, s, {}}};
+[[nodiscard]] inline detail::WaitAwaiter seconds(double s) {
+  return {{TaskWait::Kind::Seconds, s, {}, {}, {}}};
 }
 // Resumes in the next frame.
-inline detail::WaitAwaiter next_frame() {
-  return {{TaskWait::Kind::NextFrame, 0, {}}};
+[[nodiscard]] inline detail::WaitAwaiter next_frame() {
+  return {{TaskWait::Kind::NextFrame, 0, {}, {}, {}}};
 }
 // Resumes in the first later frame in which `condition` holds.
-inline detail::WaitAwaiter until(std::function<bool()> condition) {
-  return {{TaskWait::Kind::Until, 0, std::move(condition)}};
+[[nodiscard]] inline detail::WaitAwaiter until(std::function<bool()> condition) {
+  return {{TaskWait::Kind::Until, 0, std::move(condition), {}, {}}};
 }
 // Resumes in the first later frame in which `condition` no longer holds.
-inline detail::WaitAwaiter wait_while(std::function<bool()> condition) {
-  return {{TaskWait::Kind::While, 0, std::move(condition)}};
+[[nodiscard]] inline detail::WaitAwaiter wait_while(std::function<bool()> condition) {
+  return {{TaskWait::Kind::While, 0, std::move(condition), {}, {}}};
 }
 
 }  // namespace engine

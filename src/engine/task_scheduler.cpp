@@ -88,6 +88,7 @@ void TaskScheduler::step(std::uint32_t slot, double now) {
     return;
   }
 
+  if (ends_for_missing(slot)) return;
   ++rec.wait_id;
   if (rec.wait.kind == TaskWait::Kind::Seconds) {
     timers_.push({now + rec.wait.seconds, timer_order_++, slot, rec.wait_id});
@@ -95,6 +96,14 @@ void TaskScheduler::step(std::uint32_t slot, double now) {
     // Frame and condition waits (and any foreign awaitable) are looked at from next frame.
     incoming_.push_back({slot, rec.wait_id});
   }
+}
+
+bool TaskScheduler::ends_for_missing(std::uint32_t slot) {
+  TaskRecord& rec = *records_[slot];
+  if (!rec.wait.present || rec.wait.present()) return false;
+  log_.write("task ended: " + rec.wait.needed + " is gone");
+  finish(slot);
+  return true;
 }
 
 void TaskScheduler::finish(std::uint32_t slot) {
@@ -131,7 +140,7 @@ void TaskScheduler::resume_ready(double now) {
     }
     if (top.order >= frame_first_order_ || top.due > now + kTimeEpsilon) break;
     timers_.pop();
-    step(top.slot, now);
+    if (!ends_for_missing(top.slot)) step(top.slot, now);
   }
 
   // Frame and condition waits begun in earlier frames, in the order they began.
@@ -140,6 +149,7 @@ void TaskScheduler::resume_ready(double now) {
     FrameEntry entry = frame_list_[i];
     TaskRecord& rec = *records_[entry.slot];
     if (!rec.in_use || rec.wait_id != entry.wait_id) continue;
+    if (ends_for_missing(entry.slot)) continue;
     bool ready = true;
     switch (rec.wait.kind) {
       case TaskWait::Kind::Until:

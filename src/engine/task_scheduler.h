@@ -69,6 +69,8 @@ class TaskScheduler {
   const TaskRecord* lookup(TaskHandle handle) const;
   // Resumes one task for one step and files it under its next wait, or ends it.
   void step(std::uint32_t slot, double now);
+  // Ends a task whose wait needs an object that is gone, with a log line; false otherwise.
+  bool ends_for_missing(std::uint32_t slot);
   void finish(std::uint32_t slot);
 
   Log& log_;

@@ -154,17 +154,18 @@ TEST_F(MediaTest, PlayOnADisabledPlayerDoesNothing) {
   EXPECT_TRUE(recorder.events.empty());
 }
 
-TEST(VideoPlayerWithoutBackend, PlayLogsAndDoesNothing) {
+TEST(VideoPlayerWithoutBackend, PlaysOnTheEnginesNullDecoderWhichSaysWhyNoFrameComes) {
   std::vector<std::string> lines;
   Engine engine{Platform{}};
   engine.logger().add_listener([&](std::string_view line) { lines.emplace_back(line); });
   auto& player = engine.create_object("player").add_component<VideoPlayer>();
   player.clip = std::make_shared<VideoClip>(VideoClip{"intro", 30, 60, {}});
   player.play();
-  engine.step();
-  EXPECT_FALSE(player.is_playing());
+  for (int i = 0; i < 10; ++i) engine.step();
+  EXPECT_EQ(player.frame(), -1);
+  EXPECT_DOUBLE_EQ(player.length(), 2.0);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("no video backend"), std::string::npos);
+  EXPECT_NE(lines[0].find("clip 'intro': this build has no video decoder"), std::string::npos);
 }
 
 TEST_F(MediaTest, ClipLengthIsKnownBeforePlay) {

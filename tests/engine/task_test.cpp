@@ -211,5 +211,138 @@ TEST_F(Tasks, AnExceptionEndsTheTaskWithALogLine) {
   EXPECT_EQ(engine.tasks().size(), 0u);
 }
 
+// --- Nested tasks ---------------------------------------------------------------------
+
+struct Guard {
+  std::vector<std::string>* out;
+  const char* name;
+  ~Guard() { out->push_back(std::string(name) + " gone"); }
+};
+
+TEST_F(Tasks, DestroyingTheObjectWhileANestedTaskWaitsEndsBothFrames) {
+  auto inner = [](std::vector<std::string>& out) -> Task {
+    Guard guard{&out, "inner"};
+    co_await seconds(1);
+    out.push_back("inner resumed");
+  };
+  host.start_task([](auto inner, std::vector<std::string>& out) -> Task {
+    Guard guard{&out, "outer"};
+    co_await inner(out);
+    out.push_back("outer resumed");
+  }(inner, steps));
+  engine.step();
+  host.game_object().destroy();
+  // The innermost frame goes first, with the outer frame that holds it.
+  EXPECT_THAT(steps, ElementsAre("inner gone", "outer gone"));
+  run_for(2);
+  EXPECT_THAT(steps, ElementsAre("inner gone", "outer gone"));
+  EXPECT_EQ(engine.tasks().size(), 0u);
+}
+
+TEST_F(Tasks, AnExceptionInANestedTaskReachesTheAwaitingTask) {
+  auto inner = []() -> Task {
+    co_await next_frame();
+    throw std::runtime_error("inner failed");
+  };
+  host.start_task([](auto inner, std::vector<std::string>& out) -> Task {
+    try {
+      co_await inner();
+    } catch (const std::runtime_error& e) {
+      out.push_back(std::string("caught ") + e.what());
+    }
+    co_await next_frame();
+    out.push_back("went on");
+  }(inner, steps));
+  frames(2);
+  EXPECT_THAT(steps, ElementsAre("caught inner failed", "went on"));
+  EXPECT_EQ(engine.tasks().size(), 0u);
+}
+
+TEST_F(Tasks, AnExceptionNotCaughtAboveANestedTaskEndsTheTaskWithALogLine) {
+  std::vector<std::string> lines;
+  engine.logger().add_listener([&](std::string_view l) { lines.emplace_back(l); });
+  auto inner = []() -> Task {
+    co_await next_frame();
+    throw std::runtime_error("inner failed");
+  };
+  host.start_task([](auto inner, std::vector<std::string>& out) -> Task {
+    Guard guard{&out, "outer"};
+    co_await inner();
+    out.push_back("never");
+  }(inner, steps));
+  frames(2);
+  EXPECT_THAT(steps, ElementsAre("outer gone"));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(lines[0], ::testing::HasSubstr("inner failed"));
+  EXPECT_EQ(engine.tasks().size(), 0u);
+}
+
+// --- Waits that need an object ----------------------------------------------------------
+
+struct Needed : Component {
+  bool ready = false;
+};
+
+class NeedingTasks : public Tasks {
+ protected:
+  NeedingTasks() {
+    engine.logger().add_listener([this](std::string_view l) { lines.emplace_back(l); });
+  }
+  std::vector<std::string> lines;
+  GameObject& slot = engine.create_object("slot");
+};
+
+TEST_F(NeedingTasks, TheWaitEndsWhenItsObjectGoes) {
+  Ref<Needed> needed(slot.add_component<Needed>());
+  host.start_task([](Ref<Needed> needed, std::vector<std::string>& out) -> Task {
+    co_await until([&] { return needed->ready; }).needs(needed, "the needed part of 'slot'");
+    out.push_back("never");
+  }(needed, steps));
+  frames(2);
+  needed->destroy();  // its object lives on
+  engine.step();
+  EXPECT_TRUE(steps.empty());
+  EXPECT_THAT(lines, ElementsAre("task ended: the needed part of 'slot' is gone"));
+  EXPECT_EQ(engine.tasks().size(), 0u);
+}
+
+TEST_F(NeedingTasks, AWaitOnAnEmptyHandleEndsTheTaskAtOnce) {
+  Ref<Needed> none(slot.get_component<Needed>());
+  host.start_task([](Ref<Needed> needed, std::vector<std::string>& out) -> Task {
+    out.push_back("before");
+    co_await seconds(1).needs(needed, "the needed part of 'slot'");
+    out.push_back("never");
+  }(none, steps));
+  EXPECT_THAT(steps, ElementsAre("before"));
+  EXPECT_THAT(lines, ElementsAre("task ended: the needed part of 'slot' is gone"));
+  EXPECT_EQ(engine.tasks().size(), 0u);
+}
+
+TEST_F(NeedingTasks, ATimerWaitChecksItsObjectWhenDue) {
+  Ref<Needed> needed(slot.add_component<Needed>());
+  host.start_task([](Ref<Needed> needed, std::vector<std::string>& out) -> Task {
+    co_await seconds(0.5).needs(needed, "the needed part of 'slot'");
+    out.push_back("resumed");
+  }(needed, steps));
+  engine.step();
+  slot.destroy();
+  run_for(1);
+  EXPECT_TRUE(steps.empty());
+  EXPECT_THAT(lines, ElementsAre("task ended: the needed part of 'slot' is gone"));
+}
+
+TEST_F(NeedingTasks, APresentObjectLetsTheWaitEndAsUsual) {
+  Ref<Needed> needed(slot.add_component<Needed>());
+  host.start_task([](Ref<Needed> needed, std::vector<std::string>& out) -> Task {
+    co_await until([&] { return needed->ready; }).needs(needed, "the needed part");
+    out.push_back("ready");
+  }(needed, steps));
+  frames(2);
+  needed->ready = true;
+  engine.step();
+  EXPECT_THAT(steps, ElementsAre("ready"));
+  EXPECT_TRUE(lines.empty());
+}
+
 }  // namespace
 }  // namespace engine::testing

@@ -249,6 +249,35 @@ TEST_F(Connectivity, AWatchLeftForTheMapDoesNotFollowTheLevelPickedThere) {
   EXPECT_EQ(level_starts(), 1);
 }
 
+TEST_F(Connectivity, PicksFromTheMapWhileOfflineLeaveOneStartsTasks) {
+  launch_waiting(3, 1, Reachability::None);
+  ASSERT_TRUE(lost_form());
+  run_for(2);
+  const std::size_t one_start = gm().running_task_count();
+  const std::size_t its_group = gm().start_task_count();
+  ASSERT_GT(its_group, 0u);
+  for (int pick = 0; pick < 6; ++pick) {
+    tap("maincanvas/nointernetpopup/panel/home");
+    ASSERT_TRUE(active("levelselector")) << pick;
+    EXPECT_EQ(gm().start_task_count(), 0u) << "the way home stops the start";
+    pick_on_map(3);
+    run_for(2);
+    ASSERT_TRUE(lost_form()) << pick;
+  }
+  EXPECT_EQ(gm().running_task_count(), one_start);
+  EXPECT_EQ(gm().start_task_count(), its_group);
+  // The connection going and coming swaps the popups in the same tasks.
+  for (int round = 0; round < 3; ++round) {
+    set_net(Reachability::LocalNetwork);
+    set_net(Reachability::None);
+  }
+  EXPECT_TRUE(lost_form());
+  EXPECT_LE(gm().start_task_count(), its_group + 1);  // and the one wait for the pack
+  set_net(Reachability::LocalNetwork);
+  ASSERT_TRUE(wait_for_start());
+  EXPECT_EQ(level_starts(), 1);
+}
+
 TEST_F(Connectivity, APackThatArrivesAsTheConnectionGoesLeavesNoPopupOverTheLevel) {
   launch_waiting(3);
   ASSERT_TRUE(wait_for_downloader_at(3));

@@ -29,16 +29,11 @@ void VideoPlayer::play() {
     log("video player '" + game_object().path() + "': no url to play");
     return;
   }
-  VideoBackend* backend = engine().platform().video.get();
-  if (!backend) {
-    log("video player '" + game_object().path() + "': no video backend, cannot play " +
-        describe_source());
-    return;
-  }
+  VideoBackend& backend = *engine().platform().video;
 
   if (stream_ && stream_matches_source()) {
     stream_->restart();  // free for a stream still at its start (prerolled)
-  } else if (!open_stream(*backend)) {
+  } else if (!open_stream(backend)) {
     return;
   }
   error_reported_ = false;

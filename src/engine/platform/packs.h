@@ -56,6 +56,7 @@ class PackRequest {
 class PackDelivery {
  public:
   virtual ~PackDelivery() = default;
+  // Never null: a retrieval that cannot even begin is a request done with its error.
   virtual std::shared_ptr<PackRequest> retrieve(std::string_view name) = 0;
   // Called once a frame on the main thread (by the engine's media phase) so that the
   // delivery can move requests on without threads of its own where it has none.

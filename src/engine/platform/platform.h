@@ -1,7 +1,8 @@
 #pragma once
 
-// The platform seams a backend supplies to the engine. Each backend fills every member;
-// the engine owns them for its lifetime.
+// The platform seams a backend supplies to the engine; the engine owns them for its
+// lifetime. A member left empty is filled by the engine with its null implementation
+// (null_platform.h), so code that reaches a seam through the engine never checks for one.
 
 #include <memory>
 

@@ -14,7 +14,6 @@ namespace engine {
 
 Vec2 screen_size(Engine& engine) {
   const auto& device = engine.platform().device;
-  if (!device) return {0, 0};
   return {static_cast<float>(std::max(device->screen_width(), 0)),
           static_cast<float>(std::max(device->screen_height(), 0))};
 }

@@ -35,14 +35,6 @@ Rect RectLayout::screen() const {
   return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
 }
 
-const Canvas* root_canvas_of(const GameObject& object) {
-  const Canvas* root = nullptr;
-  for (const GameObject* o = &object; o; o = o->parent()) {
-    if (const Canvas* canvas = enabled_canvas(*o)) root = canvas;
-  }
-  return root;
-}
-
 RectLayout canvas_layout(const Canvas& canvas) {
   Vec2 screen = screen_size(canvas.engine());
   float s = canvas.scale_factor();

@@ -33,10 +33,6 @@ struct RectLayout {
   }
 };
 
-// The canvas whose rectangle `object` is laid out in: the outermost enabled Canvas on
-// it or its ancestors. Null when there is none.
-const Canvas* root_canvas_of(const GameObject& object);
-
 // The layout of a root canvas' object, of a child given its parent's layout, and of any
 // object under a canvas (nullopt when not under one).
 RectLayout canvas_layout(const Canvas& canvas);

@@ -161,16 +161,11 @@ void UiSystem::dispatch(const PointerEvent& event) {
 }
 
 bool UiSystem::multi_touch() const {
-  const Device* device = engine_.platform().device.get();
-  return device ? device->multi_touch() : multi_touch_;
+  return engine_.platform().device->multi_touch();
 }
 
 void UiSystem::set_multi_touch(bool on) {
-  if (Device* device = engine_.platform().device.get()) {
-    device->set_multi_touch(on);
-  } else {
-    multi_touch_ = on;
-  }
+  engine_.platform().device->set_multi_touch(on);
 }
 
 // --- Canvas registry ---------------------------------------------------------------------
@@ -186,11 +181,6 @@ void UiSystem::add_canvas(Canvas& canvas) {
 void UiSystem::remove_canvas(Canvas& canvas) {
   std::erase_if(canvases_, [&](const Ref<Canvas>& ref) { return !ref || ref.get() == &canvas; });
   engine_.note_layout_change();
-}
-
-std::size_t UiSystem::canvas_count() const {
-  return static_cast<std::size_t>(
-      std::count_if(canvases_.begin(), canvases_.end(), [](const auto& ref) { return bool(ref); }));
 }
 
 }  // namespace engine

@@ -66,13 +66,11 @@ class UiSystem {
   // --- Canvas registry (called by Canvas) ---------------------------------------------
   void add_canvas(Canvas& canvas);
   void remove_canvas(Canvas& canvas);
-  std::size_t canvas_count() const;
 
  private:
   static void deliver_click(GameObject& receiver);
 
   Engine& engine_;
-  bool multi_touch_ = true;
   // The draw list and what it was built from.
   mutable std::vector<UiDrawItem> draw_items_;
   mutable bool draw_items_built_ = false;

@@ -118,15 +118,9 @@ engine::Task bundelautodownload::DownloadBundle(std::string bundleName) {
 
 engine::Task bundelautodownload::download(std::string bundleName) {
   log(pack_line(bundleName, 7));
-  auto* delivery = engine().platform().packs.get();
-  std::shared_ptr<engine::PackRequest> request =
-      delivery ? delivery->retrieve(bundleName) : nullptr;
+  std::shared_ptr<engine::PackRequest> request = engine().platform().packs->retrieve(bundleName);
   if (auto* gm = Datamanager::gm.get()) gm->bundleRequest = request;
   log(pack_line(bundleName, 8));
-  if (!request) {
-    log("bundelautodownload: no pack delivery service; \"" + bundleName + "\" cannot be fetched");
-    co_return;
-  }
   co_await engine::until([&request] { return request->done(); });
   log(pack_line(bundleName, 9));
 

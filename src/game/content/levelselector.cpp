@@ -125,8 +125,7 @@ void levelselector::place_character() {
     draw_above(entry(bridge, n - 2));
     point = entry(posBridge, n - 2);
   }
-  auto* tweener = engine().platform().tweener.get();
-  if (point && tweener) tweener->move_onto(*Girl, *point, kPlaceMoveSeconds);
+  if (point) engine().platform().tweener->move_onto(*Girl, *point, kPlaceMoveSeconds);
 }
 
 // [SECTION] Choosing a level -----------------------------------------------------------
@@ -151,9 +150,8 @@ void levelselector::levelbtnclick(std::int32_t levelnumber) {
             entry(Playertarget, k)};
   }
   auto& prefs = engine().preferences();
-  auto* tweener = engine().platform().tweener.get();
   const bool first_walk =
-      Girl && walk.start && walk.end && tweener &&
+      Girl && walk.start && walk.end &&
       squared_distance(Girl->world_position(), walk.start->world_position()) < kSamePlaceSquared &&
       !prefs.has(key) && levelnumber == Datamanager::Highestlevel;
 
@@ -164,10 +162,10 @@ void levelselector::levelbtnclick(std::int32_t levelnumber) {
     draw_above(walk.above);
     if (auto* animator = animator_of(Girl)) animator->play(walk.state);
     if (walk.mirrored) Girl->transform().local_scale = {-1, 1, 1};
-    tweener->move_to(*Girl, walk.end->world_position(), kWalkSeconds,
-                     [self = engine::Ref<levelselector>(this)] {
-                       if (self) self->complete();
-                     });
+    engine().platform().tweener->move_to(*Girl, walk.end->world_position(), kWalkSeconds,
+                                         [self = engine::Ref<levelselector>(this)] {
+                                           if (self) self->complete();
+                                         });
     start_task(loading());
     if (levelnumber == 6) log("check level6 point1 Forest to G_yard");
     if (levelnumber == 7) log("check point");
@@ -199,9 +197,8 @@ void levelselector::targetComplete() {
   if (n == 3 || n == 4) {
     log("Level 04 and Level 03");
   } else if (n == 1 || n == 2) {
-    auto* tweener = engine().platform().tweener.get();
     auto point = entry(posBridge, 1);
-    if (Girl && point && tweener) tweener->move_onto(*Girl, *point, kPlaceMoveSeconds);
+    if (Girl && point) engine().platform().tweener->move_onto(*Girl, *point, kPlaceMoveSeconds);
   }
 }
 

@@ -39,7 +39,7 @@ void gamemanager::start() {
   partno = Datamanager::Currentpart;
 
   auto& platform = engine().platform();
-  if (platform.device) platform.device->set_sleep_timeout(engine::kSleepNever);
+  platform.device->set_sleep_timeout(engine::kSleepNever);
 
   if (part) {
     set_active(part->succes2, false);
@@ -50,7 +50,7 @@ void gamemanager::start() {
   totallevels = 20;
 
   // Tall phones fit the reference width; squarer screens (tablets) fit its height.
-  if (platform.device && platform.device->screen_width() != 0) {
+  if (platform.device->screen_width() != 0) {
     double ratio = std::fabs(static_cast<double>(platform.device->screen_height()) /
                              static_cast<double>(platform.device->screen_width()));
     float match = ratio <= 1.5 ? 1.0f : 0.0f;
@@ -114,14 +114,16 @@ void gamemanager::starttailend() {
 
 engine::Task gamemanager::waitfortailend() {
   co_await engine::seconds(1);
-  auto* player = tailendvideo ? tailendvideo->get_component<engine::VideoPlayer>() : nullptr;
-  if (!player) co_return;
+  engine::Ref<engine::VideoPlayer> player(
+      tailendvideo ? tailendvideo->get_component<engine::VideoPlayer>() : nullptr);
+  const char* what = "the tail-end video player";
+  if (!player) co_await engine::next_frame().needs(player, what);  // ends here, with a line
   player->play();
   // A clip that cannot be decoded never shows a picture; rather than leave the player on
   // the loading bar for good, the game ends once the clip would have been over.
-  auto showing = [player] { return player->frame() >= 0 && player->frame() <= 10; };
+  auto showing = [&player] { return player->frame() >= 0 && player->frame() <= 10; };
   double give_up = time() + player->length() + kTailEndGrace;
-  co_await engine::until([&] { return showing() || time() >= give_up; });
+  co_await engine::until([&] { return showing() || time() >= give_up; }).needs(player, what);
   if (!showing()) {
     log("tail end: the tail-end video shows no picture; ending the game");
     set_active(lodingbar, false);

@@ -14,6 +14,7 @@
 #include "engine/media/assets.h"
 #include "engine/media/render_texture.h"
 #include "engine/platform/packs.h"
+#include "engine/task_group.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
@@ -88,19 +89,33 @@ class gamemanager final : public engine::Component {
   void updatedata();
   void reloadlevelonwrong();
   // Ends every start still waiting for its pack (the player has left for the level map).
-  void supersede_starts() { ++start_serial_; }
+  void supersede_starts();
+  // Waiting tasks of the start in progress (for tools and tests).
+  std::size_t start_task_count() const { return start_tasks_.size(); }
 
  private:
   engine::Task loadlevelbundel(int start);
   engine::Task download(int start);
   engine::Task WaitForAllLoad(int start);
   engine::Task enum_downloadAndPlay();
-  engine::Task WaitForNet(int start);
-  engine::Task WaitForNetLose(int start);
+  // The delivery's retrieval of a pack fetched on this device before, and the task that
+  // files it in its slot when it arrives, whether or not its start still waits for it.
+  std::shared_ptr<engine::PackRequest> retrieve_fetched(int level);
+  engine::Task filepack(int level, std::shared_ptr<engine::PackRequest> request);
+  std::string local_pack_name_;  // the pack LocalbundleRequest retrieves
+  // The connection watch of start `start`, from a connection that is there (`online`) or
+  // not; its turns wait for the connection to go and to return.
+  engine::Task connectionwatch(int start, bool online);
+  engine::Task WaitForNet(int start, bool& go_on);
+  engine::Task WaitForNetLose(int start, bool& go_on);
   // The connection watch of start `start` goes on while this holds (see
   // gamemanager_connectivity.cpp).
   bool wait_guard(int start) const;
   void show_lost_connection();
+  // Every waiting task of the start in progress; stopped when a later start or the way
+  // home supersedes it. The serial stays as a second guard for code that outlives a task.
+  engine::TaskGroup start_tasks_{*this};
+  engine::TaskHandle all_load_;  // the start's WaitForAllLoad, once started
   int start_serial_ = 0;
 
  protected:

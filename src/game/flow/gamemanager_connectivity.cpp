@@ -1,8 +1,8 @@
 // The connection watch while a level waits for the background downloader: the downloading
-// popup and the no-connection popup swap as the connection goes and comes. The two tasks
-// hand over to each other until the pack has arrived, the player has opened the level map
-// or the settings screen, the downloader has moved to another level, or a later start
-// has taken over.
+// popup and the no-connection popup swap as the connection goes and comes. One task per
+// start takes turns waiting for the connection to go and to return, until the pack has
+// arrived, the player has opened the level map or the settings screen, the downloader has
+// moved to another level, or a later start has taken over (which also stops the task).
 
 #include "game/flow/gamemanager.h"
 #include "game/flow/no_internet.h"
@@ -11,8 +11,7 @@
 namespace game {
 
 bool gamemanager::checkinternetconnection() {
-  auto* network = engine().platform().network.get();
-  return network && network->reachability() != engine::Reachability::None;
+  return engine().platform().network->reachability() != engine::Reachability::None;
 }
 
 void gamemanager::shownointerntpopup(bool state) {
@@ -34,21 +33,34 @@ void gamemanager::show_lost_connection() {
   }
 }
 
-engine::Task gamemanager::WaitForNet(int start) {
-  co_await engine::until([this] { return checkinternetconnection(); });
-  if (!wait_guard(start)) co_return;
-  if (downlodingpopup) downlodingpopup->set_active(true);
-  shownointerntpopup(false);
-  start_task(WaitForNetLose(start));
-  start_task(WaitForAllLoad(start));
+engine::Task gamemanager::connectionwatch(int start, bool online) {
+  bool go_on = true;
+  while (go_on) {
+    if (online) {
+      co_await WaitForNetLose(start, go_on);
+    } else {
+      co_await WaitForNet(start, go_on);
+    }
+    online = !online;
+  }
 }
 
-engine::Task gamemanager::WaitForNetLose(int start) {
+engine::Task gamemanager::WaitForNet(int start, bool& go_on) {
+  co_await engine::until([this] { return checkinternetconnection(); });
+  go_on = wait_guard(start);
+  if (!go_on) co_return;
+  if (downlodingpopup) downlodingpopup->set_active(true);
+  shownointerntpopup(false);
+  // One wait for the pack per start, however often the connection comes back.
+  if (!engine().tasks().running(all_load_)) all_load_ = start_tasks_.start(WaitForAllLoad(start));
+}
+
+engine::Task gamemanager::WaitForNetLose(int start, bool& go_on) {
   co_await engine::until([this] { return !checkinternetconnection(); });
-  if (!wait_guard(start)) co_return;
+  go_on = wait_guard(start);
+  if (!go_on) co_return;
   show_lost_connection();
   if (downlodingpopup) downlodingpopup->set_active(false);
-  start_task(WaitForNet(start));
 }
 
 }  // namespace game

@@ -34,6 +34,8 @@ void gamemanager::startpart() {
     log("startpart: the scene has no part controller");
     return;
   }
+  // One start at a time: whatever an earlier start still waits for is over.
+  start_tasks_.stop_all();
   int start = ++start_serial_;
   if (holds_pack(ab) && partno == 1) {
     ab->unload();  // assets already taken from it stay usable
@@ -47,13 +49,13 @@ void gamemanager::startpart() {
   part->partno = partno;
   if (levelno != 1 && partno == 1) {
     if (Datamanager::is_empty(Datamanager::Ab)) {
-      start_task(download(start));
+      start_tasks_.start(download(start));
     } else {
       ab = Datamanager::Ab;
       bundelloaded = true;
     }
   }
-  start_task(loadlevelbundel(start));
+  start_tasks_.start(loadlevelbundel(start));
 }
 
 engine::Task gamemanager::loadlevelbundel(int start) {
@@ -75,17 +77,9 @@ engine::Task gamemanager::download(int start) {
 
   if (prefs.has(key)) {
     // Fetched on this device before: the delivery service has it.
-    auto* delivery = engine().platform().packs.get();
-    if (!delivery) {
-      log("level pack \"" + key + "\": no pack delivery service; back to the level map");
-      loadhomepage();
-      co_return;
-    }
-    LocalbundleRequest = delivery->retrieve(key);
-    auto request = LocalbundleRequest;
+    auto request = retrieve_fetched(level);
     co_await engine::until([&] { return request->done(); });
     auto pack = request->pack();
-    LocalbundleRequest = nullptr;
     if (!holds_pack(pack)) {
       // The player gets the way on that a later start retries from: the level map.
       log("level pack \"" + key + "\" could not be loaded (" +
@@ -93,14 +87,10 @@ engine::Task gamemanager::download(int start) {
       if (start == start_serial_) loadhomepage();
       co_return;
     }
-    if (Datamanager::autodownload) {
-      Datamanager::autodownload->set_assetbundel_in_datamanager(bundelname + std::to_string(level),
-                                                                pack);
-    }
     // The player may have moved on to another level meanwhile: the pack waits in its slot.
     if (levelno != level) co_return;
     ab = pack;
-    start_task(enum_downloadAndPlay());
+    start_tasks_.start(enum_downloadAndPlay());
     co_return;
   }
 
@@ -111,8 +101,8 @@ engine::Task gamemanager::download(int start) {
     if (AutoDownloadLevelNo < Datamanager::Currentlevel) {
       co_await engine::until([this] { return AutoDownloadLevelNo == Datamanager::Currentlevel; });
     }
-    start_task(WaitForNetLose(start));
-    start_task(WaitForAllLoad(start));
+    start_tasks_.start(connectionwatch(start, true));
+    all_load_ = start_tasks_.start(WaitForAllLoad(start));
     co_return;
   }
   show_lost_connection();
@@ -120,7 +110,29 @@ engine::Task gamemanager::download(int start) {
   if (AutoDownloadLevelNo < Datamanager::Currentlevel) {
     co_await engine::until([this] { return AutoDownloadLevelNo == Datamanager::Currentlevel; });
   }
-  start_task(WaitForNet(start));
+  start_tasks_.start(connectionwatch(start, false));
+}
+
+std::shared_ptr<engine::PackRequest> gamemanager::retrieve_fetched(int level) {
+  const std::string key = media_names::pack_name(level);
+  // A start superseded while its pack was on the way left the retrieval running: take it
+  // over rather than ask again.
+  if (LocalbundleRequest && !LocalbundleRequest->done() && local_pack_name_ == key) {
+    return LocalbundleRequest;
+  }
+  LocalbundleRequest = engine().platform().packs->retrieve(key);
+  local_pack_name_ = key;
+  start_task(filepack(level, LocalbundleRequest));
+  return LocalbundleRequest;
+}
+
+engine::Task gamemanager::filepack(int level, std::shared_ptr<engine::PackRequest> request) {
+  co_await engine::until([&] { return request->done(); });
+  if (LocalbundleRequest == request) LocalbundleRequest = nullptr;
+  auto pack = request->pack();
+  if (!holds_pack(pack) || !Datamanager::autodownload) co_return;
+  Datamanager::autodownload->set_assetbundel_in_datamanager(bundelname + std::to_string(level),
+                                                            pack);
 }
 
 engine::Task gamemanager::WaitForAllLoad(int start) {
@@ -143,12 +155,17 @@ engine::Task gamemanager::WaitForAllLoad(int start) {
   // Given no pack, the downloader files its own finished one in the slot.
   Datamanager::retunbundel(levelno);
   ab = Datamanager::Ab;
-  start_task(enum_downloadAndPlay());
+  start_tasks_.start(enum_downloadAndPlay());
 }
 
 engine::Task gamemanager::enum_downloadAndPlay() {
   co_await engine::wait_while([this] { return !holds_pack(ab); });
   bundelloaded = true;
+}
+
+void gamemanager::supersede_starts() {
+  start_tasks_.stop_all();
+  ++start_serial_;
 }
 
 void gamemanager::changepart() {

@@ -15,12 +15,9 @@ constexpr double kBootPause = 3.0;
 
 void loadgame::start() {
   asyncOperation = nullptr;
-  if (auto& application = engine().platform().application) {
-    application->set_vsync(false);
-    application->set_target_frame_rate(kTargetFrameRate);
-  } else {
-    log("loadgame: no application seam; frame pacing left as it is");
-  }
+  auto& application = *engine().platform().application;
+  application.set_vsync(false);
+  application.set_target_frame_rate(kTargetFrameRate);
   start_task(LoadMain());
 }
 

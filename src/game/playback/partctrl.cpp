@@ -59,6 +59,11 @@ engine::VideoPlayer* slot_player(const engine::Ref<engine::GameObject>& slot) {
   return slot ? slot->get_component<engine::VideoPlayer>() : nullptr;
 }
 
+HeldPlayer hold_player(const engine::Ref<engine::GameObject>& slot) {
+  return {slot_player(slot),
+          "the video player of '" + (slot ? slot->path() : std::string("a destroyed slot")) + "'"};
+}
+
 bool has_source(const engine::VideoPlayer& player) {
   return player.source == engine::VideoSource::Url ? !player.url.empty() : player.clip != nullptr;
 }
@@ -169,9 +174,7 @@ void partctrl::fillfromstreammingasset(int i) {
   auto& self = game_object();
   if (i < 0 || static_cast<std::size_t>(i) >= self.child_count()) return;
   auto& slot = self.child(static_cast<std::size_t>(i));
-  std::string folder = engine().platform().application
-                           ? engine().platform().application->media_folder()
-                           : std::string();
+  std::string folder = engine().platform().application->media_folder();
   Url = folder + "/videos/level" + std::to_string(levelno) + "/part" + std::to_string(partno) +
         "/" + videoName + slot.name() + ".mp4";
   if (auto* player = slot.get_component<engine::VideoPlayer>()) player->url = Url;
@@ -179,10 +182,8 @@ void partctrl::fillfromstreammingasset(int i) {
 
 void partctrl::LevelProgress(const std::string& LevelNo) {
   auto& platform = engine().platform();
-  if (platform.analytics) {
-    platform.analytics->log_event("LevelNo_" + std::to_string(Datamanager::Currentlevel));
-  }
-  if (platform.attribution) platform.attribution->track_event(LevelNo, {{"Opened", ""}});
+  platform.analytics->log_event("LevelNo_" + std::to_string(Datamanager::Currentlevel));
+  platform.attribution->track_event(LevelNo, {{"Opened", ""}});
   engine().preferences().set_string(LevelNo, "Saved");
 }
 
@@ -277,12 +278,6 @@ engine::GameObject* partctrl::current_indicator() const {
     default:
       return nullptr;
   }
-}
-
-engine::GameObject* partctrl::shown_panel() const {
-  if (s2 && s2->active_in_hierarchy()) return s2.get();
-  if (s1 && s1->active_in_hierarchy()) return s1.get();
-  return nullptr;
 }
 
 }  // namespace game

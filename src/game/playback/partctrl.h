@@ -113,8 +113,9 @@ class partctrl final : public engine::Component {
   engine::Task offloadingbarwalk();
   engine::Task waitforidel(engine::Ref<engine::GameObject> idel, int part);
   engine::Task offloadingbaridel();
+  // One hand-over to `idel` from `idelvid2`; waitforidel runs them one after the other.
   engine::Task switchidelvideos(engine::Ref<engine::GameObject> idel,
-                                engine::Ref<engine::GameObject> idelvid2, int part);
+                                engine::Ref<engine::GameObject> idelvid2);
 
   // Outcomes.
   engine::Task waitforright();
@@ -150,7 +151,6 @@ class partctrl final : public engine::Component {
   // The choice count digit of the current part, '2' or '3' (anything else: no panel).
   char choice_digit() const;
   engine::GameObject* current_indicator() const;
-  engine::GameObject* shown_panel() const;
 
   // The level audio clip on the audio source has not been played yet, and the task that
   // waits to play it.
@@ -168,6 +168,20 @@ class partctrl final : public engine::Component {
 
 // A slot's video player and display image (null when the slot or the component is gone).
 engine::VideoPlayer* slot_player(const engine::Ref<engine::GameObject>& slot);
+// A slot's video player as a task holds it across its waits: a wait that `needs` it ends
+// the task with a log line naming the slot once the player is gone (or if there is none).
+struct HeldPlayer {
+  engine::Ref<engine::VideoPlayer> player;
+  std::string what;  // "the video player of 'videocanvas/partctrl/walk0'"
+  engine::VideoPlayer* operator->() const { return player.operator->(); }
+  engine::VideoPlayer* get() const { return player.get(); }
+  engine::VideoPlayer& operator*() const { return *player; }
+};
+HeldPlayer hold_player(const engine::Ref<engine::GameObject>& slot);
+template <typename Awaiter>
+auto needs(Awaiter awaiter, const HeldPlayer& held) {
+  return std::move(awaiter).needs(held.player, held.what);
+}
 engine::RawImage* slot_display(const engine::Ref<engine::GameObject>& slot);
 // Level 1 plays by file location, later levels by clip: has the player the one it needs?
 bool has_source(const engine::VideoPlayer& player);

@@ -170,9 +170,9 @@ void partctrl::schedule(const char* name, double delay, void (partctrl::*operati
 
 engine::Task partctrl::waitforright() {
   auto slot = r0;
-  auto* player = slot_player(slot);
+  auto player = hold_player(slot);
   play_slot(slot);
-  co_await engine::until([&] { return slot && first_pictures(player); });
+  co_await needs(engine::until([&] { return first_pictures(player.get()); }), player);
   if (auto* display = slot_display(slot)) display->set_enabled(true);
   set_active(idelvid, false);
   set_active(idelvid02, false);
@@ -226,9 +226,9 @@ void partctrl::changepart01() {
 
 engine::Task partctrl::waitforwrong() {
   auto slot = w0;
-  auto* player = slot_player(slot);
+  auto player = hold_player(slot);
   play_slot(slot);
-  co_await engine::until([&] { return slot && first_pictures(player); });
+  co_await needs(engine::until([&] { return first_pictures(player.get()); }), player);
   set_active(idelvid, false);
   set_active(wroung1loop, true);
   set_active(idelvid02, false);
@@ -245,10 +245,10 @@ engine::Task partctrl::waitforwrong() {
 
 engine::Task partctrl::waitforwrong2() {
   auto slot = wrong2;
-  auto* player = slot_player(slot);
+  auto player = hold_player(slot);
   play_slot(slot);
   set_active(wroung2loop, true);
-  co_await engine::until([&] { return slot && first_pictures(player); });
+  co_await needs(engine::until([&] { return first_pictures(player.get()); }), player);
   if (auto* display = slot_display(slot)) display->set_enabled(true);
   set_active(idelvid, false);
   set_active(r0, false);
@@ -287,7 +287,7 @@ void partctrl::enableloop2() {
 
 void partctrl::enablegameover() {
   if (SoundManager::instance) SoundManager::instance->playgameover();
-  if (Datamanager::isVibrate && engine().platform().device) engine().platform().device->vibrate();
+  if (Datamanager::isVibrate) engine().platform().device->vibrate();
   set_active(gameover, true);
   set_child_active(current_indicator(), 1, true);
 }

@@ -47,11 +47,10 @@ void partctrl::startpart() {
 
 engine::Task partctrl::waitforwalk() {
   auto slot = walk0;
-  auto* player = slot_player(slot);
-  if (!player) co_return;
-  co_await engine::until([&] { return slot && has_source(*player); });
+  auto player = hold_player(slot);
+  co_await needs(engine::until([&] { return has_source(*player); }), player);
   play_slot(slot);
-  co_await engine::until([&] { return picture_moving(slot ? player : nullptr); });
+  co_await needs(engine::until([&] { return picture_moving(player.get()); }), player);
   start_task(offloadingbarwalk());
   invoke("playidel", static_cast<float>(player->length()) - 1.0f, [this] { playidel(); });
 }
@@ -74,9 +73,8 @@ void partctrl::playidelvid() {
 }
 
 engine::Task partctrl::waitforidel(engine::Ref<engine::GameObject> idel, int part) {
-  auto* player = slot_player(idel);
-  if (!player) co_return;
-  co_await engine::until([&] { return idel && has_source(*player); });
+  auto player = hold_player(idel);
+  co_await needs(engine::until([&] { return has_source(*player); }), player);
   if (auto* second = slot_player(idelvid02)) {
     if (player->source == engine::VideoSource::Url) {
       second->url = player->url;
@@ -85,14 +83,29 @@ engine::Task partctrl::waitforidel(engine::Ref<engine::GameObject> idel, int par
     }
   }
   play_slot(idel);
-  co_await engine::until([&] { return picture_moving(idel ? player : nullptr); });
+  co_await needs(engine::until([&] { return picture_moving(player.get()); }), player);
   show(idelvid, true);
   enablebtns();
   set_active(idelvid02, true);
-  co_await engine::seconds(hand_over_wait(*player));
-  // A hand-over belongs to its part: a later part runs its own chain.
+  co_await needs(engine::seconds(hand_over_wait(*player)), player);
+  // A hand-over belongs to its part: a later part runs its own. The hand-overs follow each
+  // other in this task until a choice is made.
   if (part != part_serial_) co_return;
-  start_task(switchidelvideos(idelvid02, idelvid, part));
+  engine::Ref<engine::GameObject> next = idelvid02;
+  engine::Ref<engine::GameObject> from = idelvid;
+  for (;;) {
+    co_await switchidelvideos(next, from);
+    if (nofunctioncalled || part != part_serial_) co_return;
+    if (switchno < 0) {
+      set_active(idelvid, true);
+      next = idelvid;
+      from = idelvid02;
+    } else {
+      set_active(idelvid02, true);
+      next = idelvid02;
+      from = idelvid;
+    }
+  }
 }
 
 engine::Task partctrl::offloadingbaridel() {
@@ -109,27 +122,21 @@ engine::Task partctrl::offloadingbaridel() {
 }
 
 engine::Task partctrl::switchidelvideos(engine::Ref<engine::GameObject> idel,
-                                        engine::Ref<engine::GameObject> idelvid2, int part) {
-  auto* player = slot_player(idel);
-  if (!player) co_return;
+                                        engine::Ref<engine::GameObject> idelvid2) {
+  auto player = hold_player(idel);
+  if (!player.get()) {
+    co_await needs(engine::next_frame(), player);  // ends the task, naming the slot
+  }
   player->set_enabled(true);
   log("switching players");
   if (nofunctioncalled) co_return;
   switchno = -switchno;
   play_slot(idel);
-  co_await engine::until([&] { return picture_moving(idel ? player : nullptr); });
+  co_await needs(engine::until([&] { return picture_moving(player.get()); }), player);
   show(idel, true);
   show(idelvid2, false);
   set_active(idelvid2, false);
-  co_await engine::seconds(hand_over_wait(*player));
-  if (nofunctioncalled || part != part_serial_) co_return;
-  if (switchno < 0) {
-    set_active(idelvid, true);
-    start_task(switchidelvideos(idelvid, idelvid02, part));
-  } else {
-    set_active(idelvid02, true);
-    start_task(switchidelvideos(idelvid02, idelvid, part));
-  }
+  co_await needs(engine::seconds(hand_over_wait(*player)), player);
 }
 
 }  // namespace game

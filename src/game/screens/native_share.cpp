@@ -13,8 +13,7 @@ Native_share::Native_share() {
 
 void Native_share::awake() {
   // Until the platform reports a change, the focus is what it is now.
-  auto* application = engine().platform().application.get();
-  isFocus = application && application->has_focus();
+  isFocus = engine().platform().application->has_focus();
 }
 
 void Native_share::start() {
@@ -54,7 +53,7 @@ engine::Task Native_share::ShareTextInAnroid() {
   auto index = static_cast<std::size_t>(engine().random().range(0, count));
   std::string text = share_text(index);
   isProcessing = true;
-  open_share_sheet(engine().platform().bridge.get(), text);
+  open_share_sheet(*engine().platform().bridge, text);
   co_await engine::until([this] { return isFocus; });
   isProcessing = false;
 }

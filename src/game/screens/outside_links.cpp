@@ -23,7 +23,6 @@ bool open_listed_link(engine::Engine& engine, std::string_view url) {
                "\" is not one of the build's links; not opened");
     return false;
   }
-  if (!engine.platform().application) return false;
   engine.platform().application->open_url(url);
   return true;
 }

@@ -7,10 +7,6 @@ namespace game {
 
 void PushMessage::start() {
   client_ = engine().platform().push.get();
-  if (!client_) {
-    log("PushMessage: this platform has no push client");
-    return;
-  }
   log_ = &engine().logger();
   client_->set_listener(&listener_);
 }

@@ -10,9 +10,8 @@ namespace {
 constexpr std::string_view kIntentClass = "android.content.Intent";
 }  // namespace
 
-bool open_share_sheet(engine::PlatformBridge* bridge, std::string_view text) {
-  if (!bridge || !bridge->has_class(kIntentClass)) return false;
-  engine::PlatformBridge& b = *bridge;
+bool open_share_sheet(engine::PlatformBridge& b, std::string_view text) {
+  if (!b.has_class(kIntentClass)) return false;
   engine::BridgeObject intent = b.new_object(kIntentClass, {});
   b.call(intent, "setAction", {b.get_static(kIntentClass, "ACTION_SEND")});
   b.call(intent, "setType", {std::string("text/plain")});

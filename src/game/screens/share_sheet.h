@@ -10,7 +10,7 @@
 
 namespace game {
 
-// Returns whether the share sheet was asked for (false: no bridge or no share sheet).
-bool open_share_sheet(engine::PlatformBridge* bridge, std::string_view text);
+// Returns whether the share sheet was asked for (false: the platform has no share sheet).
+bool open_share_sheet(engine::PlatformBridge& bridge, std::string_view text);
 
 }  // namespace game

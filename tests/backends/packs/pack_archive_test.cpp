@@ -199,3 +199,41 @@ TEST_F(PackArchiveTest, KeepsWithinItsLimitsOnEntriesAndSize) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+using namespace engine::desktop;
+namespace {
+
+TEST(PackArchiveCheckTest, ChecksArchiveBytesAsUnpackingWouldWithoutWritingAnything) {
+  auto good = check_pack_archive(test_packs::sample_pack("set2").zip(/*deflate=*/true), "set2");
+  ASSERT_TRUE(good.ok()) << good.failure().message;
+  EXPECT_EQ(good->videos.size(), 2u);
+  EXPECT_EQ(good->audio.at(0).source, "audio/LevelAudio2.ogg");
+
+  const struct {
+    std::string what;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"not a zip", "PK not really", "not a readable zip archive"},
+      {"another pack", test_packs::sample_pack("set3").zip(), "the archive is of the pack 'set3'"},
+      {"a link",
+       test_packs::sample_pack("set2")
+           .extra({"video/x.mp4", "/etc", ZipEntry::Type::Symlink})
+           .zip(),
+       "entry 'video/x.mp4': a symbolic link"},
+      {"larger than allowed", test_packs::sample_pack("set2", 10'000).zip(),
+       "the archive unpacks to more than 5000 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto checked = check_pack_archive(c.bytes, "set2", UnpackLimits{100, 5000});
+    ASSERT_FALSE(checked.ok());
+    EXPECT_EQ(checked.failure().code, PackError::Corrupt);
+    EXPECT_NE(checked.failure().message.find(c.message), std::string::npos)
+        << checked.failure().message;
+  }
+}
+
+}  // namespace
+}  // namespace engine

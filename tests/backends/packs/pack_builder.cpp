@@ -2,7 +2,6 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <fstream>
@@ -20,32 +19,8 @@ namespace fs = std::filesystem;
 std::string make_zip(const std::vector<ZipEntry>& entries, bool deflate) {
   TempFolder folder;
   const fs::path file = folder.path() / "archive.zip";
-  int error = 0;
-  zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (!archive) throw std::runtime_error("zip_open failed");
-  for (const auto& entry : entries) {
-    if (entry.type == ZipEntry::Type::Directory) {
-      if (zip_dir_add(archive, entry.name.c_str(), ZIP_FL_ENC_RAW) < 0)
-        throw std::runtime_error("zip_dir_add failed: " + entry.name);
-      continue;
-    }
-    zip_source_t* source = zip_source_buffer(archive, entry.data.data(), entry.data.size(), 0);
-    const zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_RAW);
-    if (index < 0) {
-      zip_source_free(source);
-      throw std::runtime_error("zip_file_add failed: " + entry.name + ": " + zip_strerror(archive));
-    }
-    const auto at = static_cast<zip_uint64_t>(index);
-    zip_set_file_compression(archive, at, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
-    if (entry.type == ZipEntry::Type::Symlink)
-      zip_file_set_external_attributes(archive, at, 0, ZIP_OPSYS_UNIX,
-                                       static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
-  }
-  if (zip_close(archive) != 0) {
-    std::string message = zip_strerror(archive);
-    zip_discard(archive);
-    throw std::runtime_error("zip_close failed: " + message);
-  }
+  if (auto written = write_zip(file, entries, deflate); !written)
+    throw std::runtime_error(written.failure().message);
   return read_file(file);
 }
 

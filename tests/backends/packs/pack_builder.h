@@ -1,7 +1,7 @@
 #pragma once
 
-// Test helper: pack archives and catalogs made in memory with libzip, as the content tool
-// makes them, plus raw entries for archives that break the rules.
+// Test helper: pack archives and catalogs made in memory, with the writer the content tool
+// uses (pack_writer.h), plus raw entries for archives that break the rules.
 
 #include <cstdint>
 #include <filesystem>
@@ -9,14 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "backends/desktop/packs/pack_writer.h"
+
 namespace engine::test_packs {
 
-struct ZipEntry {
-  enum class Type { File, Directory, Symlink };
-  std::string name;
-  std::string data;  // a symlink's target
-  Type type = Type::File;
-};
+using ZipEntry = engine::desktop::ZipEntry;
 
 // The bytes of a zip archive with `entries` in order (stored, or deflated when asked).
 std::string make_zip(const std::vector<ZipEntry>& entries, bool deflate = false);

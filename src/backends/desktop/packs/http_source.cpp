@@ -13,7 +13,6 @@ namespace engine::desktop {
 
 namespace {
 
-constexpr long kBufferBytes = 512 * 1024;  // fewer, larger writes into the download file
 constexpr long kMaxRedirects = 5;
 constexpr int kPollMilliseconds = 1000;  // an interrupt wakes the poll sooner
 
@@ -270,7 +269,7 @@ Result<void> HttpSource::fetch(const std::string& url, Transfer& transfer) {
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_USERAGENT, "glimmerfen-packs/1");
-  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kBufferBytes);
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, HttpSource::kBufferBytes);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(std::lround(limits_.connect_seconds * 1000)));
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, limits_.stall_bytes_per_second);

@@ -26,6 +26,9 @@ namespace engine::desktop {
 
 class HttpSource final : public PackSource {
  public:
+  // libcurl's receive buffer: fewer, larger writes into the download file.
+  static constexpr long kBufferBytes = 512 * 1024;
+
   // `base_url` is the folder URL that holds catalog.json ("https://cdn.example/packs").
   HttpSource(std::string base_url, const TransferLimits& limits);
   ~HttpSource() override;

@@ -232,34 +232,21 @@ Result<void> extract(zip_t* archive, const FileEntry& entry, const std::filesyst
   return {};
 }
 
-}  // namespace
-
 // [SECTION] Unpacking -------------------------------------------------------------------------
 
-Result<UnpackedPack> unpack_pack_archive(const std::filesystem::path& archive_path,
-                                         std::string_view pack_name,
-                                         const std::filesystem::path& folder,
-                                         const UnpackLimits& limits,
-                                         const std::atomic<bool>* stop) {
-  auto file = open_regular_file(archive_path, Links::Follow);
-  if (!file) return file.failure().at("the archive");
-  int open_error = 0;
-  Archive archive(zip_fdopen(file->handle.get(), ZIP_RDONLY | ZIP_CHECKCONS, &open_error));
-  if (archive) file->handle.release();  // the archive owns it now
-  if (!archive) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, open_error);
-    std::string message =
-        std::string("not a readable zip archive (") + zip_error_strerror(&error) + ")";
-    zip_error_fini(&error);
-    return corrupt(std::move(message));
-  }
+// The checked plan of an open archive, with the manifest matched to its files.
+struct CheckedPack {
+  Plan plan;
+  PackManifest manifest;
+};
 
-  auto checked = check_entries(archive.get(), limits);
+Result<CheckedPack> check_pack(zip_t* archive, std::string_view pack_name,
+                               const UnpackLimits& limits) {
+  auto checked = check_entries(archive, limits);
   if (!checked) return std::move(checked).failure();
   Plan& plan = *checked;
 
-  auto text = read_manifest(archive.get(), *plan.manifest);
+  auto text = read_manifest(archive, *plan.manifest);
   if (!text) return std::move(text).failure();
   auto parsed = parse_pack_manifest(*text);
   if (!parsed) return parsed.failure().at("manifest.json");
@@ -271,6 +258,53 @@ Result<UnpackedPack> unpack_pack_archive(const std::filesystem::path& archive_pa
   for (const auto& file : plan.files) asset_files.push_back(file.path);
   if (auto assigned = assign_sources(manifest.contents, asset_files); !assigned)
     return assigned.failure().at("the archive does not match its manifest");
+  return CheckedPack{std::move(plan), std::move(manifest)};
+}
+
+}  // namespace
+
+Result<PackContents> check_pack_archive(std::string_view bytes, std::string_view pack_name,
+                                        const UnpackLimits& limits) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  Archive archive(source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error)
+                         : nullptr);
+  if (!archive) {
+    std::string message =
+        std::string("not a readable zip archive (") + zip_error_strerror(&error) + ")";
+    zip_error_fini(&error);
+    if (source) zip_source_free(source);
+    return corrupt(std::move(message));
+  }
+  zip_error_fini(&error);
+  auto checked = check_pack(archive.get(), pack_name, limits);
+  if (!checked) return std::move(checked).failure();
+  return std::move(checked->manifest.contents);
+}
+
+Result<UnpackedPack> unpack_pack_archive(const std::filesystem::path& archive_path,
+                                         std::string_view pack_name,
+                                         const std::filesystem::path& folder,
+                                         const UnpackLimits& limits,
+                                         const std::atomic<bool>* stop) {
+  auto file = open_regular_file(archive_path, Links::Follow);
+  if (!file) return file.failure().at("the archive");
+  int open_error = 0;
+  Archive archive(zip_fdopen(file->handle.get(), ZIP_RDONLY | ZIP_CHECKCONS, &open_error));
+  if (!archive) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, open_error);
+    std::string message =
+        std::string("not a readable zip archive (") + zip_error_strerror(&error) + ")";
+    zip_error_fini(&error);
+    return corrupt(std::move(message));
+  }
+  file->handle.release();  // the archive owns it now
+
+  auto checked = check_pack(archive.get(), pack_name, limits);
+  if (!checked) return std::move(checked).failure();
+  Plan& plan = checked->plan;
 
   std::error_code ec;
   const auto space = std::filesystem::space(folder, ec);
@@ -289,7 +323,7 @@ Result<UnpackedPack> unpack_pack_archive(const std::filesystem::path& archive_pa
       return std::move(extracted).failure();
     unpacked.files.emplace_back(entry->path, entry->size);
   }
-  unpacked.contents = std::move(manifest.contents);
+  unpacked.contents = std::move(checked->manifest.contents);
   unpacked.total_bytes = plan.total_bytes;
   return unpacked;
 }

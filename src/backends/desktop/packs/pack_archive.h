@@ -37,6 +37,13 @@ struct UnpackedPack {
   std::uint64_t total_bytes = 0;
 };
 
+// Checks the archive of the pack `pack_name` held in `bytes` as unpacking would (every entry,
+// the manifest, the match between them, the limits) without writing anything: the pack's
+// assets with their sources relative to the archive, or Corrupt with why. For the content
+// tools and for fuzzing the entry checks.
+Result<PackContents> check_pack_archive(std::string_view bytes, std::string_view pack_name,
+                                        const UnpackLimits& limits = {});
+
 // Unpacks the archive of the pack `pack_name` into `folder`, which must exist and be empty.
 // Failures: Corrupt (the archive), InsufficientStorage (the disk), stopped (`stop` became
 // true). On failure the folder may hold some files; the caller removes it.

@@ -4,7 +4,7 @@
 #include <exception>
 #include <system_error>
 
-#include "backends/desktop/packs/stream_hasher.h"
+#include "backends/desktop/packs/trailing_hasher.h"
 
 namespace engine::desktop {
 
@@ -187,11 +187,10 @@ Result<PackContents> PackWorker::fetch_pack(const std::string& pack, const Catal
 
   // Download, hashed as it arrives.
   auto start = Clock::now();
-  StreamHasher hasher;
-  if (have > 0 && have <= entry.size) hasher.begin_with_file(partial, have);
+  TrailingHasher hasher(partial, have <= entry.size ? have : 0);
   PackSource::Listener listener;
-  listener.appended = [&](const char* data, std::size_t size, std::uint64_t bytes) {
-    hasher.append(data, size);
+  listener.appended = [&](const char*, std::size_t, std::uint64_t bytes) {
+    hasher.grew(bytes);
     progress_.store(kDownloadShare * static_cast<float>(bytes) / static_cast<float>(entry.size),
                     std::memory_order_relaxed);
   };
@@ -215,10 +214,8 @@ Result<PackContents> PackWorker::fetch_pack(const std::string& pack, const Catal
     return wrong_data(pack_failure(PackError::Corrupt, "the download is " + std::to_string(size) +
                                                            " bytes; the catalog says " +
                                                            std::to_string(entry.size)));
-  const auto digest = hasher.finish(entry.size, &stopping_);
-  if (stopping_) return stopped_failure();
-  if (!digest)
-    return pack_failure(PackError::InsufficientStorage, "the download cannot be read back");
+  auto digest = hasher.finish(entry.size, &stopping_);
+  if (!digest) return std::move(digest).failure();
   if (*digest != entry.sha256)
     return wrong_data(pack_failure(
         PackError::Corrupt, "its SHA-256 is " + *digest + "; the catalog says " + entry.sha256));

@@ -1,13 +1,15 @@
 #include "backends/desktop/packs/sha256.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <vector>
+
+#include "backends/desktop/packs/regular_file.h"
 
 namespace engine::desktop {
 
@@ -48,29 +50,25 @@ std::string sha256_hex(std::string_view data) {
   return hasher.hex_digest();
 }
 
-std::optional<std::string> sha256_file(const std::filesystem::path& file,
-                                       const std::atomic<bool>* stop) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+Result<std::string> sha256_file(const std::filesystem::path& file, const std::atomic<bool>* stop) {
+  auto opened = open_regular_file(file, Links::Follow);
+  if (!opened) {
+    return pack_failure(PackError::InsufficientStorage,
+                        file.string() + ": " + opened.failure().message);
+  }
   Sha256 hasher;
   std::vector<unsigned char> buffer(1 << 20);
-  bool ok = true;
   for (;;) {
-    if (stop && stop->load(std::memory_order_relaxed)) {
-      ok = false;
-      break;
-    }
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (stop && stop->load(std::memory_order_relaxed)) return stopped_failure();
+    const ssize_t got = ::read(opened->handle.get(), buffer.data(), buffer.size());
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
-      ok = false;
-      break;
+      return pack_failure(PackError::InsufficientStorage,
+                          file.string() + ": cannot be read (" + std::strerror(errno) + ")");
     }
     hasher.update(buffer.data(), static_cast<std::size_t>(got));
   }
-  ::close(fd);
-  if (!ok) return std::nullopt;
   return hasher.hex_digest();
 }
 

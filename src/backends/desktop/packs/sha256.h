@@ -6,9 +6,10 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "backends/desktop/packs/pack_result.h"
 
 namespace engine::desktop {
 
@@ -30,9 +31,9 @@ class Sha256 {
 
 std::string sha256_hex(std::string_view data);
 
-// The digest of a whole file, or nothing when it cannot be read (or `stop` became true
-// while reading, so that a shutdown does not wait for a large file).
-std::optional<std::string> sha256_file(const std::filesystem::path& file,
-                                       const std::atomic<bool>* stop = nullptr);
+// The digest of a whole regular file; InsufficientStorage when it cannot be read, stopped
+// when `stop` became true while reading (so that a shutdown does not wait for a large file).
+Result<std::string> sha256_file(const std::filesystem::path& file,
+                                const std::atomic<bool>* stop = nullptr);
 
 }  // namespace engine::desktop

@@ -1,6 +1,6 @@
-#include "backends/headless/memory_preferences.h"
+#include "engine/platform/memory_preferences.h"
 
-namespace engine::headless {
+namespace engine {
 
 template <typename T>
 std::optional<T> MemoryPreferences::get(std::string_view key) const {
@@ -49,4 +49,4 @@ bool MemoryPreferences::remove(std::string_view key) {
   return true;
 }
 
-}  // namespace engine::headless
+}  // namespace engine

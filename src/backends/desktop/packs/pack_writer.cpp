@@ -1,0 +1,139 @@
+#include "backends/desktop/packs/pack_writer.h"
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "backends/desktop/packs/sha256.h"
+
+namespace engine::desktop {
+
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+struct ProgressState {
+  const WriteProgress* progress = nullptr;
+};
+
+extern "C" void on_zip_progress(zip_t*, double done, void* user) {
+  const auto* state = static_cast<ProgressState*>(user);
+  if (state->progress && *state->progress) (*state->progress)(done);
+}
+
+}  // namespace
+
+Result<void> write_zip(const fs::path& out, const std::vector<ZipEntry>& entries, bool deflate,
+                       const WriteProgress& progress) {
+  int error = 0;
+  zip_t* archive = zip_open(out.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (!archive) return pack_failure(PackError::InsufficientStorage, "cannot write " + out.string());
+  auto failed = [&](PackError code, std::string why) {
+    why += std::string(" (") + zip_strerror(archive) + ")";
+    zip_discard(archive);
+    return pack_failure(code, std::move(why));
+  };
+  for (const auto& entry : entries) {
+    if (entry.type == ZipEntry::Type::Directory) {
+      if (zip_dir_add(archive, entry.name.c_str(), ZIP_FL_ENC_RAW) < 0)
+        return failed(PackError::Internal, "cannot add the folder " + entry.name);
+      continue;
+    }
+    zip_source_t* source = nullptr;
+    if (!entry.file.empty()) {
+      std::error_code ec;
+      if (!fs::is_regular_file(entry.file, ec))
+        return failed(PackError::NotFound, entry.file.string() + ": no such file");
+      source = zip_source_file(archive, entry.file.c_str(), 0, -1);
+    } else {
+      source = zip_source_buffer(archive, entry.data.data(), entry.data.size(), 0);
+    }
+    if (!source) return failed(PackError::Internal, "cannot read " + entry.name);
+    const zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_RAW);
+    if (index < 0) {
+      zip_source_free(source);
+      return failed(PackError::Internal, "cannot add " + entry.name);
+    }
+    const auto at = static_cast<zip_uint64_t>(index);
+    zip_set_file_compression(archive, at, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+    if (entry.type == ZipEntry::Type::Symlink)
+      zip_file_set_external_attributes(archive, at, 0, ZIP_OPSYS_UNIX,
+                                       static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
+  }
+  ProgressState state{&progress};
+  if (progress)
+    zip_register_progress_callback_with_state(archive, 0.01, on_zip_progress, nullptr, &state);
+  if (zip_close(archive) != 0)
+    return failed(PackError::InsufficientStorage, "cannot write " + out.string());
+  return {};
+}
+
+std::string pack_manifest_text(std::string_view pack, const PackContents& contents) {
+  json video = json::object(), sprite = json::object(), audio = json::object();
+  for (const auto& clip : contents.videos)
+    video[clip.name] = {{"frame_rate", clip.frame_rate}, {"frame_count", clip.frame_count}};
+  for (const auto& picture : contents.sprites)
+    sprite[picture.name] = {{"width", picture.width}, {"height", picture.height}};
+  for (const auto& sound : contents.audio) audio[sound.name] = {{"length", sound.length}};
+  const json manifest = {
+      {"format", 1}, {"pack", pack}, {"video", video}, {"sprite", sprite}, {"audio", audio}};
+  return manifest.dump(1) + "\n";
+}
+
+std::string pack_entry_name(AssetKind kind, std::string_view asset, std::string_view source) {
+  return std::string(folder_of(kind)) + "/" + std::string(asset) +
+         fs::path(std::string(source)).extension().string();
+}
+
+Result<CatalogEntry> write_pack_archive(const fs::path& out, std::string_view file,
+                                        std::string_view pack, const PackContents& contents,
+                                        const WriteProgress& progress) {
+  std::vector<ZipEntry> entries{{std::string(kManifestEntry), pack_manifest_text(pack, contents)}};
+  std::uint64_t unpacked = entries.front().data.size();
+  auto add = [&](AssetKind kind, const auto& assets) -> Result<void> {
+    for (const auto& asset : assets) {
+      std::error_code ec;
+      const auto size = fs::file_size(asset.source, ec);
+      if (ec) return pack_failure(PackError::NotFound, asset.source + ": no such file");
+      unpacked += size;
+      entries.push_back({pack_entry_name(kind, asset.name, asset.source),
+                         {},
+                         ZipEntry::Type::File,
+                         asset.source});
+    }
+    return {};
+  };
+  if (auto added = add(AssetKind::Video, contents.videos); !added)
+    return std::move(added).failure();
+  if (auto added = add(AssetKind::Sprite, contents.sprites); !added)
+    return std::move(added).failure();
+  if (auto added = add(AssetKind::Audio, contents.audio); !added) return std::move(added).failure();
+  if (auto written = write_zip(out, entries, false, progress); !written)
+    return std::move(written).failure();
+
+  CatalogEntry entry;
+  entry.file = std::string(file);
+  std::error_code ec;
+  entry.size = fs::file_size(out, ec);
+  if (ec) return pack_failure(PackError::InsufficientStorage, "cannot read back " + out.string());
+  auto digest = sha256_file(out);
+  if (!digest) return std::move(digest).failure();
+  entry.sha256 = *digest;
+  entry.unpacked_size = unpacked;
+  return entry;
+}
+
+std::string catalog_text(const SourceCatalog& catalog) {
+  json packs = json::object();
+  for (const auto& [name, entry] : catalog.packs) {
+    json item = {{"file", entry.file}, {"size", entry.size}, {"sha256", entry.sha256}};
+    if (entry.unpacked_size) item["unpacked_size"] = *entry.unpacked_size;
+    packs[name] = item;
+  }
+  return json{{"format", 1}, {"packs", packs}}.dump(1) + "\n";
+}
+
+}  // namespace engine::desktop

@@ -1,0 +1,162 @@
+#include "tools/packs/make_packs.h"
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <system_error>
+
+#include "backends/desktop/packs/pack_writer.h"
+#include "game/content/media_names.h"
+#include "game/content/synthetic_content.h"
+
+namespace tools {
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::PackError;
+using engine::desktop::pack_failure;
+using engine::desktop::Result;
+
+// The files of one content level folder by asset name (the file name up to its last dot).
+class LevelFolder {
+ public:
+  LevelFolder(const fs::path& content, int level)
+      : folder_(content / ("level" + std::to_string(level))) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder_, ec))
+      if (entry.is_regular_file(ec)) files_.emplace(entry.path().stem().string(), entry.path());
+  }
+
+  // The file of `asset`, or nothing (and the asset noted as missing).
+  std::string find(const std::string& asset) {
+    auto it = files_.find(asset);
+    if (it != files_.end()) return it->second.string();
+    missing_.push_back((folder_.filename() / (asset + ".*")).string());
+    return {};
+  }
+  const std::vector<std::string>& missing() const { return missing_; }
+
+ private:
+  fs::path folder_;
+  std::map<std::string, fs::path> files_;
+  std::vector<std::string> missing_;
+};
+
+engine::desktop::PackFailure missing_files(const std::vector<std::string>& missing) {
+  std::string text = "the content folder lacks " + std::to_string(missing.size()) + " file" +
+                     (missing.size() == 1 ? "" : "s") + ":";
+  for (std::size_t i = 0; i < missing.size() && i < 5; ++i) text += " " + missing[i];
+  if (missing.size() > 5) text += " …";
+  return pack_failure(PackError::NotFound, text);
+}
+
+Result<void> write_text(const fs::path& file, const std::string& text) {
+  const fs::path temporary = file.string() + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush())
+      return pack_failure(PackError::InsufficientStorage, "cannot write " + temporary.string());
+  }
+  std::error_code ec;
+  fs::rename(temporary, file, ec);
+  if (ec) return pack_failure(PackError::InsufficientStorage, "cannot write " + file.string());
+  return {};
+}
+
+}  // namespace
+
+std::vector<int> MakePacksOptions::all_levels() {
+  std::vector<int> levels;
+  for (int level = 2; level <= 20; ++level) levels.push_back(level);
+  return levels;
+}
+
+Result<void> make_packs(const MakePacksOptions& options) {
+  std::error_code ec;
+  if (!fs::is_directory(options.content, ec))
+    return pack_failure(PackError::NotFound, "no content folder " + options.content.string());
+
+  // Every file first, so that a content folder that falls short is said in one go and
+  // nothing is written.
+  struct Job {
+    std::string pack;
+    engine::PackContents contents;
+  };
+  std::vector<Job> jobs;
+  std::vector<std::pair<std::string, std::string>> level1;  // content file, shipped path
+  std::vector<std::string> missing;
+  for (int level : options.levels) {
+    const std::string name = game::media_names::pack_name(level);
+    auto contents = game::synthetic_pack(name);
+    if (!contents) return pack_failure(PackError::NotFound, "the game has no pack " + name);
+    LevelFolder folder(options.content, level);
+    for (auto& clip : contents->videos) clip.source = folder.find(clip.name);
+    for (auto& picture : contents->sprites) picture.source = folder.find(picture.name);
+    for (auto& sound : contents->audio) sound.source = folder.find(sound.name);
+    missing.insert(missing.end(), folder.missing().begin(), folder.missing().end());
+    jobs.push_back({name, std::move(*contents)});
+  }
+  if (options.level1_media) {
+    LevelFolder folder(options.content, 1);
+    for (int part = 1; part <= 3; ++part) {
+      for (auto slot : game::media_names::kSlots) {
+        const std::string shipped = game::media_names::level1_file(1, part, slot);
+        auto clip = game::synthetic_file(shipped);
+        if (!clip) continue;
+        level1.emplace_back(folder.find(clip->name), shipped);
+      }
+    }
+    missing.insert(missing.end(), folder.missing().begin(), folder.missing().end());
+  }
+  if (!missing.empty()) return missing_files(missing);
+
+  fs::create_directories(options.out, ec);
+  if (ec)
+    return pack_failure(PackError::InsufficientStorage, "cannot make " + options.out.string());
+  auto report = [&](double done, std::string_view step) {
+    if (options.progress) options.progress(done, step);
+  };
+  const double steps = static_cast<double>(jobs.size()) + (options.level1_media ? 1 : 0);
+  double step = 0;
+
+  if (options.level1_media) {
+    report(0, "level 1 media");
+    for (const auto& [file, shipped] : level1) {
+      const fs::path target = options.out / "media" / shipped;
+      fs::create_directories(target.parent_path(), ec);
+      fs::copy_file(file, target, fs::copy_options::overwrite_existing, ec);
+      if (ec)
+        return pack_failure(
+            PackError::InsufficientStorage,
+            "cannot copy " + file + " to " + target.string() + " (" + ec.message() + ")");
+    }
+    ++step;
+  }
+
+  engine::desktop::SourceCatalog catalog;
+  for (const Job& job : jobs) {
+    report(step / steps, job.pack);
+    const std::string file = job.pack + ".zip";
+    const fs::path temporary = options.out / (file + ".tmp");
+    auto written = engine::desktop::write_pack_archive(
+        temporary, file, job.pack, job.contents,
+        [&](double done) { report((step + done) / steps, job.pack); });
+    if (!written) return std::move(written).failure();
+    fs::rename(temporary, options.out / file, ec);
+    if (ec) return pack_failure(PackError::InsufficientStorage, "cannot write " + file);
+    catalog.packs.emplace(job.pack, *written);
+    ++step;
+  }
+  if (!jobs.empty()) {
+    if (auto written =
+            write_text(options.out / "catalog.json", engine::desktop::catalog_text(catalog));
+        !written)
+      return written;
+  }
+  report(1, "done");
+  return {};
+}
+
+}  // namespace tools
