@@ -6,6 +6,9 @@
 //   cold-open CLIP       opening a stream to its first decoded picture, median of 10
 //   decode CLIP          decoding every picture of the clip as fast as it goes
 //   two-players CLIP S   two looping players in real time for S seconds: CPU per wall second
+//   sound-drift CLIP     a clip with sound played to its end in real time through the sound
+//                        device (SDL's disk driver at its real-time pace in bench/run): the
+//                        largest gap between picture and sound
 //
 // Prints `figure NAME VALUE` lines.
 
@@ -20,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "backends/desktop/audio/desktop_sound.h"
 #include "backends/desktop/video/ffmpeg_video.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
@@ -147,12 +151,44 @@ int two_players(const std::string& clip, double seconds) {
   return 0;
 }
 
+int sound_drift(const std::string& clip) {
+  engine::desktop::DesktopSound sound([](std::string_view line) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+  });
+  if (!sound.has_device()) return 1;
+  FfmpegVideoOptions options;
+  options.mixer = &sound.mixer();
+  engine::Engine engine = make_engine(options);
+  auto& player = engine.create_object("player").add_component<engine::VideoPlayer>();
+  player.source = engine::VideoSource::Url;
+  player.url = clip;
+  engine.step();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  player.play();
+  auto next = Clock::now();
+  const auto frame = std::chrono::microseconds(16667);
+  bool ended = false;
+  player.add_loop_point_handler([&](engine::VideoPlayer&) { ended = true; });
+  while (!ended) {
+    next += frame;
+    engine.step();
+    std::this_thread::sleep_until(next);
+  }
+  const auto* backend = static_cast<FfmpegVideoBackend*>(engine.platform().video.get());
+  std::printf("figure video_sound_drift_ms %.1f\n", backend->counters().sound_drift_max_s * 1000);
+  std::printf("figure video_sound_clip_s %.1f\n", player.length());
+  std::printf("figure video_sound_late_frames %llu\n",
+              static_cast<unsigned long long>(backend->counters().late_frames));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s first-picture|cold-open|decode|two-players CLIP [SECONDS]\n",
-                 argv[0]);
+    std::fprintf(
+        stderr, "usage: %s first-picture|cold-open|decode|two-players|sound-drift CLIP [SECONDS]\n",
+        argv[0]);
     return 2;
   }
   const std::string command = argv[1];
@@ -160,6 +196,7 @@ int main(int argc, char** argv) {
   if (command == "first-picture") return first_picture(clip);
   if (command == "cold-open") return cold_open(clip);
   if (command == "decode") return decode(clip);
+  if (command == "sound-drift") return sound_drift(clip);
   if (command == "two-players") return two_players(clip, argc > 3 ? std::atof(argv[3]) : 10);
   std::fprintf(stderr, "unknown command %s\n", command.c_str());
   return 2;

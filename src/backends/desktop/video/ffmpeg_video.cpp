@@ -172,6 +172,8 @@ class FfmpegVideoStream final : public VideoStream {
     const double heard = voice_->played_seconds(pass_);
     if (heard < 0) return;
     const double apart = heard - position_;
+    if (position_ > 0.25)
+      counters_->sound_drift_max_s = std::max(counters_->sound_drift_max_s, std::abs(apart));
     position_ += std::abs(apart) > 0.04 ? apart : apart * 0.1;
     position_ = std::max(0.0, position_);
   }

@@ -52,6 +52,9 @@ struct VideoCounters {
   std::uint64_t streams_opened = 0;
   std::uint64_t late_frames = 0;     // advances in which the due picture was not decoded
   std::uint64_t pictures_shown = 0;  // new pictures put on show
+  // The largest gap between a picture's time and its sound's, seen while following it (a
+  // pass's first quarter second, while the device starts, left out).
+  double sound_drift_max_s = 0;
 };
 
 class FfmpegVideoBackend final : public VideoBackend {
