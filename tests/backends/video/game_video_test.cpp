@@ -72,7 +72,9 @@ class GameVideoTest : public PlayTest {
         auto* player = slot.get_component<engine::VideoPlayer>();
         if (!display || !player || !slot.active_in_hierarchy() || !display->enabled()) continue;
         const bool texture = display->texture() && display->texture()->picture();
-        // A renderer with a texture per player draws the player's own picture.
+        // The window's renderer draws a slot's own player's picture (the slots share one
+        // render texture, which during a hand-over holds the incoming player's pictures
+        // while the outgoing slot is still the one on screen).
         if (own_pictures ? !player->picture() : !player->picture() && !texture) ++blank;
       }
     }
