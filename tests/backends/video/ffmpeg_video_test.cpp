@@ -115,6 +115,23 @@ TEST(FfmpegVideo, APrerolledStreamShowsItsFirstPictureAtTheFirstAdvanceInRealTim
   EXPECT_EQ(stream->picture()->width, 64);
 }
 
+TEST(FfmpegVideo, AStreamPlayedBeforeItsPrerollWaitsOnceForItsFirstPicture) {
+  FfmpegVideoOptions options;
+  options.cold_start_wait_s = 60;  // a bound, not a wait: the picture comes in milliseconds
+  FfmpegVideoBackend backend(options);
+  auto cold = backend.open_url(test_clip(one_second()));
+  cold->advance(0);  // in the frame the clip was assigned
+  EXPECT_EQ(cold->frame(), 0);
+  EXPECT_EQ(backend.counters().cold_starts, 1u);
+
+  auto warm = backend.open_url(test_clip(one_second()));
+  desktop::wait_until_prerolled(*warm);
+  warm->advance(0);
+  EXPECT_EQ(warm->frame(), 0);
+  EXPECT_EQ(backend.counters().cold_starts, 1u);
+  EXPECT_EQ(backend.counters().late_frames, 0u);
+}
+
 TEST(FfmpegVideo, APictureOutlivesItsStreamWhileSomeoneHoldsIt) {
   FfmpegVideoBackend backend(step_by_step());
   auto stream = backend.open_url(test_clip(one_second()));

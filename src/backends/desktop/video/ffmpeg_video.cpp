@@ -43,6 +43,14 @@ class FfmpegVideoStream final : public VideoStream {
 
   void advance(double delta) override {
     reached_end_ = false;
+    if (!cold_waited_ && !options_.wait_for_pictures) {
+      // Played before the preroll finished: wait once, briefly, for the first picture.
+      cold_waited_ = true;
+      if (!worker_.front() && !worker_.pass_finished(0)) {
+        ++counters_->cold_starts;
+        worker_.wait_for_picture(0, options_.cold_start_wait_s);
+      }
+    }
     if (!ready() || finished_) return;
     if (shown_ < 0) {
       // Frame 0 comes out at the first advance that has its picture; time counts from it.
@@ -81,6 +89,7 @@ class FfmpegVideoStream final : public VideoStream {
     if (voice_) voice_->reset(generation);
     worker_.set_capacity(1);
     started_ = false;
+    cold_waited_ = false;
     finished_ = false;
     reached_end_ = false;
     shown_ = -1;
@@ -193,6 +202,7 @@ class FfmpegVideoStream final : public VideoStream {
   mutable std::string error_;
   bool looping_ = false;
   bool started_ = false;
+  bool cold_waited_ = false;  // this play's one wait for a first picture is spent
   bool finished_ = false;
   bool reached_end_ = false;
   double position_ = 0;  // seconds since frame 0 of this pass

@@ -24,9 +24,12 @@
 //   restart(): back to the start, frame() -1 (both); restarting a stream that has not
 //              been played since it was opened or rewound costs nothing
 // A picture that is due but not decoded yet is a late frame: the previous picture stays
-// on show and the backend counts it. In step-by-step mode (`wait_for_pictures`, the window
-// build's --fixed-step) an advance instead waits for the picture it must show, so the same
-// script on the same media gives the same frames whatever the machine's speed.
+// on show and the backend counts it. The one wait in real-time play: a stream played before
+// its preroll finished waits for its first picture at its first advance, at most
+// `cold_start_wait_s` (the game assigns some clips in the frame it plays them). In step-by-step
+// mode (`wait_for_pictures`, the window build's --fixed-step) an advance instead waits for the
+// picture it must show, so the same script on the same media gives the same frames whatever the
+// machine's speed.
 //
 // A clip that cannot be opened, is corrupt, has no video stream or an unsupported codec
 // gives a stream whose error() says which, in one line, and which never shows a frame.
@@ -44,7 +47,11 @@ class AudioMixer;
 struct FfmpegVideoOptions {
   bool wait_for_pictures = false;  // step-by-step: an advance waits for its picture
   int queue_pictures = 3;          // pictures decoded ahead while playing (2..4)
-  AudioMixer* mixer = nullptr;     // plays the clips' audio track 0; none: silent
+  // A stream played before its preroll finished (a clip assigned in the frame it plays)
+  // waits this long at most, once, for its first picture, so that its slot does not show
+  // a frame without one. Prerolled streams never wait.
+  double cold_start_wait_s = 0.05;
+  AudioMixer* mixer = nullptr;  // plays the clips' audio track 0; none: silent
 };
 
 // Counts over every stream the backend opened, read on the main thread.
@@ -52,6 +59,7 @@ struct VideoCounters {
   std::uint64_t streams_opened = 0;
   std::uint64_t late_frames = 0;     // advances in which the due picture was not decoded
   std::uint64_t pictures_shown = 0;  // new pictures put on show
+  std::uint64_t cold_starts = 0;     // plays that had to wait for their first picture
   // The largest gap between a picture's time and its sound's, seen while following it (a
   // pass's first quarter second, while the device starts, left out).
   double sound_drift_max_s = 0;

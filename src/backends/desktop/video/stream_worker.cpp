@@ -50,10 +50,18 @@ bool StreamWorker::pass_finished(int pass) const {
 
 void StreamWorker::wait_for_picture(int pass) const {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] {
-    return !queue_.empty() || (info_.opened && !info_.error.empty()) || decoding_pass_ > pass ||
-           ended_pass_ >= pass;
-  });
+  changed_.wait(lock, [&] { return picture_or_end(pass); });
+}
+
+void StreamWorker::wait_for_picture(int pass, double seconds) const {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, std::chrono::duration<double>(seconds),
+                    [&] { return picture_or_end(pass); });
+}
+
+bool StreamWorker::picture_or_end(int pass) const {
+  return !queue_.empty() || (info_.opened && !info_.error.empty()) || decoding_pass_ > pass ||
+         ended_pass_ >= pass;
 }
 
 void StreamWorker::set_capacity(int pictures) {

@@ -10,6 +10,7 @@
 // generation never reach the queue. Pictures carry the pass of the clip they belong to
 // (0 for the first play, then one more for each loop).
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -63,6 +64,7 @@ class StreamWorker {
   bool pass_finished(int pass) const;
   // Waits until a picture is queued or no more pictures of `pass` will come.
   void wait_for_picture(int pass) const;
+  void wait_for_picture(int pass, double seconds) const;  // at most `seconds`
 
   // How many pictures the worker decodes ahead (at least 1).
   void set_capacity(int pictures);
@@ -72,6 +74,7 @@ class StreamWorker {
 
  private:
   void run(std::string path, StreamAudioSink audio, int audio_rate);
+  bool picture_or_end(int pass) const;  // with the lock held
 
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
