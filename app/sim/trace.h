@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/observer.h"
+#include "engine/text_escape.h"
 
 namespace engine {
 class Engine;
@@ -18,8 +19,11 @@ class Engine;
 
 namespace sim {
 
-// Free text on one trace line: \ becomes \\, CR \r, LF \n and tab \t.
-std::string escape(std::string_view text);
+// Free text on one trace line, escaped as on the log (engine/text_escape.h): \ becomes \\,
+// CR \r, LF \n, tab \t, other control characters \xNN or \u00NN.
+inline std::string escape(std::string_view text) {
+  return engine::escape_text(text);
+}
 // Seconds with three decimals ("3.017").
 std::string format_seconds(double seconds);
 // The shortest text that reads back as the same float ("0.5", "1", "0.1").

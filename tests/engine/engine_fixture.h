@@ -1,6 +1,6 @@
 #pragma once
 
-// A bare engine on the fixed 1/60 s clock with no platform seams, for runtime tests.
+// A bare engine on the fixed 1/60 s clock with the engine's null seams, for runtime tests.
 
 #include <gtest/gtest.h>
 

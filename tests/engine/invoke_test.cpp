@@ -36,7 +36,8 @@ TEST_F(DelayedCalls, RunOnTheFrameTheirTimeIsReached) {
 TEST_F(DelayedCalls, ZeroOrNegativeDelayRunsNextFrameEvenWhenScheduledFromACall) {
   host.invoke("outer", 0, [&] {
     calls.push_back("outer@" + std::to_string(engine.frame_count()));
-    host.invoke("inner", -1, [&] { calls.push_back("inner@" + std::to_string(engine.frame_count())); });
+    host.invoke("inner", -1,
+                [&] { calls.push_back("inner@" + std::to_string(engine.frame_count())); });
   });
   frames(3);
   EXPECT_THAT(calls, ElementsAre("outer@1", "inner@2"));

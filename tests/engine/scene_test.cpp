@@ -60,12 +60,12 @@ TEST_F(Scenes, UnknownSceneIsRefusedWithALogLine) {
 
 TEST_F(Scenes, InstantiateBuildsAFreshSubtreeAndRunsHooksWhenComplete) {
   auto& parent = engine.create_object("canvas");
-  Prefab prefab{"Settings", [this](GameObject& root) {
-                  auto& w = root.add_component<Wired>();
-                  w.target = root.engine().create_object("close", &root);
-                  root.engine().create_object("panel", &root).add_component<HookRecorder>(journal,
-                                                                                          "panel");
-                }};
+  Prefab prefab{
+      "Settings", [this](GameObject& root) {
+        auto& w = root.add_component<Wired>();
+        w.target = root.engine().create_object("close", &root);
+        root.engine().create_object("panel", &root).add_component<HookRecorder>(journal, "panel");
+      }};
   auto& first = engine.instantiate(prefab, &parent);
   auto& second = engine.instantiate(prefab, &parent);
   EXPECT_NE(&first, &second);

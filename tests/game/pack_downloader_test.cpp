@@ -205,6 +205,8 @@ TEST_F(PackDownloader, AFailingPackIsRetriedAtOnceUntilItArrivesAndNothingIsStor
     if (!stored) {
       EXPECT_TRUE(Datamanager::is_empty(Datamanager::set[2]));
     }
+    // The attempts follow each other in one task: the plan and that one.
+    EXPECT_LE(downloader().running_task_count(), 2u);
     return stored;
   }));
   EXPECT_THAT(packs->retrievals(), ElementsAre("set2", "set2", "set2", "set2"));

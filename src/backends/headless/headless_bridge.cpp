@@ -1,5 +1,7 @@
 #include "backends/headless/headless_bridge.h"
 
+#include "engine/text_escape.h"
+
 namespace engine::headless {
 
 namespace {
@@ -28,29 +30,7 @@ BridgeObject object_at(const BridgeArgs& args, std::size_t index) {
 }
 
 std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out + "\"";
+  return "\"" + escape_text(text, Quotes::Escaped) + "\"";
 }
 
 std::string describe(const BridgeValue& value) {

@@ -45,7 +45,8 @@ struct BridgeCall {
 
 // One line per call, for tests and tools: `current_activity`, `new C(args)`,
 // `get_static C.FIELD`, `call_static C.method(args)`, `call #N.method(args)`; objects are
-// written `#N`, strings quoted with \r, \n, \t, \" and \\ escaped.
+// written `#N`, strings in double quotes escaped as on the log, quotes too
+// (engine/text_escape.h).
 std::string to_string(const BridgeCall& call);
 
 class HeadlessBridge final : public PlatformBridge {

@@ -100,54 +100,58 @@ engine::Task bundelautodownload::WaitForDownloadLevel() {
 // [SECTION] One pack ---------------------------------------------------------------------
 
 engine::Task bundelautodownload::DownloadBundle(std::string bundleName) {
-  log(pack_line(bundleName, 1));
-  co_await engine::until(gm_registered);
-  log(pack_line(bundleName, 2));
-  if (!online()) {
+  // Offline, the pack waits for the connection and then begins again, in this task.
+  for (;;) {
+    log(pack_line(bundleName, 1));
+    co_await engine::until(gm_registered);
+    log(pack_line(bundleName, 2));
+    if (online()) break;
     log(pack_line(bundleName, 3));
     co_await engine::until(online);
     log(pack_line(bundleName, 4));
-    start_task(DownloadBundle(std::move(bundleName)));
-    co_return;
   }
   log(pack_line(bundleName, 5));
   if (auto* gm = Datamanager::gm.get()) gm->bundleRequest = nullptr;
   log(pack_line(bundleName, 6));
-  start_task(download(std::move(bundleName)));
+  co_await download(std::move(bundleName));
 }
 
 engine::Task bundelautodownload::download(std::string bundleName) {
-  log(pack_line(bundleName, 7));
-  std::shared_ptr<engine::PackRequest> request = engine().platform().packs->retrieve(bundleName);
-  if (auto* gm = Datamanager::gm.get()) gm->bundleRequest = request;
-  log(pack_line(bundleName, 8));
-  co_await engine::until([&request] { return request->done(); });
-  log(pack_line(bundleName, 9));
+  // Every failed attempt is followed by the next one in this task: at once while the
+  // connection is there (a delivery that fails at once is asked again at most once a
+  // frame), else once it returns.
+  for (;;) {
+    log(pack_line(bundleName, 7));
+    std::shared_ptr<engine::PackRequest> request =
+        engine().platform().packs->retrieve(bundleName);
+    if (auto* gm = Datamanager::gm.get()) gm->bundleRequest = request;
+    log(pack_line(bundleName, 8));
+    co_await engine::until([&request] { return request->done(); });
+    log(pack_line(bundleName, 9));
 
-  // Only a whole, loaded pack counts as fetched: the key is the sign for every later run
-  // that the pack is on the device, and it is written after the pack is in its slot.
-  bool fetched = request->error() == engine::PackError::None;
-  if (!fetched) {
-    log("bundelautodownload: retrieving \"" + bundleName +
-        "\" failed: " + std::string(engine::to_string(request->error())));
-  } else if (Datamanager::is_empty(request->pack())) {
-    log("bundelautodownload: \"" + bundleName + "\" finished without a pack");
-    fetched = false;
-  }
-  if (fetched) {
-    set_assetbundel_in_datamanager(bundleName, nullptr);
-    engine().preferences().set_int(bundleName, 1);
-    co_return;
-  }
+    // Only a whole, loaded pack counts as fetched: the key is the sign for every later run
+    // that the pack is on the device, and it is written after the pack is in its slot.
+    bool fetched = request->error() == engine::PackError::None;
+    if (!fetched) {
+      log("bundelautodownload: retrieving \"" + bundleName +
+          "\" failed: " + std::string(engine::to_string(request->error())));
+    } else if (Datamanager::is_empty(request->pack())) {
+      log("bundelautodownload: \"" + bundleName + "\" finished without a pack");
+      fetched = false;
+    }
+    if (fetched) {
+      set_assetbundel_in_datamanager(bundleName, nullptr);
+      engine().preferences().set_int(bundleName, 1);
+      co_return;
+    }
 
-  log(pack_line(bundleName, 10));
-  if (online()) {
-    log(pack_line(bundleName, 13));
-    start_task(download(std::move(bundleName)));
-    co_return;
+    log(pack_line(bundleName, 10));
+    if (online()) {
+      log(pack_line(bundleName, 13));
+      continue;
+    }
+    co_await engine::until(online);
   }
-  co_await engine::until(online);
-  start_task(download(std::move(bundleName)));
 }
 
 // [SECTION] Registration -----------------------------------------------------------------

@@ -26,11 +26,12 @@ class bundelautodownload final : public engine::Component {
   // "setN" when its key is missing, moves `gamemanager::AutoDownloadLevelNo` to N and waits
   // for the key, pausing 2 s between steps; writes "downloaded_once" at the end.
   engine::Task WaitForDownloadLevel();
-  // Waits for the game manager and a connection, then starts one `download`.
+  // Waits for the game manager and a connection, then runs `download` inside itself.
   engine::Task DownloadBundle(std::string bundleName);
-  // One retrieval attempt, kept in `gamemanager::bundleRequest`; on success the pack is
-  // stored, then its key written. A failed attempt stores nothing and starts the next one
-  // (at once while online, once the connection is back otherwise).
+  // Retrieval attempts until one succeeds, each kept in `gamemanager::bundleRequest`; on
+  // success the pack is stored, then its key written. A failed attempt stores nothing and
+  // is followed by the next one in the same task (at once while online, once the
+  // connection is back otherwise).
   engine::Task download(std::string bundleName);
 
   // Puts a loaded pack into the slot of `bundleName` ("set2" … "set20"; any other name is

@@ -90,6 +90,7 @@ void partctrl::awake() {
 
 void partctrl::Startlevel() {
   ++start_count_;
+  part_tasks_.stop_all();
   ++part_serial_;
   log("Startlevel level " + std::to_string(levelno) + " part " + std::to_string(partno));
   detach_deferral();
@@ -228,7 +229,7 @@ void partctrl::report_missing(const std::string& what, engine::Ref<engine::GameO
   std::string where = levelno == 1 ? std::string("the shipped media folder")
                                    : "level pack \"" + media_names::pack_name(levelno) + "\"";
   log(what + " is missing from " + where);
-  if (slot) start_task(missingwatch(std::move(slot), part_serial_));
+  if (slot) part_tasks_.start(missingwatch(std::move(slot), part_serial_));
 }
 
 engine::Task partctrl::missingwatch(engine::Ref<engine::GameObject> slot, int part) {
@@ -253,7 +254,9 @@ void partctrl::play_slot(const engine::Ref<engine::GameObject>& slot) {
   player->play();
   // A file that cannot be opened is named by the player's own log line; the part must not
   // wait for its picture for ever.
-  if (player->source == engine::VideoSource::Url) start_task(missingwatch(slot, part_serial_));
+  if (player->source == engine::VideoSource::Url) {
+    part_tasks_.start(missingwatch(slot, part_serial_));
+  }
 }
 
 // [SECTION] Helpers ----------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "engine/media/assets.h"
 #include "engine/media/audio_source.h"
 #include "engine/media/video_player.h"
+#include "engine/task_group.h"
 #include "engine/ui/raw_image.h"
 
 namespace game {
@@ -158,6 +159,9 @@ class partctrl final : public engine::Component {
   engine::TaskHandle level_audio_task_{};
   int start_count_ = 0;
   int part_serial_ = 0;  // raised by every part start
+  // The waiting tasks of the part on screen (walk, idle, outcomes, missing-media watch),
+  // stopped by the next part start; the level audio's task outlives its part.
+  engine::TaskGroup part_tasks_{*this};
   // Loop-point handlers waiting on the idle players for a deferred outcome.
   int deferral_idel_ = 0;
   int deferral_idel02_ = 0;

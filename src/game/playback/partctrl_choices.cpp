@@ -81,7 +81,7 @@ void partctrl::rightclick() {
   if (slow_motion(levelno)) {
     defer_to_idle_end(&partctrl::right);
   } else {
-    start_task(waitforright());
+    part_tasks_.start(waitforright());
   }
 }
 
@@ -100,7 +100,7 @@ void partctrl::wrongclick() {
   if (slow_motion(levelno)) {
     defer_to_idle_end(&partctrl::wrongone);
   } else {
-    start_task(waitforwrong());
+    part_tasks_.start(waitforwrong());
   }
 }
 
@@ -118,7 +118,7 @@ void partctrl::wroung2click() {
   if (slow_motion(levelno)) {
     defer_to_idle_end(&partctrl::wrongtwo);
   } else {
-    start_task(waitforwrong2());
+    part_tasks_.start(waitforwrong2());
   }
 }
 
@@ -148,17 +148,17 @@ void partctrl::detach_reload() {
 }
 
 void partctrl::right(engine::VideoPlayer&) {
-  start_task(waitforright());
+  part_tasks_.start(waitforright());
   detach_deferral();
 }
 
 void partctrl::wrongone(engine::VideoPlayer&) {
-  start_task(waitforwrong());
+  part_tasks_.start(waitforwrong());
   detach_deferral();
 }
 
 void partctrl::wrongtwo(engine::VideoPlayer&) {
-  start_task(waitforwrong2());
+  part_tasks_.start(waitforwrong2());
   detach_deferral();
 }
 

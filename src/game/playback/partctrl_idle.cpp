@@ -37,7 +37,7 @@ void partctrl::startpart() {
   }
   if (partno == 1) {
     set_active(walk0, true);
-    start_task(waitforwalk());
+    part_tasks_.start(waitforwalk());
     return;
   }
   set_active(idelvid, true);
@@ -51,7 +51,7 @@ engine::Task partctrl::waitforwalk() {
   co_await needs(engine::until([&] { return has_source(*player); }), player);
   play_slot(slot);
   co_await needs(engine::until([&] { return picture_moving(player.get()); }), player);
-  start_task(offloadingbarwalk());
+  part_tasks_.start(offloadingbarwalk());
   invoke("playidel", static_cast<float>(player->length()) - 1.0f, [this] { playidel(); });
 }
 
@@ -68,8 +68,8 @@ void partctrl::playidel() {
 }
 
 void partctrl::playidelvid() {
-  start_task(waitforidel(idelvid, part_serial_));
-  start_task(offloadingbaridel());
+  part_tasks_.start(waitforidel(idelvid, part_serial_));
+  part_tasks_.start(offloadingbaridel());
 }
 
 engine::Task partctrl::waitforidel(engine::Ref<engine::GameObject> idel, int part) {

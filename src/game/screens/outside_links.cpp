@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/text_escape.h"
 #include "game/build_settings.h"
-#include "game/screens/log_text.h"
 
 namespace game {
 
@@ -19,7 +19,7 @@ bool is_listed_link(std::string_view url) {
 
 bool open_listed_link(engine::Engine& engine, std::string_view url) {
   if (!is_listed_link(url)) {
-    engine.log("outside link \"" + escape_control_characters(url) +
+    engine.log("outside link \"" + engine::escape_text(url) +
                "\" is not one of the build's links; not opened");
     return false;
   }

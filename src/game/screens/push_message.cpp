@@ -1,7 +1,7 @@
 #include "game/screens/push_message.h"
 
 #include "engine/engine.h"
-#include "game/screens/log_text.h"
+#include "engine/text_escape.h"
 
 namespace game {
 
@@ -21,7 +21,7 @@ void PushMessage::OnTokenReceived(const std::string& /*token*/) {
 }
 
 void PushMessage::OnMessageReceived(const std::string& sender) {
-  if (log_) log_->write("Received a new message from: " + escape_control_characters(sender));
+  if (log_) log_->write("Received a new message from: " + engine::escape_text(sender));
 }
 
 }  // namespace game

@@ -1,17 +1,21 @@
-#include "game/screens/log_text.h"
+#include "engine/text_escape.h"
 
-#include <cstdio>
+namespace engine {
 
-namespace game {
+namespace {
 
-std::string escape_control_characters(std::string_view text) {
+void append_hex(std::string& out, const char* prefix, unsigned value) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  out += prefix;
+  out += kDigits[(value >> 4) & 0xf];
+  out += kDigits[value & 0xf];
+}
+
+}  // namespace
+
+std::string escape_text(std::string_view text, Quotes quotes) {
   std::string out;
   out.reserve(text.size());
-  auto hex = [&out](const char* format, unsigned value) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    out += buffer;
-  };
   for (std::size_t i = 0; i < text.size(); ++i) {
     auto c = static_cast<unsigned char>(text[i]);
     if (c == '\\') {
@@ -22,13 +26,14 @@ std::string escape_control_characters(std::string_view text) {
       out += "\\n";
     } else if (c == '\t') {
       out += "\\t";
+    } else if (c == '"' && quotes == Quotes::Escaped) {
+      out += "\\\"";
     } else if (c < 0x20 || c == 0x7f) {
-      hex("\\x%02x", c);
+      append_hex(out, "\\x", c);
     } else if (c == 0xc2 && i + 1 < text.size() &&
                static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
                static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
-      // U+0080 … U+009F, the C1 controls (NEL among them ends a line in some viewers).
-      hex("\\u%04x", static_cast<unsigned char>(text[++i]));
+      append_hex(out, "\\u00", static_cast<unsigned char>(text[++i]));
     } else {
       out += static_cast<char>(c);
     }
@@ -36,4 +41,4 @@ std::string escape_control_characters(std::string_view text) {
   return out;
 }
 
-}  // namespace game
+}  // namespace engine
