@@ -7,9 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "content/check_content_command.h"
+#include "content/make_content_command.h"
+#include "content/timeline_command.h"
 #include "packs/make_packs_command.h"
 #include "play/play_command.h"
 #include "sim/sim_command.h"
+#include "soak/soak_command.h"
 
 namespace {
 
@@ -44,6 +48,11 @@ void print_help(std::ostream& out) {
          "  (none)      the game in a window; without a display, a short simulated demo\n"
          "  sim ...     run the game headless from a script and print a trace\n"
          "              (glimmerfen sim --help for its options)\n"
+         "  make-content DIR   make the sample content (every clip, picture and sound)\n"
+         "  check-content DIR|URL  lint content or a pack source before release\n"
+         "  timeline LEVEL PART [--content DIR]  one part's schedule, as the game plays it\n"
+         "  soak ...    random play over many seeds, checked for screens with no way on\n"
+         "              (glimmerfen soak --help)\n"
          "  play ...    play in a window (glimmerfen play --help for its options)\n"
          "  make-packs CONTENT OUT   the level packs and their catalog from a content folder\n"
          "  help        this text\n";
@@ -89,6 +98,12 @@ int main(int argc, char** argv) {
   }
   std::string_view command = args.front();
   if (command == "sim") return sim::run_sim_command(std::span(args).subspan(1));
+  if (command == "check-content")
+    return content_commands::run_check_content(std::span(args).subspan(1));
+  if (command == "timeline") return content_commands::run_timeline(std::span(args).subspan(1));
+  if (command == "make-content")
+    return content_commands::run_make_content(std::span(args).subspan(1));
+  if (command == "soak") return soak::run_soak_command(std::span(args).subspan(1));
   if (command == "make-packs") return packs::run_make_packs_command(std::span(args).subspan(1));
   if (command == "play") return play::run_play_command(std::span(args).subspan(1));
   if (command == "help" || command == "--help" || command == "-h") {

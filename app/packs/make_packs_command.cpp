@@ -78,8 +78,9 @@ int run_make_packs_command(std::span<const std::string_view> args) {
     std::cerr << "glimmerfen make-packs: " << made.failure().message << "\n";
     return made.error() == engine::PackError::NotFound ? 2 : 1;
   }
-  std::cout << "make-packs: wrote " << out << "/catalog.json, " << options.levels.size()
-            << " packs and " << out << "/media/\n";
+  const std::size_t packs = options.levels.size();
+  std::cout << "make-packs: wrote " << out << "/catalog.json, " << packs
+            << (packs == 1 ? " pack" : " packs") << " and " << out << "/media/\n";
   return 0;
 }
 

@@ -13,9 +13,8 @@ std::unique_ptr<engine::PreferenceStore> make_memory_store() {
 
 std::unique_ptr<engine::PreferenceStore> open_data_store(const std::filesystem::path& dir,
                                                          std::string& error) {
-  auto store = std::make_unique<engine::desktop::SqlitePreferences>(dir, [](std::string_view line) {
-    std::cerr << "glimmerfen sim: preferences: " << line << "\n";
-  });
+  auto store = std::make_unique<engine::desktop::SqlitePreferences>(
+      dir, [](std::string_view line) { std::cerr << "glimmerfen sim: " << line << "\n"; });
   if (!store->persistent()) {
     // A run asked to keep its data must not quietly lose it.
     error = "cannot keep preferences in '" + dir.string() + "' (see the lines above)";

@@ -69,6 +69,8 @@ void Simulator::end_process() {
   process_->trace.reset();
   process_->preferences->close();
   process_.reset();
+  resolved_.clear();
+  part_lookup_ = {};
   game::reset_process_state();
   ending_ = false;
 }
@@ -84,6 +86,10 @@ std::optional<ScriptFailure> Simulator::run(const Script& script) {
   }
   trace_.flush();
   return std::nullopt;
+}
+
+engine::Engine* Simulator::running_engine() const {
+  return process_ ? process_->engine.get() : nullptr;
 }
 
 // [SECTION] Commands ----------------------------------------------------------------------
@@ -188,6 +194,8 @@ void Simulator::launch() {
   log_lines_.clear();
   log_cursor_ = 0;
   shares_.clear();
+  resolved_.clear();
+  part_lookup_ = {};
   auto_.panel = {};
   auto_.chosen = false;
 
@@ -280,29 +288,21 @@ bool Simulator::run_for(double seconds, const std::function<bool()>& done) {
 void Simulator::until(const Command& c) {
   running("until");
   const long limit = static_cast<long>(std::ceil(c.seconds * options_.fps - 1e-6));
-  std::string seen;
+  // Log lines are searched from just after the last line looked at in an earlier frame.
+  std::size_t searched = log_cursor_;
   auto holds = [&]() -> bool {
     if (c.kind == CommandKind::UntilLog) {
-      for (std::size_t i = log_cursor_; i < log_lines_.size(); ++i) {
+      for (std::size_t i = searched; i < log_lines_.size(); ++i) {
         if (log_lines_[i].find(c.text) != std::string::npos) {
           log_cursor_ = i + 1;
           return true;
         }
       }
-      std::size_t others = log_lines_.size() - log_cursor_;
-      seen = others == 0
-                 ? "no log line"
-                 : std::to_string(others) + " other line(s), the last " + quoted(log_lines_.back());
+      searched = log_lines_.size();
       return false;
     }
     engine::GameObject* object = resolve_optional(c.path);
-    if (!object) {
-      seen = "no object whose path ends with " + c.path;
-      return false;
-    }
-    bool active = object->active_in_hierarchy();
-    seen = active ? "it active" : describe_inactive(*object);
-    return active == (c.kind == CommandKind::UntilActive);
+    return object && object->active_in_hierarchy() == (c.kind == CommandKind::UntilActive);
   };
   if (options_.host.real_time) {
     if (run_for(c.seconds, holds) || holds()) return;
@@ -312,6 +312,18 @@ void Simulator::until(const Command& c) {
       if (frame >= limit) break;
       step();
     }
+  }
+  // What the last frame showed, for the message.
+  std::string seen;
+  if (c.kind == CommandKind::UntilLog) {
+    std::size_t others = log_lines_.size() - log_cursor_;
+    seen = others == 0
+               ? "no log line"
+               : std::to_string(others) + " other line(s), the last " + quoted(log_lines_.back());
+  } else if (engine::GameObject* object = resolve_optional(c.path)) {
+    seen = object->active_in_hierarchy() ? "it active" : describe_inactive(*object);
+  } else {
+    seen = "no object whose path ends with " + c.path;
   }
   std::string what = c.kind == CommandKind::UntilLog ? "a log line containing " + quoted(c.text)
                      : c.kind == CommandKind::UntilActive ? c.path + " to become active"
@@ -427,7 +439,18 @@ void Simulator::synthetic_packs_only(std::string_view what) const {
 }
 
 engine::GameObject* Simulator::resolve_optional(const std::string& path) {
-  auto found = process_->engine->find_by_path_tail(path);
+  const engine::Engine& engine = *process_->engine;
+  Resolved& resolved = resolved_[path];
+  if (!resolved.done || resolved.version != engine.structure_version()) {
+    resolved.found.clear();
+    for (auto* object : engine.find_by_path_tail(path)) resolved.found.emplace_back(object);
+    resolved.done = true;
+    resolved.version = engine.structure_version();
+  }
+  std::vector<engine::GameObject*> found;
+  for (const auto& ref : resolved.found) {
+    if (ref) found.push_back(ref.get());
+  }
   if (found.size() > 1) {
     std::string names;
     for (const auto* object : found) names += (names.empty() ? "" : ", ") + object->path();
@@ -445,19 +468,28 @@ engine::GameObject& Simulator::resolve(const std::string& path) {
 
 Simulator::Panel Simulator::active_choice_panel() {
   // The panels are the part controller's members, wherever the scene puts them.
-  for (engine::GameObject* root : process_->engine->roots()) {
-    const auto* part = root->get_component_in_children<game::partctrl>();
-    if (!part) continue;
-    const bool two = part->s1 && part->s1->active_in_hierarchy();
-    const bool three = part->s2 && part->s2->active_in_hierarchy();
-    if (two && three) {
-      throw Failed{"expected one choice panel on screen, saw " + part->s1->path() + " and " +
-                   part->s2->path()};
+  const engine::Engine& engine = *process_->engine;
+  if (!part_lookup_.done || part_lookup_.version != engine.structure_version()) {
+    part_lookup_.part = {};
+    for (engine::GameObject* root : engine.roots()) {
+      if (auto* part = root->get_component_in_children<game::partctrl>()) {
+        part_lookup_.part = part;
+        break;
+      }
     }
-    if (two) return {part->s1.get(), 2};
-    if (three) return {part->s2.get(), 3};
-    return {};
+    part_lookup_.done = true;
+    part_lookup_.version = engine.structure_version();
   }
+  const auto* part = static_cast<const game::partctrl*>(part_lookup_.part.get());
+  if (!part) return {};
+  const bool two = part->s1 && part->s1->active_in_hierarchy();
+  const bool three = part->s2 && part->s2->active_in_hierarchy();
+  if (two && three) {
+    throw Failed{"expected one choice panel on screen, saw " + part->s1->path() + " and " +
+                 part->s2->path()};
+  }
+  if (two) return {part->s1.get(), 2};
+  if (three) return {part->s2.get(), 3};
   return {};
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/engine.h"
@@ -49,9 +50,10 @@ struct SimOptions {
   int screen_width = 1080;
   int screen_height = 1920;
   std::string media_folder = "media";  // the shipped media folder the platform reports
-  std::string packs_source;  // `--packs`: the real pack delivery's folder or URL; empty: synthetic
-  std::string pack_store;    // its store
-  ProcessHost host;
+  // `--packs`: the real pack delivery's folder or URL; empty: synthetic
+  std::string packs_source = {};
+  std::string pack_store = {};  // its store
+  ProcessHost host = {};
 };
 
 // Why a script did not hold: its line and "expected …, saw …".
@@ -76,6 +78,9 @@ class Simulator {
   double now() const;
   // The running process' engine, or null.
   engine::Engine* engine() const;
+  // The running process' engine, for tools that watch the game between commands (the
+  // soak); null when no process runs. Watching must not change the scene.
+  engine::Engine* running_engine() const;
 
  private:
   struct Process;
@@ -135,6 +140,21 @@ class Simulator {
   bool launched_once_ = false;
   bool ending_ = false;  // a process is being torn down: its platform events are not traced
   int push_tokens_ = 0;
+
+  // Paths as last resolved, kept until the scene changes shape (Engine::structure_version):
+  // a script waits on the same path every frame, and the lookup walks the whole scene.
+  struct Resolved {
+    bool done = false;
+    std::uint64_t version = 0;
+    std::vector<engine::Ref<engine::GameObject>> found;
+  };
+  std::unordered_map<std::string, Resolved> resolved_;
+  // The part controller (null: none), looked up again when the scene changes shape.
+  struct PartLookup {
+    bool done = false;
+    std::uint64_t version = 0;
+    engine::Ref<engine::Component> part;
+  } part_lookup_;
 
   // `until log` reads the current process' lines from just after its last match.
   std::vector<std::string> log_lines_;

@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/media/audio_source.h"
 #include "engine/media/video_player.h"
+#include "engine/ui/raw_image.h"
 
 namespace sim {
 
@@ -58,6 +59,11 @@ EngineTrace::~EngineTrace() {
 
 void EngineTrace::on_set_active(const engine::GameObject& object, bool active) {
   trace_.write("active", escape(object.path()) + (active ? " 1" : " 0"));
+}
+
+void EngineTrace::on_set_enabled(const engine::Component& component, bool enabled) {
+  if (!dynamic_cast<const engine::RawImage*>(&component)) return;
+  trace_.write("display", escape(component.game_object().path()) + (enabled ? " 1" : " 0"));
 }
 
 void EngineTrace::on_scene_loaded(std::string_view name) {

@@ -60,6 +60,8 @@ class EngineTrace final : public engine::EngineObserver {
   EngineTrace& operator=(const EngineTrace&) = delete;
 
   void on_set_active(const engine::GameObject& object, bool active) override;
+  // Display images (raw images: the clip slots, the intro, the tail end) shown or hidden.
+  void on_set_enabled(const engine::Component& component, bool enabled) override;
   void on_scene_loaded(std::string_view name) override;
   void on_audio_play(const engine::AudioSource& source) override;
   void on_video_play(const engine::VideoPlayer& player, std::string_view what) override;

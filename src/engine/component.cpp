@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/game_object.h"
+#include "engine/observer.h"
 
 namespace engine {
 
@@ -17,8 +18,10 @@ Engine& Component::engine() const {
 void Component::set_enabled(bool enabled) {
   if (enabled == enabled_ || destroyed_) return;
   enabled_ = enabled;
-  if (object_) engine().note_layout_change();
-  if (!object_ || engine().building() || !object_->active_in_hierarchy()) return;
+  if (object_) object_->mark_layout_dirty();
+  if (!object_ || engine().building()) return;
+  for (auto* observer : engine().observers()) observer->on_set_enabled(*this, enabled);
+  if (!object_->active_in_hierarchy()) return;
   if (enabled) {
     engine().enable_component(*this);
   } else {

@@ -91,7 +91,13 @@ class Component : public Object {
   bool destroyed_ = false;
   int update_slot_ = -1;  // position in the engine's update list, or -1
   std::vector<TaskHandle> tasks_;
-  std::vector<std::uint32_t> invokes_;  // slots in the engine's delayed-call queue
+  // This component's calls in the engine's delayed-call queue: their slots, with a hash of
+  // each name so that a cancel by name reads this list rather than every call.
+  struct PendingInvoke {
+    std::uint32_t slot;
+    std::uint32_t name_hash;
+  };
+  std::vector<PendingInvoke> invokes_;
 };
 
 }  // namespace engine

@@ -142,6 +142,7 @@ GameObject& Engine::create_object(std::string name, GameObject* parent) {
     scene_roots_.push_back(std::move(object));
     if (building()) built_roots_.emplace_back(ref);
   }
+  ref.mark_layout_dirty();
   return ref;
 }
 
@@ -195,6 +196,7 @@ void Engine::destroy_subtree(GameObject& object) {
     if (c.awoken_) c.on_destroy();
     c.sever();
   }
+  object.ui_ = {};
   object.sever();
   // By index: a hook may add children here (they go too) or destroy a later sibling, which
   // leaves the list and shifts the rest down by one.
@@ -207,11 +209,14 @@ void Engine::destroy_subtree(GameObject& object) {
 void Engine::destroy(Component& component) {
   if (!component.alive() || component.destroyed_) return;
   note_structure_change();
+  GameObject& object = component.game_object();
+  object.mark_layout_dirty();
   if (component.live_) disable_component(component);
   release_component(component);
   component.destroyed_ = true;
   if (component.awoken_) component.on_destroy();
   component.sever();
+  object.find_ui_components();
   auto& list = component.object_->components_;
   auto it =
       std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &component; });
@@ -284,6 +289,25 @@ GameObject* Engine::find(std::string_view path) const {
   return nullptr;
 }
 
+namespace {
+
+// Whether the names from `object` up its parents end the "/"-joined `tail`, compared name
+// by name from the last, without building the path.
+bool path_ends_with(const GameObject& object, std::string_view tail) {
+  const GameObject* o = &object;
+  while (true) {
+    const auto slash = tail.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? tail : tail.substr(slash + 1);
+    if (o->name() != last) return false;
+    if (slash == std::string_view::npos) return true;
+    tail = tail.substr(0, slash);
+    o = o->parent();
+    if (!o) return false;
+  }
+}
+
+}  // namespace
+
 std::vector<GameObject*> Engine::find_by_path_tail(std::string_view tail) const {
   std::vector<GameObject*> out;
   std::vector<GameObject*> stack;
@@ -292,11 +316,7 @@ std::vector<GameObject*> Engine::find_by_path_tail(std::string_view tail) const 
   while (!stack.empty()) {
     GameObject* o = stack.back();
     stack.pop_back();
-    std::string path = o->path();
-    if (path == tail || (path.size() > tail.size() && path.ends_with(tail) &&
-                         path[path.size() - tail.size() - 1] == '/')) {
-      out.push_back(o);
-    }
+    if (path_ends_with(*o, tail)) out.push_back(o);
     for (std::size_t i = o->child_count(); i-- > 0;) stack.push_back(&o->child(i));
   }
   return out;

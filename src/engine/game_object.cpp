@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "engine/engine.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
 
 namespace engine {
 
@@ -17,8 +20,18 @@ void GameObject::set_name(std::string name) {
 }
 
 Transform& GameObject::transform() {
-  engine_->note_layout_change();
+  mark_layout_dirty();
   return transform_;
+}
+
+void GameObject::mark_layout_dirty() {
+  engine_->note_layout_change();
+  layout_dirty_ = true;
+  // Not stopping at an object already marked: a pass that skipped an inactive subtree
+  // left its marks without the marks above them.
+  for (GameObject* o = parent_; o && !o->layout_dirty_below_; o = o->parent_) {
+    o->layout_dirty_below_ = true;
+  }
 }
 
 bool GameObject::active_in_hierarchy() const {
@@ -30,7 +43,7 @@ bool GameObject::active_in_hierarchy() const {
 
 void GameObject::set_active(bool active) {
   if (active == active_self_ || !alive()) return;
-  engine_->note_layout_change();
+  mark_layout_dirty();
   bool was = active_in_hierarchy();
   active_self_ = active;
   if (engine_->building()) return;  // the build's end runs the hooks for its final state
@@ -81,6 +94,7 @@ void GameObject::set_parent(GameObject* parent) {
   } else {
     engine_->scene_roots_.push_back(std::move(self));
   }
+  mark_layout_dirty();
   bool now = active_in_hierarchy();
   if (engine_->building() || was == now) return;
   if (now) {
@@ -130,7 +144,7 @@ Vec3 GameObject::world_position() const {
 }
 
 void GameObject::set_world_position(Vec3 position) {
-  engine_->note_layout_change();
+  mark_layout_dirty();
   if (!parent_) {
     transform_.local_position = position;
     return;
@@ -147,6 +161,16 @@ void GameObject::set_world_position(Vec3 position) {
                                safe_div(d.z, scale.z)};
 }
 
+void GameObject::find_ui_components() {
+  ui_.rect_transform = get_component<RectTransform>();
+  ui_.canvas = get_component<Canvas>();
+  ui_.graphic = get_component<Graphic>();
+  ui_.graphics = 0;
+  for (const auto& c : components_) {
+    if (c->alive() && dynamic_cast<Graphic*>(c.get())) ++ui_.graphics;
+  }
+}
+
 void GameObject::destroy() {
   engine_->destroy(*this);
 }
@@ -154,7 +178,14 @@ void GameObject::destroy() {
 void GameObject::attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.object_ = this;
+  if (!ui_.rect_transform) ui_.rect_transform = dynamic_cast<RectTransform*>(&c);
+  if (!ui_.canvas) ui_.canvas = dynamic_cast<Canvas*>(&c);
+  if (auto* graphic = dynamic_cast<Graphic*>(&c)) {
+    if (!ui_.graphic) ui_.graphic = graphic;
+    ++ui_.graphics;
+  }
   engine_->note_structure_change();
+  mark_layout_dirty();
   components_.push_back(std::move(component));
   if (engine_->building() || !active_in_hierarchy()) return;
   c.awoken_ = true;

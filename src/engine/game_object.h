@@ -19,6 +19,9 @@
 namespace engine {
 
 class Engine;
+class Canvas;
+class Graphic;
+class RectTransform;
 
 // Position, rotation about the axis facing the viewer, and scale, relative to the parent.
 struct Transform {
@@ -76,6 +79,12 @@ class GameObject final : public Object {
   template <typename T>
   T* get_component_in_children() const;  // this object first, then descendants in order
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // The object's first live RectTransform, Canvas and Graphic, if any: get_component<T>()
+  // without the search, for the layout pass and the draw list, which ask on every object.
+  RectTransform* rect_transform() const { return ui_.rect_transform; }
+  Canvas* canvas() const { return ui_.canvas; }
+  Graphic* graphic() const { return ui_.graphic; }
+  int graphic_count() const { return ui_.graphics; }
 
   // Taking the Transform to write counts as a layout change (see Engine::layout_version);
   // code that only reads it uses the const overload.
@@ -88,6 +97,15 @@ class GameObject final : public Object {
   // Destroys this object and its subtree (see Engine::destroy).
   void destroy();
 
+  // --- Layout bookkeeping (the UI layout pass) -----------------------------------------
+  // Something this object's placement reads changed (its Transform, its components, its
+  // activity, its parent): the next layout pass places it and everything below it again.
+  void mark_layout_dirty();
+  bool layout_dirty() const { return layout_dirty_; }
+  // Some object below this one is marked.
+  bool layout_dirty_below() const { return layout_dirty_below_; }
+  void clear_layout_dirty() { layout_dirty_ = layout_dirty_below_ = false; }
+
  private:
   friend class Engine;
   friend class Component;
@@ -97,9 +115,19 @@ class GameObject final : public Object {
   std::string name_;
   bool active_self_ = true;
   bool awoken_ = false;
+  bool layout_dirty_ = true;
+  bool layout_dirty_below_ = false;
   GameObject* parent_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  struct UiComponents {
+    RectTransform* rect_transform = nullptr;
+    Canvas* canvas = nullptr;
+    Graphic* graphic = nullptr;
+    int graphics = 0;
+  } ui_;
+  // Finds them again after a component went.
+  void find_ui_components();
   Transform transform_;
 };
 

@@ -22,53 +22,116 @@ void InvokeQueue::schedule(Component& owner, std::string name, double now, doubl
   call.name = std::move(name);
   call.fn = std::move(fn);
   call.in_use = true;
-  owner.invokes_.push_back(slot);
+  owner.invokes_.push_back({slot, hash_name(call.name)});
   ++live_;
-  heap_.push_back({now + std::max(delay, 0.0), next_order_++, slot, call.generation});
-  std::push_heap(heap_.begin(), heap_.end(), std::greater<>{});
+  // A delay that is not a positive number (NaN included) means the next frame.
+  insert({now + (delay > 0 ? delay : 0.0), next_order_++, slot, call.generation});
+}
+
+std::uint32_t InvokeQueue::hash_name(std::string_view name) {
+  return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
+}
+
+std::int64_t InvokeQueue::bucket_of(double due) {
+  return due > 0 ? static_cast<std::int64_t>(due * kBucketsPerSecond) : 0;
+}
+
+void InvokeQueue::insert(const Entry& entry) {
+  ++entries_;
+  if (!(entry.due < ring_end())) {
+    later_.push_back(entry);
+    std::push_heap(later_.begin(), later_.end(), std::greater<>{});
+    return;
+  }
+  // A call due in a bucket already taken waits in the first one not taken in full.
+  const std::int64_t bucket = std::max(bucket_of(entry.due), cursor_);
+  ring_[static_cast<std::size_t>(bucket % kBuckets)].push_back(entry);
 }
 
 void InvokeQueue::cancel(Component& owner, std::string_view name) {
   // One pass over the owner's list, so cancelling many calls stays linear.
-  std::erase_if(owner.invokes_, [&](std::uint32_t slot) {
-    if (calls_[slot].name != name) return false;
-    free_slot(slot);
+  const std::uint32_t hash = hash_name(name);
+  std::erase_if(owner.invokes_, [&](const Component::PendingInvoke& pending) {
+    if (pending.name_hash != hash || calls_[pending.slot].name != name) return false;
+    free_slot(pending.slot);
     return true;
   });
   compact_if_stale();
 }
 
 void InvokeQueue::cancel_all(Component& owner) {
-  for (std::uint32_t slot : owner.invokes_) free_slot(slot);
+  for (const auto& pending : owner.invokes_) free_slot(pending.slot);
   owner.invokes_.clear();
   compact_if_stale();
 }
 
 bool InvokeQueue::pending(const Component& owner, std::string_view name) const {
-  return std::any_of(owner.invokes_.begin(), owner.invokes_.end(),
-                     [&](std::uint32_t slot) { return calls_[slot].name == name; });
+  const std::uint32_t hash = hash_name(name);
+  return std::any_of(owner.invokes_.begin(), owner.invokes_.end(), [&](const auto& pending) {
+    return pending.name_hash == hash && calls_[pending.slot].name == name;
+  });
 }
 
 void InvokeQueue::run_due(double now) {
-  while (!heap_.empty()) {
-    const Entry top = heap_.front();
-    const Call& call = calls_[top.slot];
-    bool stale = !call.in_use || call.generation != top.generation;
-    if (!stale && (top.order >= frame_first_order_ || top.due > now + kTimeEpsilon)) break;
-    std::pop_heap(heap_.begin(), heap_.end(), std::greater<>{});
-    heap_.pop_back();
-    if (stale) continue;
+  const double limit = now + kTimeEpsilon;
+  // Due: scheduled before this frame began, at a time the frame has reached.
+  auto take = [&](const Entry& e) {
+    --entries_;
+    if (stale(e)) return;
+    if (e.order < frame_first_order_ && e.due <= limit) {
+      due_.push_back(e);
+    } else {
+      kept_.push_back(e);
+    }
+  };
+  while (!later_.empty() && later_.front().due <= limit) {
+    std::pop_heap(later_.begin(), later_.end(), std::greater<>{});
+    take(later_.back());
+    later_.pop_back();
+  }
+  const std::int64_t last = bucket_of(limit);
+  if (last >= cursor_) {
+    // Every bucket from the cursor to the frame's; each bucket once when the frame jumped
+    // over the whole ring.
+    const std::int64_t end = std::min(last, cursor_ + kBuckets - 1);
+    for (std::int64_t b = cursor_; b <= end; ++b) {
+      auto& bucket = ring_[static_cast<std::size_t>(b % kBuckets)];
+      for (const Entry& e : bucket) take(e);
+      bucket.clear();
+    }
+    cursor_ = last;
+  }
+  for (const Entry& e : kept_) insert(e);
+  kept_.clear();
+  // The ring has moved on: bring in what now falls inside it.
+  while (!later_.empty() && later_.front().due < ring_end()) {
+    std::pop_heap(later_.begin(), later_.end(), std::greater<>{});
+    const Entry e = later_.back();
+    later_.pop_back();
+    --entries_;
+    if (!stale(e)) insert(e);
+  }
+
+  std::sort(due_.begin(), due_.end(), [](const Entry& a, const Entry& b) { return b > a; });
+  // Calls scheduled while these run are not due before the next frame, so the list is
+  // whole; a call cancelled by an earlier one in it is skipped.
+  auto due = std::move(due_);
+  due_.clear();
+  for (const Entry& e : due) {
+    if (stale(e)) continue;
     // Release before calling, so the call may schedule itself again under the same name.
-    auto fn = std::move(calls_[top.slot].fn);
-    release(top.slot);
+    auto fn = std::move(calls_[e.slot].fn);
+    release(e.slot);
     if (fn) fn();
   }
+  due.clear();
+  if (due_.capacity() < due.capacity()) due_ = std::move(due);
 }
 
 void InvokeQueue::release(std::uint32_t slot) {
   Call& call = calls_[slot];
   if (!call.in_use) return;
-  std::erase(call.owner->invokes_, slot);
+  std::erase_if(call.owner->invokes_, [slot](const auto& pending) { return pending.slot == slot; });
   free_slot(slot);
 }
 
@@ -85,13 +148,17 @@ void InvokeQueue::free_slot(std::uint32_t slot) {
 }
 
 void InvokeQueue::compact_if_stale() {
-  // Lazy cancellation leaves dead entries in the heap; drop them once they dominate.
-  if (heap_.size() < 64 || heap_.size() < 2 * live_) return;
-  std::erase_if(heap_, [this](const Entry& e) {
-    const Call& call = calls_[e.slot];
-    return !call.in_use || call.generation != e.generation;
-  });
-  std::make_heap(heap_.begin(), heap_.end(), std::greater<>{});
+  // Lazy cancellation leaves dead entries behind; drop them once they dominate.
+  if (entries_ < 64 || entries_ < 2 * live_) return;
+  auto is_stale = [this](const Entry& e) { return stale(e); };
+  entries_ = 0;
+  for (auto& bucket : ring_) {
+    std::erase_if(bucket, is_stale);
+    entries_ += bucket.size();
+  }
+  std::erase_if(later_, is_stale);
+  std::make_heap(later_.begin(), later_.end(), std::greater<>{});
+  entries_ += later_.size();
 }
 
 }  // namespace engine

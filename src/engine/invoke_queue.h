@@ -2,9 +2,13 @@
 
 // Delayed calls by name, for every component of one engine.
 //
-// A min-heap ordered by (due time, scheduling order) with lazy cancellation: cancelling
-// frees the call's slot and leaves its heap entry to be skipped when it reaches the top.
-// A frame with nothing due looks only at the top of the heap.
+// Calls due within the next few seconds sit in a ring of buckets by due time, 1/64 s
+// each; later ones wait in a min-heap and move into the ring as their time comes near.
+// A frame takes the buckets it has reached, sorts the calls due by (due time, scheduling
+// order) and runs them: scheduling and running a call cost O(1) plus a sort of the frame's
+// calls, whatever the number pending. Cancellation is lazy: it frees the call's slot and
+// leaves its entry to be dropped where it lies. A frame with nothing due looks at the
+// buckets it reached and the top of the heap.
 
 #include <cstdint>
 #include <functional>
@@ -48,6 +52,18 @@ class InvokeQueue {
     std::uint32_t generation;
     bool operator>(const Entry& o) const { return due != o.due ? due > o.due : order > o.order; }
   };
+  static constexpr double kBucketsPerSecond = 64;
+  static constexpr std::int64_t kBuckets = 512;  // the ring covers 8 s
+
+  bool stale(const Entry& e) const {
+    const Call& call = calls_[e.slot];
+    return !call.in_use || call.generation != e.generation;
+  }
+  static std::int64_t bucket_of(double due);
+  static std::uint32_t hash_name(std::string_view name);
+  // The ring's end: entries due from here on wait in the heap.
+  double ring_end() const { return static_cast<double>(cursor_ + kBuckets) / kBucketsPerSecond; }
+  void insert(const Entry& entry);
 
   // Frees a call and removes it from its owner's list.
   void release(std::uint32_t slot);
@@ -57,7 +73,12 @@ class InvokeQueue {
 
   std::vector<Call> calls_;
   std::vector<std::uint32_t> free_;
-  std::vector<Entry> heap_;  // a min-heap under std::greater
+  std::vector<std::vector<Entry>> ring_ = std::vector<std::vector<Entry>>(kBuckets);
+  std::int64_t cursor_ = 0;   // the first bucket not yet taken in full
+  std::vector<Entry> later_;  // a min-heap under std::greater
+  std::size_t entries_ = 0;   // in the ring and the heap, stale ones included
+  std::vector<Entry> due_;    // the frame's calls, reused
+  std::vector<Entry> kept_;   // entries taken from the ring that are not due yet, reused
   std::uint64_t next_order_ = 0;
   std::uint64_t frame_first_order_ = 0;
   std::size_t live_ = 0;

@@ -8,6 +8,7 @@
 namespace engine {
 
 class GameObject;
+class Component;
 class AudioSource;
 class VideoPlayer;
 
@@ -16,6 +17,8 @@ class EngineObserver {
   virtual ~EngineObserver() = default;
   // An object's own active flag changed.
   virtual void on_set_active(const GameObject& /*object*/, bool /*active*/) {}
+  // A component's enabled flag changed (not during a build, whose flags are its start).
+  virtual void on_set_enabled(const Component& /*component*/, bool /*enabled*/) {}
   // A scene replaced the previous one; called before the new scene's objects wake.
   virtual void on_scene_loaded(std::string_view /*name*/) {}
   virtual void on_audio_play(const AudioSource& /*source*/) {}

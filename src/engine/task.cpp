@@ -24,7 +24,15 @@ void Task::set_current(TaskRecord* record, std::coroutine_handle<> h) noexcept {
 
 namespace detail {
 void set_wait(TaskRecord* record, TaskWait wait) {
-  if (record) record->wait = std::move(wait);
+  if (!record) return;
+  // The scheduler cleared the record's wait before this step; moving only what is set
+  // keeps a frame wait, the commonest, to two stores.
+  TaskWait& to = record->wait;
+  to.kind = wait.kind;
+  to.seconds = wait.seconds;
+  if (wait.condition) to.condition = std::move(wait.condition);
+  if (wait.present) to.present = std::move(wait.present);
+  if (!wait.needed.empty()) to.needed = std::move(wait.needed);
 }
 }  // namespace detail
 

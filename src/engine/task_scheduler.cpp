@@ -69,7 +69,7 @@ bool TaskScheduler::running(TaskHandle handle) const {
 
 void TaskScheduler::step(std::uint32_t slot, double now) {
   TaskRecord& rec = *records_[slot];
-  rec.wait = {};
+  clear_wait(rec.wait);
   rec.running = true;
   rec.current.resume();
   rec.running = false;
@@ -96,6 +96,15 @@ void TaskScheduler::step(std::uint32_t slot, double now) {
     // Frame and condition waits (and any foreign awaitable) are looked at from next frame.
     incoming_.push_back({slot, rec.wait_id});
   }
+}
+
+void TaskScheduler::clear_wait(TaskWait& wait) {
+  // Only what is set: most waits carry no condition and no name.
+  wait.kind = TaskWait::Kind::None;
+  wait.seconds = 0;
+  if (wait.condition) wait.condition = nullptr;
+  if (wait.present) wait.present = nullptr;
+  if (!wait.needed.empty()) wait.needed.clear();
 }
 
 bool TaskScheduler::ends_for_missing(std::uint32_t slot) {

@@ -71,6 +71,7 @@ class TaskScheduler {
   void step(std::uint32_t slot, double now);
   // Ends a task whose wait needs an object that is gone, with a log line; false otherwise.
   bool ends_for_missing(std::uint32_t slot);
+  static void clear_wait(TaskWait& wait);
   void finish(std::uint32_t slot);
 
   Log& log_;

@@ -78,6 +78,37 @@ TEST(HeadlessPlatform, TheEnginePollsPacksEachFrameAndTheyStallWithTheNetworkDow
   EXPECT_NE(request->pack()->load_video("clip"), nullptr);
 }
 
+// A pack on the device (fetched by this delivery, or kept from an earlier run) is given
+// from the device at the first poll, with the network down.
+TEST(HeadlessPlatform, APackOnTheDeviceIsGivenAtOnceOnlineOrNot) {
+  HeadlessOptions options;
+  options.pack_download_time = 1.0;
+  options.pack_catalog = [](std::string_view name) -> std::optional<PackContents> {
+    return PackContents{{{std::string(name) + "clip", 30, 30, ""}}, {}, {}};
+  };
+  HeadlessHandles handles;
+  Engine engine{make_headless_platform(options, &handles)};
+  handles.packs->keep_on_device("set3");
+
+  auto fetched = engine.platform().packs->retrieve("set2");
+  for (int i = 0; i < 62; ++i) engine.step();
+  ASSERT_TRUE(fetched->done());
+  EXPECT_TRUE(handles.packs->on_device("set2"));
+
+  handles.network->set_reachability(Reachability::None);
+  for (const char* name : {"set2", "set3"}) {
+    SCOPED_TRACE(name);
+    auto again = engine.platform().packs->retrieve(name);
+    engine.step();
+    ASSERT_TRUE(again->done());
+    EXPECT_EQ(again->error(), PackError::None);
+    EXPECT_NE(again->pack()->load_video(std::string(name) + "clip"), nullptr);
+  }
+  auto missing = engine.platform().packs->retrieve("set4");  // not on the device: waits
+  for (int i = 0; i < 120; ++i) engine.step();
+  EXPECT_FALSE(missing->done());
+}
+
 // A plain-text share through the bridge's intent classes, as an Android app makes one.
 void share_text(PlatformBridge& bridge, const std::string& text, const std::string& title) {
   constexpr std::string_view intent_class = "android.content.Intent";

@@ -1,5 +1,11 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "engine_fixture.h"
 
 namespace engine::testing {
@@ -98,6 +104,43 @@ TEST_F(DelayedCalls, ManyCancelledCallsDoNotRunAndTheQueueEmpties) {
   host.cancel_invoke("bulk");
   run_for(0.2);
   EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(engine.invokes().size(), 0u);
+}
+
+// Calls due within a few seconds and calls due much later are kept apart; both kinds run on
+// the frame their time is reached, in one due order.
+TEST_F(DelayedCalls, NearAndFarCallsRunOnTheirFramesInOneDueOrder) {
+  std::vector<std::string> ran;
+  auto at = [&](const char* name, double delay) {
+    host.invoke(name, delay, [&, name] {
+      ran.push_back(std::string(name) + "@" + std::to_string(engine.frame_count()));
+    });
+  };
+  at("far-30", 30);
+  at("far-12", 12);
+  at("near", 1);
+  at("edge-8", 8);
+  at("far-12-tie", 12);
+  host.invoke("cancelled", 20, [&] { ran.push_back("cancelled"); });
+  run_for(10);
+  host.cancel_invoke("cancelled");
+  run_for(21);
+  EXPECT_THAT(ran,
+              ElementsAre("near@60", "edge-8@480", "far-12@720", "far-12-tie@720", "far-30@1800"));
+}
+
+// A frame longer than every pending delay (a long stall) runs them all, in due order.
+TEST(DelayedCallsLongFrame, AFrameLongerThanEveryDelayRunsTheCallsInDueOrder) {
+  std::vector<std::string> ran;
+  Engine engine{Platform{}, std::make_unique<FixedClock>(100.0)};
+  auto& host = engine.create_object("host").add_component<Host>();
+  for (const auto& [name, delay] : std::vector<std::pair<std::string, double>>{
+           {"60s", 60}, {"3s", 3}, {"30s-a", 30}, {"0.5s", 0.5}, {"30s-b", 30}}) {
+    host.invoke(name, delay, [&ran, name = name] { ran.push_back(name); });
+  }
+  host.invoke("nan", std::nan(""), [&ran] { ran.push_back("nan"); });
+  engine.step();
+  EXPECT_THAT(ran, ElementsAre("nan", "0.5s", "3s", "30s-a", "30s-b", "60s"));
   EXPECT_EQ(engine.invokes().size(), 0u);
 }
 

@@ -143,9 +143,10 @@ SqlitePreferences::SqlitePreferences(const std::filesystem::path& folder, LogFun
 
 SqlitePreferences::~SqlitePreferences() {
   if (!pending_.empty() && db_) {
-    // One last try for what is still waiting; the key only names the write in the log.
+    // One last try for what is still waiting: writing one of them again commits them all.
     const std::string key = pending_.begin()->first;
     auto value = pending_.begin()->second;
+    closing_ = true;
     if (!write(key, std::move(value))) {
       report("preferences: " + std::to_string(pending_.size()) +
              " writes could not be saved before closing");
@@ -412,6 +413,7 @@ bool SqlitePreferences::write(std::string_view key, std::optional<Value> value) 
     const std::string reason = sqlite3_errmsg(db_);
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
     failing_ = true;
+    if (closing_) return false;  // the closing says it once for all
     std::string line = "preferences: cannot save " + quoted(key) + " (" + reason +
                        "); the game keeps it and tries again at the next write";
     if (pending_.size() > 1) line += " (" + std::to_string(pending_.size()) + " writes waiting)";

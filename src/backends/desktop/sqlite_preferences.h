@@ -113,6 +113,7 @@ class SqlitePreferences final : public PreferenceStore {
   bool persistent_ = false;
   bool writable_ = false;
   bool failing_ = false;  // the last write did not commit
+  bool closing_ = false;
   std::string notice_;
   std::map<std::string, std::optional<Value>, std::less<>> pending_;
   sqlite3* db_ = nullptr;

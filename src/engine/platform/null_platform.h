@@ -18,7 +18,8 @@
 //   tweener      no animation: a move ends at the next advance, at its target
 //   video        every stream reports that nothing can be decoded and shows no frame
 //
-// Each stand-in the engine put in is named by `filled`, for a backend's start-up line.
+// The engine keeps the names of the seams it filled (Engine::null_seams), so a tool can
+// say which parts of a platform are stand-ins.
 
 #include <string>
 #include <vector>

@@ -44,12 +44,22 @@ Vec2 Canvas::size() const {
 }
 
 void Canvas::sync() {
-  if (!is_root()) return;
-  Vec2 screen = screen_size(engine());
-  float s = scale_factor();
   // Nothing the layout reads has changed since the last pass: the placements stand.
-  const std::uint64_t version = engine().layout_version();
-  if (synced_ && version == synced_version_ && screen == synced_screen_) return;
+  Vec2 screen = screen_size(engine());
+  if (synced_ && engine().layout_version() == synced_version_ && screen == synced_screen_) return;
+  const bool root = is_root();
+  // A new screen size, or a canvas newly at the root, moves everything below it.
+  const bool everything = !synced_ || !synced_as_root_ || !(screen == synced_screen_);
+  synced_ = true;
+  synced_as_root_ = root;
+  synced_screen_ = screen;
+  if (!root) {
+    synced_version_ = engine().layout_version();
+    return;
+  }
+  // The factor reads the screen and the scaler, whose changes mark this object.
+  const float s = everything || game_object().layout_dirty() ? scale_factor() : synced_scale_;
+  synced_scale_ = s;
   const Transform& current = std::as_const(game_object()).transform();
   const Vec3 position{screen.x / 2, screen.y / 2, current.local_position.z};
   const Vec3 scale{s, s, current.local_scale.z};
@@ -58,20 +68,18 @@ void Canvas::sync() {
     transform.local_position = position;
     transform.local_scale = scale;
   }
-  sync_layout(*this);
-  synced_ = true;
+  sync_layout(*this, canvas_layout(*this, s), everything);
   synced_version_ = engine().layout_version();
-  synced_screen_ = screen;
 }
 
 void Canvas::set_sort_order(int order) {
   sort_order_ = order;
-  engine().note_layout_change();
+  game_object().mark_layout_dirty();
 }
 
 void Canvas::set_override_sorting(bool on) {
   override_sorting_ = on;
-  engine().note_layout_change();
+  game_object().mark_layout_dirty();
 }
 
 void Canvas::on_enable() {
@@ -98,7 +106,7 @@ void CanvasScaler::set_reference_resolution(Vec2 resolution) {
     return;
   }
   reference_resolution_ = resolution;
-  engine().note_layout_change();
+  game_object().mark_layout_dirty();
 }
 
 void CanvasScaler::set_match_width_or_height(float match) {
@@ -107,7 +115,7 @@ void CanvasScaler::set_match_width_or_height(float match) {
     match = 0;
   }
   match_ = match < 0 ? 0 : match > 1 ? 1 : match;
-  engine().note_layout_change();
+  game_object().mark_layout_dirty();
 }
 
 float CanvasScaler::scale_factor(Vec2 screen) const {

@@ -51,8 +51,10 @@ class Canvas final : public Component {
   bool override_sorting_ = false;
   // What the last layout pass saw; a pass with nothing changed since is skipped.
   bool synced_ = false;
+  bool synced_as_root_ = false;
   std::uint64_t synced_version_ = 0;
   Vec2 synced_screen_{};
+  float synced_scale_ = 1;
   Ref<GameObject> world_camera_;
 };
 

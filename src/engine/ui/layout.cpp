@@ -13,17 +13,24 @@ namespace engine {
 namespace {
 
 const Canvas* enabled_canvas(const GameObject& object) {
-  const Canvas* canvas = object.get_component<Canvas>();
+  const Canvas* canvas = object.canvas();
   return canvas && canvas->enabled() ? canvas : nullptr;
 }
 
-// Inactive subtrees are skipped: a rect transform syncs itself when it becomes active.
-void sync_children(const GameObject& object, const RectLayout& layout) {
+// Inactive subtrees are skipped: a rect transform syncs itself when it becomes active,
+// and activation marks the object. Unmarked subtrees are left as they are: nothing their
+// placement reads has changed.
+void sync_children(const GameObject& object, const RectLayout& layout, bool everything) {
   for (std::size_t i = 0; i < object.child_count(); ++i) {
     GameObject& child = object.child(i);
     if (!child.active_self()) continue;
-    if (auto* rect = child.get_component<RectTransform>()) rect->sync(layout.local);
-    sync_children(child, child_layout(layout, child));
+    const bool place = everything || child.layout_dirty();
+    if (!place && !child.layout_dirty_below()) continue;
+    if (place) {
+      if (auto* rect = child.rect_transform()) rect->sync(layout.local);
+    }
+    sync_children(child, child_layout(layout, child), place);
+    child.clear_layout_dirty();
   }
 }
 
@@ -36,8 +43,11 @@ Rect RectLayout::screen() const {
 }
 
 RectLayout canvas_layout(const Canvas& canvas) {
+  return canvas_layout(canvas, canvas.scale_factor());
+}
+
+RectLayout canvas_layout(const Canvas& canvas, float s) {
   Vec2 screen = screen_size(canvas.engine());
-  float s = canvas.scale_factor();
   RectLayout layout;
   layout.local = {-screen.x / s / 2, -screen.y / s / 2, screen.x / s, screen.y / s};
   layout.origin = {screen.x / 2, screen.y / 2};
@@ -52,7 +62,7 @@ RectLayout child_layout(const RectLayout& parent, const GameObject& child) {
   layout.canvas_scale = parent.canvas_scale;
   layout.scale = {parent.scale.x * transform.local_scale.x,
                   parent.scale.y * transform.local_scale.y};
-  if (const auto* rect = child.get_component<RectTransform>()) {
+  if (const auto* rect = child.rect_transform()) {
     Vec2 reference = rect->anchor_reference(parent.local);
     Vec2 size = rect->size_in(parent.local);
     Vec2 pivot = rect->pivot();
@@ -89,8 +99,10 @@ std::optional<Rect> screen_rect(const GameObject& object) {
   return layout->screen();
 }
 
-void sync_layout(const Canvas& root) {
-  sync_children(root.game_object(), canvas_layout(root));
+void sync_layout(const Canvas& root, const RectLayout& layout, bool everything) {
+  GameObject& object = root.game_object();
+  sync_children(object, layout, everything || object.layout_dirty());
+  object.clear_layout_dirty();
 }
 
 }  // namespace engine

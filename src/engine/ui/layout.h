@@ -36,6 +36,7 @@ struct RectLayout {
 // The layout of a root canvas' object, of a child given its parent's layout, and of any
 // object under a canvas (nullopt when not under one).
 RectLayout canvas_layout(const Canvas& canvas);
+RectLayout canvas_layout(const Canvas& canvas, float scale_factor);  // a factor known already
 RectLayout child_layout(const RectLayout& parent, const GameObject& child);
 std::optional<RectLayout> layout_of(const GameObject& object);
 
@@ -43,8 +44,11 @@ std::optional<RectLayout> layout_of(const GameObject& object);
 // not under a canvas. Tools tap objects at the centre of this rectangle.
 std::optional<Rect> screen_rect(const GameObject& object);
 
-// Writes every RectTransform's placement below a root canvas back into its Transform
-// (taking over positions written there by tweens first).
-void sync_layout(const Canvas& root);
+// Writes the placement of the RectTransforms below a root canvas back into their
+// Transforms (taking over positions written there by tweens first): those of objects
+// marked since the last pass (GameObject::mark_layout_dirty) and everything below them,
+// or all of them when `everything`. `layout` is the root's canvas_layout. Clears the
+// marks it visits.
+void sync_layout(const Canvas& root, const RectLayout& layout, bool everything);
 
 }  // namespace engine

@@ -79,7 +79,7 @@ void RectTransform::adopt() {
 }
 
 void RectTransform::write_back() {
-  engine().note_layout_change();
+  game_object().mark_layout_dirty();
   // A root canvas places its own object; its RectTransform has no parent rectangle.
   if (const Canvas* canvas = game_object().get_component<Canvas>();
       canvas && canvas->enabled() && canvas->is_root()) {

@@ -28,17 +28,22 @@ std::vector<int> scene_order(const GameObject& object, const std::vector<GameObj
 
 // A canvas below the group root that hides its subtree (disabled) or draws it on its own.
 bool skips_subtree(const GameObject& child) {
-  const Canvas* canvas = child.get_component<Canvas>();
+  const Canvas* canvas = child.canvas();
   return canvas && (!canvas->enabled() || canvas->override_sorting());
 }
 
 void collect(const GameObject& object, const RectLayout& layout, int sort_order,
              std::vector<UiDrawItem>& out) {
-  for (const auto& component : object.components()) {
-    if (!component->alive()) continue;
-    const auto* graphic = dynamic_cast<const Graphic*>(component.get());
-    if (graphic && graphic->is_active_and_enabled()) {
-      out.push_back({graphic, layout.screen(), sort_order});
+  // The walk reaches only objects active in the hierarchy. Most have no graphic or one;
+  // only an object with several is searched for them.
+  if (object.graphic_count() == 1) {
+    const Graphic* graphic = object.graphic();
+    if (graphic->enabled()) out.push_back({graphic, layout.screen(), sort_order});
+  } else if (object.graphic_count() > 1) {
+    for (const auto& component : object.components()) {
+      if (!component->alive()) continue;
+      const auto* graphic = dynamic_cast<const Graphic*>(component.get());
+      if (graphic && graphic->enabled()) out.push_back({graphic, layout.screen(), sort_order});
     }
   }
   for (std::size_t i = 0; i < object.child_count(); ++i) {

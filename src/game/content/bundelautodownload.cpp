@@ -122,8 +122,7 @@ engine::Task bundelautodownload::download(std::string bundleName) {
   // frame), else once it returns.
   for (;;) {
     log(pack_line(bundleName, 7));
-    std::shared_ptr<engine::PackRequest> request =
-        engine().platform().packs->retrieve(bundleName);
+    std::shared_ptr<engine::PackRequest> request = engine().platform().packs->retrieve(bundleName);
     if (auto* gm = Datamanager::gm.get()) gm->bundleRequest = request;
     log(pack_line(bundleName, 8));
     co_await engine::until([&request] { return request->done(); });

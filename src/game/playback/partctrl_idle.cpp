@@ -36,6 +36,7 @@ void partctrl::startpart() {
     player->set_direct_audio_volume(0, levelno == 6 && partno == 1 ? 0.25f : 1.0f);
   }
   if (partno == 1) {
+    show(walk0, false);  // shown from its first moving picture
     set_active(walk0, true);
     part_tasks_.start(waitforwalk());
     return;
@@ -51,6 +52,7 @@ engine::Task partctrl::waitforwalk() {
   co_await needs(engine::until([&] { return has_source(*player); }), player);
   play_slot(slot);
   co_await needs(engine::until([&] { return picture_moving(player.get()); }), player);
+  show(slot, true);  // the walk is on screen from its first moving picture, as the idle is
   part_tasks_.start(offloadingbarwalk());
   invoke("playidel", static_cast<float>(player->length()) - 1.0f, [this] { playidel(); });
 }
@@ -112,6 +114,7 @@ engine::Task partctrl::offloadingbaridel() {
   co_await engine::until([&] { return picture_moving(slot_player(idelvid)); });
   show(idelvid, true);
   set_active(r0, false);
+  show(walk0, false);
   set_active(walk0, false);
   if (auto* walk = slot_player(walk0)) walk->clip = nullptr;
   if (gm) set_active(gm->lodingbar, false);

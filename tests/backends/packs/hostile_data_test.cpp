@@ -169,6 +169,22 @@ TEST_F(HostileFolderTest, APackFolderThatIsALinkIsNotReadAndIsReplacedByTheStore
   EXPECT_EQ(files_below(outside), outside_files);
 }
 
+TEST_F(HostileFolderTest, AStoredPackWhoseKindFolderIsALinkIsNotReadAndIsFetchedAgain) {
+  open_delivery(source.string());
+  expect_sample_pack(fetch("set2"), "set2", 5000);
+  delivery.reset();
+  fs::rename(store / "set2" / "video", outside / "video");
+  fs::create_directory_symlink(outside / "video", store / "set2" / "video");
+
+  open_delivery(source.string());
+  auto request = delivery->retrieve("set2");
+  EXPECT_FALSE(request->done()) << "files outside the store are not given";
+  EXPECT_TRUE(logged("is reached through a link")) << all_lines();
+  ASSERT_TRUE(settle(request));
+  expect_sample_pack(request, "set2", 5000);
+  EXPECT_TRUE(fs::exists(outside / "video" / "Level2Part1_walk0.mp4")) << "nothing removed there";
+}
+
 // [SECTION] Odd files in a source --------------------------------------------------------------
 
 TEST_F(HostileFolderTest, AFifoOrAFolderWhereAFileShouldBeIsNotFoundWithoutWaiting) {

@@ -13,6 +13,7 @@
 
 #include "backends/desktop/packs/pack_catalog.h"
 #include "backends/packs/delivery_fixture.h"
+#include "backends/packs/game_packs.h"
 #include "game/content/media_names.h"
 #include "game/content/synthetic_content.h"
 
@@ -27,23 +28,7 @@ class MakePacksTest : public DeliveryFixture {
   fs::path content = temp.path() / "content";
   fs::path out = temp.path() / "out";
 
-  // Each asset the game names, as a small file with its name inside.
-  void make_content(const std::vector<int>& levels) {
-    for (int level : levels) {
-      auto pack = game::synthetic_pack(game::media_names::pack_name(level));
-      ASSERT_TRUE(pack);
-      const fs::path folder = content / ("level" + std::to_string(level));
-      for (const auto& clip : pack->videos) write_file(folder / (clip.name + ".mp4"), clip.name);
-      for (const auto& picture : pack->sprites)
-        write_file(folder / (picture.name + ".png"), picture.name);
-      for (const auto& sound : pack->audio) write_file(folder / (sound.name + ".ogg"), sound.name);
-    }
-    for (int part = 1; part <= 3; ++part)
-      for (auto slot : game::media_names::kSlots) {
-        const std::string name = game::media_names::video_prefix(1, part) + std::string(slot);
-        write_file(content / "level1" / (name + ".mp4"), name);
-      }
-  }
+  void make_content(const std::vector<int>& levels) { write_game_content(content, levels); }
 
   Result<void> make(const std::vector<int>& levels) {
     tools::MakePacksOptions options;

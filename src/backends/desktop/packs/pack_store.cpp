@@ -49,6 +49,17 @@ bool write_new_file(const fs::path& file, std::string_view text) {
   return ok;
 }
 
+// Whether no step of `relative` below `folder` (its folders, the file itself) is a link.
+bool reached_without_links(const fs::path& folder, const std::string& relative) {
+  fs::path path = folder;
+  std::error_code ec;
+  for (const auto& part : fs::path(relative)) {
+    path /= part;
+    if (fs::is_symlink(fs::symlink_status(path, ec))) return false;
+  }
+  return true;
+}
+
 Result<fs::path> make_unique_folder(const fs::path& parent, std::string_view stem) {
   std::string pattern = (parent / (std::string(stem) + "-XXXXXX")).string();
   if (!::mkdtemp(pattern.data()))
@@ -124,8 +135,9 @@ Result<PackContents> PackStore::load(std::string_view name) const {
   bool has_manifest = false;
   for (const auto& [file, size] : record->files) {
     const fs::path path = folder / file;
-    if (fs::is_symlink(path, ec) || !fs::is_regular_file(path, ec) ||
-        fs::file_size(path, ec) != size || ec)
+    if (!reached_without_links(folder, file))
+      return broken("'" + file + "' is reached through a link");
+    if (!fs::is_regular_file(fs::symlink_status(path, ec)) || fs::file_size(path, ec) != size || ec)
       return broken("'" + file + "' is missing or not its recorded size");
     if (file == kManifestEntry) {
       has_manifest = true;

@@ -45,12 +45,12 @@ Result<std::string> TrailingHasher::finish(std::uint64_t size, const std::atomic
   changed_.notify_all();  // the last bytes, fewer than kWakeBytes, are waiting
   // In slices, so that a shutdown is heard while a large download is still being hashed.
   while (!changed_.wait_for(lock, std::chrono::milliseconds(50), [&] {
-    return idle_ && (unreadable_ || (hashed_generation_ == generation_ && hashed_ >= written_));
+    // The thread has seen the last restart, and has read all it can of the file since.
+    return idle_ && hashed_generation_ == generation_ && (unreadable_ || hashed_ >= written_);
   })) {
     if (stop && stop->load(std::memory_order_relaxed)) return stopped_failure();
   }
-  if (hashed_generation_ != generation_ && size == 0) return sha256_hex("");
-  if (unreadable_ || hashed_generation_ != generation_ || hashed_ != size)
+  if (unreadable_ || hashed_ != size)
     return pack_failure(PackError::InsufficientStorage, "the download cannot be read back");
   return sha_->hex_digest();
 }
@@ -66,10 +66,13 @@ void TrailingHasher::run() {
     });
     if (stop_) break;
     if (generation_ != hashed_generation_) {
+      // The file was emptied: start over, and read nothing until the writer says so.
       hashed_generation_ = generation_;
       sha_.emplace();
       hashed_ = 0;
       unreadable_ = false;
+      changed_.notify_all();
+      continue;
     }
     const std::uint64_t want = std::min<std::uint64_t>(written_ - hashed_, buffer.size());
     const std::uint64_t at = hashed_;

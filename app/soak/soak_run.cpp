@@ -1,0 +1,300 @@
+#include "soak/soak_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string_view>
+
+#include "engine/random.h"
+#include "engine/ui/layout.h"
+#include "game/flow/gamemanager.h"
+#include "game/state/datamanager.h"
+#include "sim/content.h"
+#include "sim/preference_stores.h"
+#include "sim/script.h"
+#include "sim/simulator.h"
+#include "soak/screen_survey.h"
+
+namespace soak {
+
+namespace {
+
+constexpr int kFps = 60;
+// The longest the game may go on by itself with nothing for the player to tap: the
+// longest right clip (46 s) with room for a pack still on its way.
+constexpr double kStuckLimit = 120;
+// A screen without its own buttons counts once it has lasted this long (not a frame of
+// hand-over between two screens).
+constexpr double kFaultLimit = 0.1;
+constexpr std::size_t kTraceTail = 40;
+
+struct CommandFailed {
+  std::string message;
+};
+
+class Runner {
+ public:
+  explicit Runner(const SoakOptions& options)
+      : options_(options),
+        store_(sim::make_memory_store()),
+        simulator_(sim::SimOptions{.seed = options.seed, .fps = kFps}, sim::synthetic_content(),
+                   *store_, trace_),
+        // Its own stream: the player's draws must not follow the game's.
+        random_(options.seed * 0x2545f4914f6cdd1dull + 0x5851f42d4c957f2dull) {}
+
+  SoakResult run() {
+    try {
+      set_up_device();
+      play();
+    } catch (const CommandFailed& failed) {
+      dead_end("the soak's own command failed: " + failed.message);
+    }
+    flush_wait();
+    result_.script = std::move(script_);
+    result_.simulated_seconds = seconds();
+    result_.levels_passed = static_cast<int>(std::count(
+        game::Datamanager::LevelPassed.begin(), game::Datamanager::LevelPassed.end(), true));
+    return std::move(result_);
+  }
+
+ private:
+  // [SECTION] Commands: run through the simulator, recorded as the replay script
+
+  void command(const std::string& line) {
+    flush_wait();
+    script_.push_back(line);
+    if (line.starts_with("tap ")) ++frames_;  // a tap runs the frame that delivers it
+    execute(line);
+  }
+
+  void wait_frames(long frames) {
+    if (frames <= 0) return;
+    pending_wait_ += frames;
+    frames_ += frames;
+    execute("wait " + frames_text(frames));
+  }
+
+  void flush_wait() {
+    if (pending_wait_ == 0) return;
+    script_.push_back("wait " + frames_text(pending_wait_));
+    pending_wait_ = 0;
+  }
+
+  static std::string frames_text(long frames) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.6f", static_cast<double>(frames) / kFps);
+    return buffer;
+  }
+
+  void execute(const std::string& line) {
+    sim::ParseResult parsed = sim::parse_script(line);
+    if (parsed.error) throw CommandFailed{line + ": " + parsed.error->message};
+    if (auto failure = simulator_.run(parsed.script)) {
+      throw CommandFailed{line + ": " + failure->message};
+    }
+  }
+
+  double seconds() const { return static_cast<double>(frames_) / kFps; }
+  engine::Engine* engine() const { return simulator_.running_engine(); }
+  double chance() { return random_.range(0, 1000000) / 1e6; }
+  int pick(int count) { return random_.range(0, count); }
+
+  // [SECTION] The device and the player
+
+  void set_up_device() {
+    // Half the devices have fetched every pack before; the others fetch them as they play,
+    // some slowly enough that a level waits for its pack.
+    bool fetched = chance() < 0.5;
+    if (fetched) {
+      for (int level = 2; level <= game::Datamanager::kLevels; ++level)
+        command("pref set set" + std::to_string(level) + " int 1");
+    } else {
+      const int times[] = {2, 5, 15, 30};
+      command("packs time " + std::to_string(times[pick(4)]));
+    }
+    if (chance() < 0.5) command("pref set introplayed int 1");
+    if (chance() < 0.3) command("pref set isAutoplay int 0");
+    command("launch");
+  }
+
+  void play() {
+    double stuck_since = 0;
+    double fault_since = -1;
+    while (!done_) {
+      if (seconds() > options_.time_limit) return;
+      engine::Engine* e = engine();
+      if (!e) throw CommandFailed{"no process running"};
+      Survey now = survey(*e);
+
+      if (!now.ways.empty()) stuck_since = seconds();
+      if (seconds() - stuck_since > kStuckLimit) {
+        dead_end("no button moves the game on for " + std::to_string(int(kStuckLimit)) + " s");
+        return;
+      }
+      if (now.faults.empty()) {
+        fault_since = -1;
+      } else if (fault_since < 0) {
+        fault_since = seconds();
+      } else if (seconds() - fault_since >= kFaultLimit) {
+        dead_end(now.faults.front());
+        return;
+      }
+
+      act(now);
+      if (done_) return;
+      wait_frames(1 + pick(30));  // the next moment, up to half a second on
+    }
+  }
+
+  // One step of the player: mostly nothing (a moment passes), else a tap on a way on, or
+  // on something else, or a restart of the app.
+  void act(const Survey& now) {
+    // Per step (a quarter of a second on average): a way on is taken within a second or
+    // so; a stray tap comes every minute and a half, the settings every few minutes, the
+    // connection goes or comes back every five, the way home or the autoplay switch every
+    // ten, a restart of the app every twenty.
+    double r = chance();
+    if (r > 0.4 && r < 0.4008) {
+      offline_ = !offline_;
+      command(offline_ ? "net none" : "net local");
+      return;
+    }
+    if (r < 0.0002) {
+      command("quit");
+      command("launch");
+      return;
+    }
+    if (r < 0.25 && !now.ways.empty()) {
+      take_way(now.ways);
+      return;
+    }
+    if (r > 1 - 0.003) {
+      tap_something();
+    } else if (r > 1 - 0.004) {
+      tap_if_reachable({"maincanvas/settings", "levelselector/settings"});
+    } else if (r > 1 - 0.0045) {
+      tap_if_reachable({"maincanvas/home", "maincanvas/levelsucces/panel/AutoplayParent"});
+    }
+  }
+
+  void take_way(const std::vector<Way>& ways) {
+    // Choices lean to the right one so that play gets through the levels.
+    std::vector<double> weights;
+    for (const Way& w : ways) {
+      switch (w.kind) {
+        case WayKind::Choice:
+          weights.push_back(w.label == "right" ? 6 : w.label == "wrong" ? 2.5 : 1.5);
+          break;
+        case WayKind::Continue:
+          weights.push_back(w.label == "continue" ? 6 : 4);
+          break;
+        case WayKind::Success:
+          weights.push_back(w.label == "next" ? 7 : 1.5);
+          break;
+        case WayKind::Map:
+          // The highest unlocked level is the usual pick.
+          weights.push_back(std::stoi(w.label) == game::Datamanager::Highestlevel ? 20 : 1);
+          break;
+        case WayKind::Ok:
+          weights.push_back(3);
+          break;
+      }
+    }
+    double total = 0;
+    for (double w : weights) total += w;
+    double at = chance() * total;
+    std::size_t i = 0;
+    while (i + 1 < ways.size() && at >= weights[i]) at -= weights[i++];
+    const Way& way = ways[i];
+    bool ends_the_game = way.kind == WayKind::Ok && way.path.ends_with("finalpopup/panel/ok");
+    command("tap " + way.path);
+    // After the game's end the player goes on to a level from the map and makes its first
+    // choice: what comes after the final popup must be playable too.
+    if (game_over_ && way.kind == WayKind::Choice) done_ = true;
+    if (ends_the_game && options_.levels >= game::Datamanager::kLevels) game_over_ = true;
+    if (game::Datamanager::Highestlevel > options_.levels &&
+        options_.levels < game::Datamanager::kLevels)
+      done_ = true;
+  }
+
+  // A tap on any UI object on screen (a picture, a backdrop, a button), as a player's
+  // stray finger would.
+  void tap_something() {
+    std::vector<engine::GameObject*> candidates;
+    for (engine::GameObject* root : engine()->roots()) collect(*root, candidates);
+    if (candidates.empty()) return;
+    engine::GameObject* target = candidates[static_cast<std::size_t>(pick(int(candidates.size())))];
+    std::string path = target->path();
+    if (engine()->find_by_path_tail(path).size() != 1) return;  // `tap` needs one object
+    command("tap " + path);
+  }
+
+  void collect(engine::GameObject& object, std::vector<engine::GameObject*>& out) {
+    if (!object.active_in_hierarchy()) return;
+    if (engine::screen_rect(object)) out.push_back(&object);
+    for (std::size_t i = 0; i < object.child_count(); ++i) collect(object.child(i), out);
+  }
+
+  void tap_if_reachable(std::initializer_list<const char*> paths) {
+    for (const char* path : paths) {
+      engine::GameObject* object = engine()->find(path);
+      if (object && reachable(*engine(), *object)) {
+        command(std::string("tap ") + path);
+        return;
+      }
+    }
+  }
+
+  // [SECTION] Reporting
+
+  void dead_end(const std::string& what) {
+    result_.dead_end = true;
+    result_.message =
+        "at " + std::to_string(seconds()) + " s: " + what + "; on screen: " + screens_shown();
+    std::istringstream lines(trace_.str());
+    std::vector<std::string> all;
+    for (std::string line; std::getline(lines, line);) all.push_back(line);
+    std::size_t from = all.size() > kTraceTail ? all.size() - kTraceTail : 0;
+    result_.trace_tail.assign(all.begin() + static_cast<long>(from), all.end());
+  }
+
+  std::string screens_shown() {
+    engine::Engine* e = engine();
+    if (!e) return "no process";
+    std::string out;
+    for (const char* path :
+         {"maincanvas/lodingbar", "maincanvas/downlodingpopup", "maincanvas/nointernetpopup",
+          "maincanvas/s1", "maincanvas/s2", "maincanvas/gameover", "maincanvas/levelsucces",
+          "maincanvas/levelsucces/RateUspop", "maincanvas/finalpopup", "levelselector",
+          "levelselector/Blocker", "SettingsCanvas", "videocanvas/tailendvideo"}) {
+      engine::GameObject* o = e->find(path);
+      if (o && o->active_in_hierarchy()) out += (out.empty() ? "" : ", ") + std::string(path);
+    }
+    return out.empty() ? "none of the game's screens" : out;
+  }
+
+  SoakOptions options_;
+  std::unique_ptr<engine::PreferenceStore> store_;
+  std::ostringstream trace_;
+  sim::Simulator simulator_;
+  engine::Random random_;
+  std::vector<std::string> script_;
+  long pending_wait_ = 0;
+  long frames_ = 0;
+  bool done_ = false;
+  bool offline_ = false;
+  bool game_over_ = false;  // the final popup's OK has been tapped
+  SoakResult result_;
+};
+
+}  // namespace
+
+SoakResult run_soak(const SoakOptions& options) {
+  Runner runner(options);
+  SoakResult result = runner.run();
+  return result;
+}
+
+}  // namespace soak
