@@ -420,10 +420,6 @@ double Simulator::now() const {
   return elapsed_before_ + (process_ ? process_->engine->time() : 0.0);
 }
 
-engine::Engine* Simulator::engine() const {
-  return process_ ? process_->engine.get() : nullptr;
-}
-
 // [SECTION] Helpers -----------------------------------------------------------------------
 
 engine::Engine& Simulator::running(std::string_view what) {

@@ -50,10 +50,10 @@ struct SimOptions {
   int screen_width = 1080;
   int screen_height = 1920;
   std::string media_folder = "media";  // the shipped media folder the platform reports
-  // `--packs`: the real pack delivery's folder or URL; empty: synthetic
-  std::string packs_source = {};
-  std::string pack_store = {};  // its store
-  ProcessHost host = {};
+  std::string
+      packs_source{};        // `--packs`: the real pack delivery's folder or URL; empty: synthetic
+  std::string pack_store{};  // its store
+  ProcessHost host{};
 };
 
 // Why a script did not hold: its line and "expected …, saw …".
@@ -76,8 +76,6 @@ class Simulator {
 
   // Seconds since the first launch: earlier processes' time plus the running one's.
   double now() const;
-  // The running process' engine, or null.
-  engine::Engine* engine() const;
   // The running process' engine, for tools that watch the game between commands (the
   // soak); null when no process runs. Watching must not change the scene.
   engine::Engine* running_engine() const;

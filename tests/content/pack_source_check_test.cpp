@@ -4,6 +4,7 @@
 #include "tools/content/pack_source_check.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>

@@ -72,7 +72,9 @@ void ShapeCache::rounded_rect(const SDL_FRect& rect, float radius, float outline
   int t = outline > 0 ? std::max(1, static_cast<int>(std::lround(outline))) : 0;
   if (t * 2 >= std::min(w, h)) t = 0;  // a border as wide as the shape is the shape
 
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  // An opaque colour is written, not blended: the same pixels, much less work for a
+  // software renderer.
+  SDL_SetRenderDrawBlendMode(renderer_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
   if (r > 0) {
     SDL_Texture* quarter = corner(r, t > 0 ? std::min(t, r) : 0);
@@ -96,7 +98,6 @@ void ShapeCache::rounded_rect(const SDL_FRect& rect, float radius, float outline
   }
   // A border: the straight parts between the corners (a corner wider than the border
   // leaves its inner part to the ring texture).
-  int edge = std::max(r, t);
   fill(renderer_, x0 + r, y0, w - 2 * r, t);      // top
   fill(renderer_, x0 + r, y1 - t, w - 2 * r, t);  // bottom
   fill(renderer_, x0, y0 + r, t, h - 2 * r);      // left
@@ -107,7 +108,7 @@ void ShapeCache::rounded_rect(const SDL_FRect& rect, float radius, float outline
     fill(renderer_, x0 + r, y1 - t, t - r, t - r);
     fill(renderer_, x1 - t, y1 - t, t - r, t - r);
   }
-  (void)edge;
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 void ShapeCache::fan(SDL_FPoint centre, const std::vector<SDL_FPoint>& points, PixelColor color,

@@ -403,14 +403,25 @@ void WindowRenderer::draw_raw_image(const RawImage& raw, const SDL_FRect& rect, 
     shapes_.rounded_rect(rect, 0, 0, pixel(tint));
     return;
   }
-  // The picture keeps its shape: bars where the rectangle is of another shape.
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, pixel(tint).a);
-  SDL_RenderFillRectF(renderer_, &rect);
+  // The picture keeps its shape: black bars where the rectangle is of another shape (only
+  // the bars: filling the whole rectangle first would cost a full-screen fill a frame).
   float scale = std::min(rect.w / picture.width, rect.h / picture.height);
   SDL_FRect dst{rect.x + (rect.w - picture.width * scale) / 2,
                 rect.y + (rect.h - picture.height * scale) / 2, picture.width * scale,
                 picture.height * scale};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, pixel(tint).a);
+  if (dst.x - rect.x >= 0.5f) {
+    SDL_FRect bars[2] = {{rect.x, rect.y, dst.x - rect.x, rect.h},
+                         {dst.x + dst.w, rect.y, rect.x + rect.w - dst.x - dst.w, rect.h}};
+    SDL_RenderFillRectsF(renderer_, bars, 2);
+  } else if (dst.y - rect.y >= 0.5f) {
+    SDL_FRect bars[2] = {{rect.x, rect.y, rect.w, dst.y - rect.y},
+                         {rect.x, dst.y + dst.h, rect.w, rect.y + rect.h - dst.y - dst.h}};
+    SDL_RenderFillRectsF(renderer_, bars, 2);
+  }
   tint_texture(picture.texture, tint);
+  // Video pictures are opaque: copied, not blended, unless faded.
+  SDL_SetTextureBlendMode(picture.texture, tint.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_RenderCopyF(renderer_, picture.texture, nullptr, &dst);
 }
 

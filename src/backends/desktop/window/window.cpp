@@ -30,6 +30,8 @@ std::variant<std::unique_ptr<Window>, std::string> Window::open(const WindowOpti
   }
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");  // the game asks for it to be kept off
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Pictures are drawn at the window's size, not theirs: smooth, not blocky.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   // The software renderer draws straight into the window's shared memory; without this SDL
   // would put a GL renderer under it (llvmpipe on a machine without a GPU: slower, and
   // its pictures differ from machine to machine).
