@@ -17,6 +17,7 @@
 #include "backends/desktop/render/window_renderer.h"
 #include "backends/desktop/window/window.h"
 #include "cli/options.h"
+#include "play/scene_files.h"
 #include "play/window_host.h"
 #include "sim/content.h"
 #include "sim/sim_command.h"
@@ -178,6 +179,9 @@ int run_play_command(std::span<const std::string_view> args) {
         " (scripts/run makes it); playing the synthetic content");
   }
   if (cl.media) options.media_folder = cl.media->string();
+  if (!options.media_folder.empty()) {
+    content.scene = scene_media_from_folder(options.media_folder, std::move(content.scene), say);
+  }
 
   // --- The data folder and its store --------------------------------------------------------
   std::filesystem::path data_dir =
