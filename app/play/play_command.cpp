@@ -39,6 +39,7 @@ struct CommandLine {
   std::optional<std::filesystem::path> data_dir;
   std::optional<std::string> packs;
   std::optional<std::filesystem::path> media;
+  bool synthetic = false;
   std::string renderer = "auto";
   std::optional<std::string> size;
   bool fullscreen = false;
@@ -65,6 +66,10 @@ std::unique_ptr<CLI::App> make_play_app(CommandLine& cl) {
   app->add_option("--media", cl.media,
                   "the shipped media folder with level 1's clips (default: the sample's)")
       ->type_name("DIR");
+  auto* synthetic = app->add_flag(
+      "--synthetic", cl.synthetic,
+      "play the synthetic content (clips drawn as their names) even where the sample is");
+  synthetic->excludes(app->get_option("--packs"))->excludes(app->get_option("--media"));
   app->add_option("--renderer", cl.renderer,
                   "auto: hardware when present, else software; software: always software")
       ->check(CLI::IsMember({"auto", "software"}));
@@ -171,6 +176,8 @@ int run_play_command(std::span<const std::string_view> args) {
       return kCannotRun;
     }
     packs_source = *cl.packs;
+  } else if (cl.synthetic) {
+    // Tests and screenshots ask for this, so they do not change with what scripts/run made.
   } else if (auto found = engine::desktop::find_sample_content(sample); !found.packs.empty()) {
     packs_source = found.packs;
     if (!cl.media) options.media_folder = found.media;

@@ -17,7 +17,7 @@ for script in $(grep -v '^#' "$here/screens/screens.txt" | awk '{print $1}' | so
     [ "$s" = "$script" ] && args+=(--screenshot "$t" "$out/$name.png")
   done < <(grep -v '^#' "$here/screens/screens.txt")
   rm -rf "$out/data-$script"
-  "$glimmerfen" play --renderer software --size 540x960 --fixed-step \
+  "$glimmerfen" play --synthetic --renderer software --size 540x960 --fixed-step \
     --data "$out/data-$script" --script "$here/screens/$script" "${args[@]}"
 done
 while read -r s t name; do
