@@ -1,6 +1,7 @@
 // check-content: a clean sample lints clean; each broken asset gives its one problem.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -86,7 +87,8 @@ class CheckContentOneBrokenAsset : public ::testing::TestWithParam<BrokenAsset> 
 TEST_P(CheckContentOneBrokenAsset, FindsTheOneRightProblem) {
   const auto& broken = GetParam();
   const auto& asset = asset_named(broken.asset);
-  auto dir = std::filesystem::temp_directory_path() / ("glimmerfen-check-" + broken.asset);
+  auto dir = std::filesystem::temp_directory_path() /
+             ("glimmerfen-broken-" + broken.asset + "-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   auto file = dir / std::filesystem::path(asset.content_path).filename();
   std::filesystem::remove(file);

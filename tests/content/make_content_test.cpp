@@ -3,6 +3,7 @@
 #include "tools/content/make_content.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -111,7 +112,8 @@ TEST(MakeContent, MakesEveryAssetOfTheCatalogueAndEachDecodesToItsStatedLength) 
 }
 
 TEST(MakeContent, ARerunSkipsWhatIsUpToDateAndRemakesWhatChanged) {
-  auto dir = std::filesystem::temp_directory_path() / "glimmerfen-make-content-rerun";
+  auto dir = std::filesystem::temp_directory_path() /
+             ("glimmerfen-make-content-rerun-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   MakeOptions options;
   options.sample = tiny_options();

@@ -1,6 +1,7 @@
 // timeline: the schedule it prints is the one the simulator's trace shows for the same part.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -64,7 +65,8 @@ double trace_time(const std::string& trace, const std::string& start, const std:
 }
 
 std::string simulate(const std::string& choice, const std::string& until) {
-  auto script = std::filesystem::temp_directory_path() / ("glimmerfen-timeline-" + choice + ".sim");
+  auto script = std::filesystem::temp_directory_path() /
+                ("glimmerfen-timeline-" + choice + "-" + std::to_string(::getpid()) + ".sim");
   std::ofstream(script) << "pref set introplayed int 1\n"
                            "pref set currentlevel int 4\n"
                            "launch\n"
@@ -117,7 +119,8 @@ TEST(Timeline, LevelFourPartThreeMatchesASimulatorTrace) {
 // With --content the clips' real lengths count: a shorter right clip brings the success
 // screen forward (it comes 1 s before the clip ends).
 TEST(Timeline, TakesTheLengthsOfTheContentsClips) {
-  const auto dir = std::filesystem::temp_directory_path() / "glimmerfen-timeline-content";
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("glimmerfen-timeline-content-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::copy(testing::tiny_sample(), dir, std::filesystem::copy_options::recursive);
   for (const auto& asset : game::media_catalogue()) {
