@@ -112,7 +112,12 @@ void InvokeQueue::run_due(double now) {
     if (!stale(e)) insert(e);
   }
 
-  std::sort(due_.begin(), due_.end(), [](const Entry& a, const Entry& b) { return b > a; });
+  // Buckets are filled in scheduling order, so the frame's calls are often in order
+  // already; checking that is one pass, where a sort is several.
+  auto earlier = [](const Entry& a, const Entry& b) { return b > a; };
+  if (!std::is_sorted(due_.begin(), due_.end(), earlier)) {
+    std::sort(due_.begin(), due_.end(), earlier);
+  }
   // Calls scheduled while these run are not due before the next frame, so the list is
   // whole; a call cancelled by an earlier one in it is skipped.
   auto due = std::move(due_);

@@ -25,14 +25,21 @@ void Task::set_current(TaskRecord* record, std::coroutine_handle<> h) noexcept {
 namespace detail {
 void set_wait(TaskRecord* record, TaskWait wait) {
   if (!record) return;
-  // The scheduler cleared the record's wait before this step; moving only what is set
-  // keeps a frame wait, the commonest, to two stores.
-  TaskWait& to = record->wait;
-  to.kind = wait.kind;
-  to.seconds = wait.seconds;
-  if (wait.condition) to.condition = std::move(wait.condition);
-  if (wait.present) to.present = std::move(wait.present);
-  if (!wait.needed.empty()) to.needed = std::move(wait.needed);
+  // The scheduler cleared the record's wait before this step; a frame or seconds wait is
+  // two stores, and only a condition or a needed object reaches the record's detail.
+  record->wait_kind = wait.kind;
+  record->wait_seconds = wait.seconds;
+  if (!wait.condition && !wait.present) return;
+  if (!record->detail) record->detail = std::make_unique<TaskWaitDetail>();
+  if (wait.condition) {
+    record->detail->condition = std::move(wait.condition);
+    record->has_condition = true;
+  }
+  if (wait.present) {
+    record->detail->present = std::move(wait.present);
+    record->detail->needed = std::move(wait.needed);
+    record->needs_object = true;
+  }
 }
 }  // namespace detail
 

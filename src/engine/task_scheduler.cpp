@@ -11,14 +11,14 @@
 namespace engine {
 
 TaskScheduler::~TaskScheduler() {
-  for (std::uint32_t slot = 0; slot < records_.size(); ++slot) {
-    if (records_[slot]->in_use) records_[slot]->root.destroy();
+  for (std::uint32_t slot = 0; slot < slots_; ++slot) {
+    if (at(slot).in_use) at(slot).root.destroy();
   }
 }
 
 TaskRecord* TaskScheduler::lookup(TaskHandle handle) {
-  if (handle.slot >= records_.size()) return nullptr;
-  TaskRecord& rec = *records_[handle.slot];
+  if (handle.slot >= slots_) return nullptr;
+  TaskRecord& rec = at(handle.slot);
   return rec.in_use && rec.generation == handle.generation ? &rec : nullptr;
 }
 
@@ -33,14 +33,14 @@ TaskHandle TaskScheduler::start(Component& owner, Task task, double now) {
     slot = free_.back();
     free_.pop_back();
   } else {
-    slot = static_cast<std::uint32_t>(records_.size());
-    records_.push_back(std::make_unique<TaskRecord>());
+    slot = slots_++;
+    if (slot % kChunk == 0) chunks_.push_back(std::make_unique<TaskRecord[]>(kChunk));
   }
-  TaskRecord& rec = *records_[slot];
+  TaskRecord& rec = at(slot);
   rec.root = task.release();
   rec.current = rec.root;
   rec.owner = &owner;
-  rec.wait = {};
+  clear_wait(rec);
   rec.in_use = true;
   rec.running = false;
   rec.killed = false;
@@ -68,8 +68,8 @@ bool TaskScheduler::running(TaskHandle handle) const {
 }
 
 void TaskScheduler::step(std::uint32_t slot, double now) {
-  TaskRecord& rec = *records_[slot];
-  clear_wait(rec.wait);
+  TaskRecord& rec = at(slot);
+  clear_wait(rec);
   rec.running = true;
   rec.current.resume();
   rec.running = false;
@@ -88,35 +88,43 @@ void TaskScheduler::step(std::uint32_t slot, double now) {
     return;
   }
 
-  if (ends_for_missing(slot)) return;
+  // Looked at only for a wait that needs an object: the flag is in the record, at hand.
+  if (rec.needs_object && ends_for_missing(slot)) return;
   ++rec.wait_id;
-  if (rec.wait.kind == TaskWait::Kind::Seconds) {
-    timers_.push({now + rec.wait.seconds, timer_order_++, slot, rec.wait_id});
+  if (rec.wait_kind == TaskWait::Kind::Seconds) {
+    timers_.push({now + rec.wait_seconds, timer_order_++, slot, rec.wait_id});
   } else {
     // Frame and condition waits (and any foreign awaitable) are looked at from next frame.
     incoming_.push_back({slot, rec.wait_id});
   }
 }
 
-void TaskScheduler::clear_wait(TaskWait& wait) {
-  // Only what is set: most waits carry no condition and no name.
-  wait.kind = TaskWait::Kind::None;
-  wait.seconds = 0;
-  if (wait.condition) wait.condition = nullptr;
-  if (wait.present) wait.present = nullptr;
-  if (!wait.needed.empty()) wait.needed.clear();
+void TaskScheduler::clear_wait(TaskRecord& rec) {
+  // Only what is set: most waits carry no condition and no name, and then the detail's
+  // memory is not touched.
+  rec.wait_kind = TaskWait::Kind::None;
+  rec.wait_seconds = 0;
+  if (rec.has_condition) {
+    rec.detail->condition = nullptr;
+    rec.has_condition = false;
+  }
+  if (rec.needs_object) {
+    rec.detail->present = nullptr;
+    rec.detail->needed.clear();
+    rec.needs_object = false;
+  }
 }
 
 bool TaskScheduler::ends_for_missing(std::uint32_t slot) {
-  TaskRecord& rec = *records_[slot];
-  if (!rec.wait.present || rec.wait.present()) return false;
-  log_.write("task ended: " + rec.wait.needed + " is gone");
+  TaskRecord& rec = at(slot);
+  if (rec.detail->present()) return false;
+  log_.write("task ended: " + rec.detail->needed + " is gone");
   finish(slot);
   return true;
 }
 
 void TaskScheduler::finish(std::uint32_t slot) {
-  TaskRecord& rec = *records_[slot];
+  TaskRecord& rec = at(slot);
   if (rec.owner) {
     // Searched from the back: stopping all of a component's tasks ends the newest first.
     TaskHandle handle{slot, rec.generation};
@@ -128,7 +136,7 @@ void TaskScheduler::finish(std::uint32_t slot) {
   rec.root = nullptr;
   rec.current = nullptr;
   rec.owner = nullptr;
-  rec.wait = {};
+  clear_wait(rec);  // the detail's allocation stays for the slot's next task
   rec.in_use = false;
   rec.killed = false;
   ++rec.generation;
@@ -142,30 +150,30 @@ void TaskScheduler::resume_ready(double now) {
   // Timers first, in due order; a timer set during this phase has a newer order and waits.
   while (!timers_.empty()) {
     TimerEntry top = timers_.top();
-    TaskRecord& rec = *records_[top.slot];
+    TaskRecord& rec = at(top.slot);
     if (!rec.in_use || rec.wait_id != top.wait_id) {
       timers_.pop();
       continue;
     }
     if (top.order >= frame_first_order_ || top.due > now + kTimeEpsilon) break;
     timers_.pop();
-    if (!ends_for_missing(top.slot)) step(top.slot, now);
+    if (!(rec.needs_object && ends_for_missing(top.slot))) step(top.slot, now);
   }
 
   // Frame and condition waits begun in earlier frames, in the order they began.
   frame_scratch_.clear();
   for (std::size_t i = 0; i < frame_list_.size(); ++i) {
     FrameEntry entry = frame_list_[i];
-    TaskRecord& rec = *records_[entry.slot];
+    TaskRecord& rec = at(entry.slot);
     if (!rec.in_use || rec.wait_id != entry.wait_id) continue;
-    if (ends_for_missing(entry.slot)) continue;
+    if (rec.needs_object && ends_for_missing(entry.slot)) continue;
     bool ready = true;
-    switch (rec.wait.kind) {
+    switch (rec.wait_kind) {
       case TaskWait::Kind::Until:
-        ready = !rec.wait.condition || rec.wait.condition();
+        ready = !rec.has_condition || rec.detail->condition();
         break;
       case TaskWait::Kind::While:
-        ready = !rec.wait.condition || !rec.wait.condition();
+        ready = !rec.has_condition || !rec.detail->condition();
         break;
       default:
         break;

@@ -8,8 +8,10 @@
 
 #include <coroutine>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <queue>
+#include <string>
 #include <vector>
 
 #include "engine/task.h"
@@ -19,16 +21,31 @@ namespace engine {
 class Component;
 class Log;
 
-struct TaskRecord {
+// The rare parts of a wait: a condition, and the object the wait needs. They live out of
+// the task's record so that the record of a task waiting for a frame or for seconds (the
+// commonest waits) stays one cache line. Allocated the first time a slot's task waits on
+// a condition or an object, and kept for the slot's later waits.
+struct TaskWaitDetail {
+  std::function<bool()> condition;
+  std::function<bool()> present;  // false once what the wait needs is gone
+  std::string needed;             // names it in the log line
+};
+
+// One task's record, read on every step: the hot fields only (see TaskWaitDetail).
+struct alignas(64) TaskRecord {
   std::coroutine_handle<Task::promise_type> root;
   std::coroutine_handle<> current;  // the innermost running nested task
   Component* owner = nullptr;
-  TaskWait wait;
+  double wait_seconds = 0;
+  std::unique_ptr<TaskWaitDetail> detail;  // null until a wait first needs it
   std::uint32_t generation = 0;
   std::uint32_t wait_id = 0;  // bumps on every suspension; stale queue entries mismatch
+  TaskWait::Kind wait_kind = TaskWait::Kind::None;
   bool in_use = false;
   bool running = false;
   bool killed = false;
+  bool has_condition = false;  // detail->condition belongs to the current wait
+  bool needs_object = false;   // detail->present and ->needed belong to the current wait
 };
 
 class TaskScheduler {
@@ -69,13 +86,20 @@ class TaskScheduler {
   const TaskRecord* lookup(TaskHandle handle) const;
   // Resumes one task for one step and files it under its next wait, or ends it.
   void step(std::uint32_t slot, double now);
-  // Ends a task whose wait needs an object that is gone, with a log line; false otherwise.
+  // Ends a task whose wait needs an object (needs_object) that is gone, with a log line;
+  // false otherwise.
   bool ends_for_missing(std::uint32_t slot);
-  static void clear_wait(TaskWait& wait);
+  static void clear_wait(TaskRecord& rec);
+  TaskRecord& at(std::uint32_t slot) { return chunks_[slot / kChunk][slot % kChunk]; }
   void finish(std::uint32_t slot);
 
   Log& log_;
-  std::vector<std::unique_ptr<TaskRecord>> records_;  // stable addresses: promises point here
+  // Records in chunks of kChunk: stable addresses (promises point here), and the records of
+  // tasks started one after another lie next to each other, so a frame walking its tasks
+  // reads memory in order rather than chasing one allocation per task.
+  static constexpr std::uint32_t kChunk = 256;
+  std::vector<std::unique_ptr<TaskRecord[]>> chunks_;
+  std::uint32_t slots_ = 0;  // records made so far, in use or free
   std::vector<std::uint32_t> free_;
   std::priority_queue<TimerEntry, std::vector<TimerEntry>, std::greater<>> timers_;
   std::vector<FrameEntry> frame_list_;
