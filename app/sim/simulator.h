@@ -30,8 +30,9 @@ struct SimOptions {
   int screen_width = 1080;
   int screen_height = 1920;
   std::string media_folder = "media";  // the shipped media folder the platform reports
-  std::string packs_source;  // `--packs`: the real pack delivery's folder or URL; empty: synthetic
-  std::string pack_store;    // its store
+  std::string
+      packs_source{};        // `--packs`: the real pack delivery's folder or URL; empty: synthetic
+  std::string pack_store{};  // its store
 };
 
 // Why a script did not hold: its line and "expected …, saw …".
