@@ -1,12 +1,17 @@
-// The glimmerfen executable: `sim` runs the game headless from a script; `play` will open
-// the window build; with no arguments it introduces itself and runs a short demo.
+// The glimmerfen executable: `play` opens the game in a window; `sim` runs it headless from
+// a script; with no arguments it opens the window, or runs a short headless demo where
+// there is no display.
 
 #include <iostream>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "content/check_content_command.h"
+#include "content/make_content_command.h"
+#include "content/timeline_command.h"
 #include "packs/make_packs_command.h"
+#include "play/play_command.h"
 #include "sim/sim_command.h"
 #include "soak/soak_command.h"
 
@@ -40,12 +45,15 @@ void print_help(std::ostream& out) {
   out << "usage: glimmerfen [COMMAND] [ARGS]\n"
          "\n"
          "Commands:\n"
-         "  (none)      introduce Glimmerfen and run a short simulated demo\n"
+         "  (none)      the game in a window; without a display, a short simulated demo\n"
          "  sim ...     run the game headless from a script and print a trace\n"
          "              (glimmerfen sim --help for its options)\n"
+         "  make-content DIR   make the sample content (every clip, picture and sound)\n"
+         "  check-content DIR|URL  lint content or a pack source before release\n"
+         "  timeline LEVEL PART [--content DIR]  one part's schedule, as the game plays it\n"
          "  soak ...    random play over many seeds, checked for screens with no way on\n"
          "              (glimmerfen soak --help)\n"
-         "  play        the window build (coming)\n"
+         "  play ...    play in a window (glimmerfen play --help for its options)\n"
          "  make-packs CONTENT OUT   the level packs and their catalog from a content folder\n"
          "  help        this text\n";
 }
@@ -55,7 +63,7 @@ int run_demo() {
       << "Glimmerfen is an interactive-video puzzle game: full-screen story clips, and two or\n"
          "three choices at each decision moment, over 20 levels of three parts.\n"
          "\n"
-         "The window build (glimmerfen play) is coming. What runs today is the simulator:\n"
+         "Without a display the game runs in the simulator instead of a window (glimmerfen play):\n"
          "the real game, headless, on simulated time, driven by a script. It prints a trace,\n"
          "one event a line: seconds since the first launch, then what happened (log lines,\n"
          "objects shown and hidden, preferences written, clips and sounds played).\n"
@@ -81,16 +89,23 @@ int run_demo() {
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  if (args.empty()) return run_demo();
+  if (args.empty()) {
+    // The window when there is a display; otherwise the headless demo, and why.
+    std::string why;
+    if (play::display_available(why)) return play::run_play_command({});
+    std::cout << "glimmerfen: no window (" << why << "); running the headless demo instead\n\n";
+    return run_demo();
+  }
   std::string_view command = args.front();
   if (command == "sim") return sim::run_sim_command(std::span(args).subspan(1));
+  if (command == "check-content")
+    return content_commands::run_check_content(std::span(args).subspan(1));
+  if (command == "timeline") return content_commands::run_timeline(std::span(args).subspan(1));
+  if (command == "make-content")
+    return content_commands::run_make_content(std::span(args).subspan(1));
   if (command == "soak") return soak::run_soak_command(std::span(args).subspan(1));
   if (command == "make-packs") return packs::run_make_packs_command(std::span(args).subspan(1));
-  if (command == "play") {
-    std::cout << "glimmerfen play: the window build (SDL2 + FFmpeg) is coming. Until then, try\n"
-                 "'glimmerfen' for a demo or 'glimmerfen sim --help' for the simulator.\n";
-    return 0;
-  }
+  if (command == "play") return play::run_play_command(std::span(args).subspan(1));
   if (command == "help" || command == "--help" || command == "-h") {
     print_help(std::cout);
     return 0;

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 
 #include "backends/desktop/data_folder_lock.h"
 #include "backends/desktop/packs/pack_source.h"
+#include "cli/options.h"
 #include "sim/content_manifest.h"
 #include "sim/preference_stores.h"
 #include "sim/script.h"
@@ -33,86 +33,48 @@ struct CommandLine {
   std::optional<std::filesystem::path> trace_file;
   std::optional<std::string> packs;
   std::string script = "-";
-  bool script_given = false;
-  bool help = false;
 };
 
-struct UsageError {
-  std::string message;
-};
-
-template <typename T>
-std::optional<T> whole_number(std::string_view text) {
-  T value{};
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return value;
-}
-
-CommandLine parse_command_line(std::span<const std::string_view> args) {
-  CommandLine cl;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string_view arg = args[i];
-    std::string_view value;
-    bool has_inline = false;
-    if (arg.starts_with("--")) {
-      if (auto eq = arg.find('='); eq != std::string_view::npos) {
-        value = arg.substr(eq + 1);
-        arg = arg.substr(0, eq);
-        has_inline = true;
-      }
-    }
-    auto need_value = [&]() -> std::string_view {
-      if (has_inline) return value;
-      if (i + 1 >= args.size()) throw UsageError{std::string(arg) + " needs a value"};
-      return args[++i];
-    };
-    if (arg == "--help" || arg == "-h") {
-      cl.help = true;
-    } else if (arg == "--seed") {
-      auto v = need_value();
-      auto n = whole_number<std::uint64_t>(v);
-      if (!n)
-        throw UsageError{"--seed needs a whole number 0 or more, not '" + std::string(v) + "'"};
-      cl.options.seed = *n;
-    } else if (arg == "--fps") {
-      auto v = need_value();
-      auto n = whole_number<int>(v);
-      if (!n || *n < 1 || *n > 1000)
-        throw UsageError{"--fps needs a whole number of frames per second from 1 to 1000, not '" +
-                         std::string(v) + "'"};
-      cl.options.fps = *n;
-    } else if (arg == "--screen") {
-      auto v = need_value();
-      auto x = v.find('x');
-      std::optional<int> w =
-          x == std::string_view::npos ? std::nullopt : whole_number<int>(v.substr(0, x));
-      std::optional<int> h =
-          x == std::string_view::npos ? std::nullopt : whole_number<int>(v.substr(x + 1));
-      if (!w || !h || *w < 1 || *h < 1)
-        throw UsageError{"--screen needs WIDTHxHEIGHT in pixels (such as 1080x1920), not '" +
-                         std::string(v) + "'"};
-      cl.options.screen_width = *w;
-      cl.options.screen_height = *h;
-    } else if (arg == "--data") {
-      cl.data_dir = std::filesystem::path(need_value());
-    } else if (arg == "--content") {
-      cl.content_dir = std::filesystem::path(need_value());
-    } else if (arg == "--packs") {
-      cl.packs = std::string(need_value());
-    } else if (arg == "--trace") {
-      cl.trace_file = std::filesystem::path(need_value());
-    } else if (arg.starts_with("-") && arg != "-") {
-      throw UsageError{"unknown option '" + std::string(arg) + "'"};
-    } else if (cl.script_given) {
-      throw UsageError{"one script at a time (saw '" + cl.script + "' and '" + std::string(arg) +
-                       "')"};
-    } else {
-      cl.script = std::string(arg);
-      cl.script_given = true;
-    }
-  }
-  return cl;
+// The options of `glimmerfen sim`, bound to `cl`.
+std::unique_ptr<CLI::App> make_sim_app(CommandLine& cl) {
+  auto app = std::make_unique<CLI::App>(
+      "Runs the game headless, driven by SCRIPT (or standard input), and prints a trace.",
+      "glimmerfen sim");
+  app->add_option("--seed", cl.options.seed, "seed of the game's random generator (default 0)")
+      ->type_name("N");
+  app->add_option_function<int>(
+         "--fps", [&cl](int fps) { cl.options.fps = fps; },
+         "simulated frames per second (default 60)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1000));
+  app->add_option_function<std::string>(
+         "--screen",
+         [&cl](const std::string& text) {
+           auto size = cli::parse_size(text);
+           cl.options.screen_width = size->first;
+           cl.options.screen_height = size->second;
+         },
+         "screen size in pixels (default 1080x1920)")
+      ->type_name("WxH")
+      ->check(cli::size_validator("1080x1920"));
+  app->add_option("--data", cl.data_dir,
+                  "keep preferences in a SQLite store in DIR (default: in memory)")
+      ->type_name("DIR");
+  app->add_option("--content", cl.content_dir,
+                  "media named in DIR/content.txt (default: synthetic media)")
+      ->type_name("DIR");
+  app->add_option("--packs", cl.packs,
+                  "level packs from the real delivery service, from a folder or an http(s) "
+                  "server with catalog.json (default: synthetic packs)")
+      ->type_name("DIR|URL");
+  app->add_option("--trace", cl.trace_file, "write the trace to FILE instead of standard output")
+      ->type_name("FILE");
+  app->add_option("script", cl.script, "the script, or - for standard input (default)")
+      ->type_name("SCRIPT|-");
+  app->footer(
+      "Exit status: 0 the script held, 1 it did not, 2 the run could not start.\n"
+      "The script language and the trace format: docs/scripting.md");
+  return app;
 }
 
 // A folder made for this run's pack store, removed with what it holds when the run ends.
@@ -164,101 +126,17 @@ bool set_up_packs(const CommandLine& cl, SimOptions& options, TemporaryStore& te
   return true;
 }
 
-// The script's text, or nullopt with `error` set. A folder opens like a file but reads as
-// nothing, which would run as an empty script that holds.
-std::optional<std::string> read_script(const std::string& name, std::string& error) {
-  std::stringstream text;
-  if (name == "-") {
-    if (isatty(STDIN_FILENO))
-      std::cerr << "glimmerfen sim: reading a script from standard input (end it with Ctrl-D)\n";
-    text << std::cin.rdbuf();
-    return text.str();
-  }
-  std::error_code ec;
-  if (std::filesystem::is_directory(name, ec)) {
-    error = "the script '" + name + "' is a folder, not a file";
-    return std::nullopt;
-  }
-  std::ifstream in(name, std::ios::binary);
-  if (!in) {
-    error = "cannot read the script '" + name + "'";
-    return std::nullopt;
-  }
-  text << in.rdbuf();
-  if (in.bad()) {
-    error = "cannot read the script '" + name + "'";
-    return std::nullopt;
-  }
-  return text.str();
-}
-
-// Runs a parsed script and reports its outcome on stderr; the exit status.
-int run_script(const ParseResult& parsed, std::string_view script_name, SimOptions options,
-               Content content, engine::PreferenceStore& store, std::ostream& trace_out) {
-  if (parsed.error && parsed.error->out_of_bounds) {
-    std::cerr << script_name << ": line " << parsed.error->line << ": " << parsed.error->message
-              << "\n";
-    return kCannotRun;
-  }
-  std::optional<ScriptFailure> failure;
-  if (parsed.error) {
-    failure = ScriptFailure{parsed.error->line, parsed.error->message};
-  } else {
-    Simulator simulator(std::move(options), std::move(content), store, trace_out);
-    failure = simulator.run(parsed.script);
-  }
-  trace_out.flush();
-  if (failure) {
-    std::cerr << script_name << ": line " << failure->line << ": " << failure->message << "\n";
-  }
-  if (parsed.script.expect_fail) {
-    const auto& want_line = parsed.script.expect_fail_line;
-    if (failure && (!want_line || *want_line == failure->line)) {
-      std::cerr << script_name << ": failed as its '# expect: fail' line says it should\n";
-      return kHeld;
-    }
-    std::cerr << script_name << ": expected the script to fail";
-    if (want_line) std::cerr << " at line " << *want_line;
-    std::cerr << " (it says '# expect: fail'), saw "
-              << (failure ? "it fail at line " + std::to_string(failure->line) : "every line hold")
-              << "\n";
-    return kFailed;
-  }
-  return failure ? kFailed : kHeld;
-}
-
 }  // namespace
 
 void print_sim_usage(std::ostream& out) {
-  out << "usage: glimmerfen sim [--seed N] [--fps N] [--screen WxH] [--data DIR] [--content DIR]\n"
-         "                      [--packs DIR|URL] [--trace FILE] [SCRIPT|-]\n"
-         "\n"
-         "Runs the game headless, driven by SCRIPT (or standard input), and prints a trace.\n"
-         "  --seed N       seed of the game's random generator (default 0)\n"
-         "  --fps N        simulated frames per second (default 60)\n"
-         "  --screen WxH   screen size in pixels (default 1080x1920)\n"
-         "  --data DIR     keep preferences in a SQLite store in DIR (default: in memory)\n"
-         "  --content DIR  media named in DIR/content.txt (default: synthetic media)\n"
-         "  --packs DIR|URL  level packs from the real delivery service, from a folder or an\n"
-         "                 http(s) server with catalog.json (default: synthetic packs)\n"
-         "  --trace FILE   write the trace to FILE instead of standard output\n"
-         "Exit status: 0 the script held, 1 it did not, 2 the run could not start.\n"
-         "The script language and the trace format: docs/scripting.md\n";
+  CommandLine cl;
+  out << make_sim_app(cl)->help();
 }
 
 int run_sim_command(std::span<const std::string_view> args) {
   CommandLine cl;
-  try {
-    cl = parse_command_line(args);
-  } catch (const UsageError& error) {
-    std::cerr << "glimmerfen sim: " << error.message << "\n";
-    print_sim_usage(std::cerr);
-    return kCannotRun;
-  }
-  if (cl.help) {
-    print_sim_usage(std::cout);
-    return kHeld;
-  }
+  auto app = make_sim_app(cl);
+  if (auto status = cli::parse(*app, {args.begin(), args.end()}, "sim")) return *status;
 
   std::string read_error;
   auto text = read_script(cl.script, read_error);
@@ -329,6 +207,70 @@ int run_sim_command(std::span<const std::string_view> args) {
     return kCannotRun;
   }
   return status;
+}
+
+int run_script(const ParseResult& parsed, std::string_view script_name, SimOptions options,
+               Content content, engine::PreferenceStore& store, std::ostream& trace_out,
+               const std::function<void(Simulator&)>& started) {
+  if (parsed.error && parsed.error->out_of_bounds) {
+    std::cerr << script_name << ": line " << parsed.error->line << ": " << parsed.error->message
+              << "\n";
+    return kCannotRun;
+  }
+  std::optional<ScriptFailure> failure;
+  if (parsed.error) {
+    failure = ScriptFailure{parsed.error->line, parsed.error->message};
+  } else {
+    Simulator simulator(std::move(options), std::move(content), store, trace_out);
+    if (started) started(simulator);
+    failure = simulator.run(parsed.script);
+  }
+  trace_out.flush();
+  if (failure) {
+    std::cerr << script_name << ": line " << failure->line << ": " << failure->message << "\n";
+  }
+  if (parsed.script.expect_fail) {
+    const auto& want_line = parsed.script.expect_fail_line;
+    if (failure && (!want_line || *want_line == failure->line)) {
+      std::cerr << script_name << ": failed as its '# expect: fail' line says it should\n";
+      return kHeld;
+    }
+    std::cerr << script_name << ": expected the script to fail";
+    if (want_line) std::cerr << " at line " << *want_line;
+    std::cerr << " (it says '# expect: fail'), saw "
+              << (failure ? "it fail at line " + std::to_string(failure->line) : "every line hold")
+              << "\n";
+    return kFailed;
+  }
+  return failure ? kFailed : kHeld;
+}
+
+// A folder opens like a file but reads as nothing, which would run as an empty script that
+// holds.
+std::optional<std::string> read_script(const std::string& name, std::string& error) {
+  std::stringstream text;
+  if (name == "-") {
+    if (isatty(STDIN_FILENO))
+      std::cerr << "glimmerfen: reading a script from standard input (end it with Ctrl-D)\n";
+    text << std::cin.rdbuf();
+    return text.str();
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(name, ec)) {
+    error = "the script '" + name + "' is a folder, not a file";
+    return std::nullopt;
+  }
+  std::ifstream in(name, std::ios::binary);
+  if (!in) {
+    error = "cannot read the script '" + name + "'";
+    return std::nullopt;
+  }
+  text << in.rdbuf();
+  if (in.bad()) {
+    error = "cannot read the script '" + name + "'";
+    return std::nullopt;
+  }
+  return text.str();
 }
 
 int run_builtin_script(std::string_view script_text, std::string_view script_name,

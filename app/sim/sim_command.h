@@ -7,9 +7,15 @@
 // be read as a command), 2 when the run could not start (bad options, an unreadable
 // script, content folder or data folder).
 
+#include <functional>
 #include <iosfwd>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+
+#include "sim/script.h"
+#include "sim/simulator.h"
 
 namespace sim {
 
@@ -20,7 +26,15 @@ int run_sim_command(std::span<const std::string_view> args);
 int run_builtin_script(std::string_view script_text, std::string_view script_name,
                        std::ostream& out);
 
-// The option summary printed by `glimmerfen sim --help`.
-void print_sim_usage(std::ostream& out);
+// Runs a parsed script and reports its outcome on stderr (a `# expect: fail` script
+// holds when it fails); the exit status (2 for a time out of bounds). `started` sees the simulator
+// before it runs.
+int run_script(const ParseResult& parsed, std::string_view script_name, SimOptions options,
+               Content content, engine::PreferenceStore& store, std::ostream& trace_out,
+               const std::function<void(Simulator&)>& started = {});
+
+// Reads a script from a file, or standard input for "-"; nothing, with `error` set, when it
+// cannot be read.
+std::optional<std::string> read_script(const std::string& name, std::string& error);
 
 }  // namespace sim

@@ -65,6 +65,7 @@ Simulator::~Simulator() {
 
 void Simulator::end_process() {
   ending_ = true;
+  if (options_.host.on_end) options_.host.on_end(*process_->engine);
   process_->trace.reset();
   process_->preferences->close();
   process_.reset();
@@ -223,14 +224,19 @@ void Simulator::launch() {
   };
 
   ProcessPlatform made =
-      make_process_platform(settings_, content_, std::move(preferences), std::move(events));
+      options_.host.make_platform
+          ? options_.host.make_platform(settings_, content_, std::move(preferences),
+                                        std::move(events))
+          : make_process_platform(settings_, content_, std::move(preferences), std::move(events));
   for (const auto& [pack, count] : queued_failures_)
     made.controls->fail_next_retrievals(pack, count);
   queued_failures_.clear();
 
   auto process = std::make_unique<Process>();
   process->engine = std::make_unique<engine::Engine>(
-      std::move(made.platform), std::make_unique<engine::FixedClock>(1.0 / options_.fps),
+      std::move(made.platform),
+      options_.host.make_clock ? options_.host.make_clock()
+                               : std::make_unique<engine::FixedClock>(1.0 / options_.fps),
       options_.seed);
   process->controls = std::move(made.controls);
   process->preferences = preferences_view;
@@ -241,6 +247,7 @@ void Simulator::launch() {
 
   trace_.write("launch");
   game::register_scenes(engine, content_.scene);
+  if (options_.host.on_launch) options_.host.on_launch(engine);
   engine.scenes().load_scene(game::kBootScene);
 }
 
@@ -262,7 +269,20 @@ void Simulator::wait(double seconds) {
     if (launched_once_) elapsed_before_ += seconds;
     return;
   }
+  if (options_.host.real_time) {
+    run_for(seconds, {});
+    return;
+  }
   for (long i = frames_for(seconds); i > 0; --i) step();
+}
+
+bool Simulator::run_for(double seconds, const std::function<bool()>& done) {
+  const double start = process_->engine->time();
+  for (;;) {
+    if (done && done()) return true;
+    if (process_->engine->time() - start + engine::kTimeEpsilon >= seconds) return false;
+    step();
+  }
 }
 
 void Simulator::until(const Command& c) {
@@ -284,10 +304,14 @@ void Simulator::until(const Command& c) {
     engine::GameObject* object = resolve_optional(c.path);
     return object && object->active_in_hierarchy() == (c.kind == CommandKind::UntilActive);
   };
-  for (long frame = 0;; ++frame) {
-    if (holds()) return;
-    if (frame >= limit) break;
-    step();
+  if (options_.host.real_time) {
+    if (run_for(c.seconds, holds) || holds()) return;
+  } else {
+    for (long frame = 0;; ++frame) {
+      if (holds()) return;
+      if (frame >= limit) break;
+      step();
+    }
   }
   // What the last frame showed, for the message.
   std::string seen;
@@ -381,7 +405,10 @@ void Simulator::expect_share(const Command& c) {
 
 void Simulator::step() {
   process_->controls->settle_packs();
+  if (options_.host.before_frame && !options_.host.before_frame(*process_->engine))
+    throw Failed{"expected the window open, saw it closed"};
   process_->engine->step();
+  if (options_.host.after_frame) options_.host.after_frame(*process_->engine);
   run_autochoose();
 }
 

@@ -8,6 +8,7 @@
 // puts every class-wide member of the game back to its default.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -24,6 +25,25 @@
 
 namespace sim {
 
+// Where the processes run: the headless backend unless a host says otherwise (the window
+// build runs the same scripts on the desktop platform). Every member may be empty.
+struct ProcessHost {
+  // The platform of a new process (default: make_process_platform).
+  std::function<ProcessPlatform(const PlatformSettings&, const Content&,
+                                std::unique_ptr<engine::PreferenceStore>, PlatformEvents)>
+      make_platform;
+  // The clock of a new process (default: fixed steps of 1/fps).
+  std::function<std::unique_ptr<engine::Clock>()> make_clock;
+  // A process has started (its scenes are registered) / is about to end.
+  std::function<void(engine::Engine&)> on_launch;
+  std::function<void(engine::Engine&)> on_end;
+  // Around each frame; `before_frame` returning false ends the run ("the window was closed").
+  std::function<bool(engine::Engine&)> before_frame;
+  std::function<void(engine::Engine&)> after_frame;
+  // Waits and time limits count the engine's time rather than frames of 1/fps (a real clock).
+  bool real_time = false;
+};
+
 struct SimOptions {
   std::uint64_t seed = 0;
   double fps = 60;
@@ -33,6 +53,7 @@ struct SimOptions {
   std::string
       packs_source{};        // `--packs`: the real pack delivery's folder or URL; empty: synthetic
   std::string pack_store{};  // its store
+  ProcessHost host{};
 };
 
 // Why a script did not hold: its line and "expected …, saw …".
@@ -53,6 +74,8 @@ class Simulator {
   // Runs the commands in order and stops at the first that does not hold.
   std::optional<ScriptFailure> run(const Script& script);
 
+  // Seconds since the first launch: earlier processes' time plus the running one's.
+  double now() const;
   // The running process' engine, for tools that watch the game between commands (the
   // soak); null when no process runs. Watching must not change the scene.
   engine::Engine* running_engine() const;
@@ -81,7 +104,9 @@ class Simulator {
   // [SECTION] Frames and time
   void step();
   long frames_for(double seconds) const;
-  double now() const;
+  // Steps until `seconds` have passed or `done` holds (checked before each frame);
+  // true when `done` held.
+  bool run_for(double seconds, const std::function<bool()>& done);
 
   // [SECTION] Helpers
   engine::Engine& running(std::string_view what);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/math.h"
 #include "engine/ui/click_handler.h"
 
 namespace engine {
@@ -15,6 +16,16 @@ namespace engine {
 class Button final : public Component, public ClickHandler {
  public:
   using ListenerId = int;
+
+  // How a renderer tints the graphics on the button's object in each state: multiplied
+  // into their own colour. Looks only; clicks do not depend on them.
+  struct StateTints {
+    Color normal = Color::white();
+    Color pressed{0.78f, 0.78f, 0.78f, 1};
+    Color disabled{0.6f, 0.6f, 0.6f, 0.5f};
+  };
+  const StateTints& tints() const { return tints_; }
+  void set_tints(const StateTints& tints) { tints_ = tints; }
 
   bool interactable() const { return interactable_; }
   void set_interactable(bool on) { interactable_ = on; }
@@ -32,6 +43,7 @@ class Button final : public Component, public ClickHandler {
 
  private:
   bool interactable_ = true;
+  StateTints tints_;
   std::vector<std::pair<ListenerId, std::function<void()>>> listeners_;
   ListenerId next_id_ = 1;
 };

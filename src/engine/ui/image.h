@@ -28,10 +28,20 @@ class Image final : public Graphic {
   FillMethod fill_method() const { return fill_method_; }
   void set_fill_method(FillMethod method) { fill_method_ = method; }
 
+  // Rounds the rectangle's corners by this radius in the image's own units (0: square); a
+  // renderer caps it at half the shorter side, so a large radius draws a pill or a circle.
+  float corner_radius() const { return corner_radius_; }
+  void set_corner_radius(float radius) { corner_radius_ = radius < 0 ? 0 : radius; }
+  // Draws only a border of this width in own units (0: filled): frames and rings.
+  float outline_width() const { return outline_width_; }
+  void set_outline_width(float width) { outline_width_ = width < 0 ? 0 : width; }
+
  private:
   std::shared_ptr<Sprite> sprite_;
   float fill_amount_ = 1;
   FillMethod fill_method_ = FillMethod::Horizontal;
+  float corner_radius_ = 0;
+  float outline_width_ = 0;
 };
 
 }  // namespace engine

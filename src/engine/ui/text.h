@@ -21,11 +21,14 @@ class Text final : public Graphic {
   void set_font_size(int size);  // at least 1
   Alignment alignment() const { return alignment_; }
   void set_alignment(Alignment alignment) { alignment_ = alignment; }
+  bool bold() const { return bold_; }
+  void set_bold(bool on) { bold_ = on; }
 
  private:
   std::string text_;
   int font_size_ = 14;
   Alignment alignment_ = Alignment::Center;
+  bool bold_ = false;
 };
 
 }  // namespace engine

@@ -128,6 +128,13 @@ GameObject* UiSystem::click_receiver(GameObject& hit) {
   return nullptr;
 }
 
+bool UiSystem::pressed(const GameObject& receiver) const {
+  for (const auto& [id, ref] : pressed_) {
+    if (ref.get() == &receiver) return true;
+  }
+  return false;
+}
+
 void UiSystem::deliver_click(GameObject& receiver) {
   // Handles first: a handler may disable or destroy the others.
   std::vector<Ref<Component>> handlers;

@@ -62,6 +62,9 @@ class UiSystem {
   // The object that would receive a click on `hit`: it or its nearest parent with an
   // enabled click handler; null if there is none.
   static GameObject* click_receiver(GameObject& hit);
+  // Whether a pointer is down over `receiver` (it would click on release): a renderer
+  // draws the button pressed.
+  bool pressed(const GameObject& receiver) const;
 
   // --- Canvas registry (called by Canvas) ---------------------------------------------
   void add_canvas(Canvas& canvas);

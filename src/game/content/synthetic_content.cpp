@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "game/content/media_catalogue.h"
 #include "game/content/media_names.h"
 #include "game/state/datamanager.h"
 
@@ -16,21 +17,14 @@ engine::VideoClip clip(std::string name, double seconds) {
   return {std::move(name), kFps, static_cast<long>(seconds * kFps + 0.5), {}};
 }
 
-// Length of the clip in slot `slot` of level `level`, part `part`.
-double slot_length(int level, int part, std::string_view slot) {
-  if (slot == "walk0" || slot == "idelvid") return 6;
-  if (slot == "r0") return Datamanager::timeofright[level - 1][part - 1] + 3;
-  if (slot == "w0" || slot == "wrong2") return 8;
-  return 4;  // the loops
-}
-
 }  // namespace
 
 SceneMedia synthetic_scene_media() {
   SceneMedia media;
-  auto intro = clip("intro", 8);
+  auto intro = clip("intro", kIntroLength);
   media.intro = std::make_shared<engine::VideoClip>(intro);
-  media.level1bg = std::make_shared<engine::AudioClip>(engine::AudioClip{"level1bg", 60, {}});
+  media.level1bg =
+      std::make_shared<engine::AudioClip>(engine::AudioClip{"level1bg", kLevelAudioLength, {}});
   for (int part = 1; part <= 3; ++part) {
     for (auto button : media_names::kButtons) {
       media.level1imgs.push_back(std::make_shared<engine::Sprite>(
@@ -69,8 +63,9 @@ std::optional<engine::PackContents> synthetic_pack(std::string_view pack_name) {
       pack.sprites.push_back({media_names::button_picture(level, part, suffix), 290, 290, {}});
     }
   }
-  pack.audio.push_back({media_names::level_audio(level), 60, {}});
-  if (level == 20) pack.videos.push_back(clip(std::string(media_names::kTailEndVideo), 12));
+  pack.audio.push_back({media_names::level_audio(level), kLevelAudioLength, {}});
+  if (level == 20)
+    pack.videos.push_back(clip(std::string(media_names::kTailEndVideo), kTailEndLength));
   return pack;
 }
 

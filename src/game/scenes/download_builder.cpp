@@ -16,9 +16,9 @@ void build_downloads(engine::Engine& engine, gamemanager& gm) {
   auto& popup = *gm.downlodingpopup;
   auto& panel = popup.child(0);
   auto& frame = ui::element(engine, "progress", panel, ui::at({0.5f, 0.3f}, {}, {700, 44}));
-  ui::image(frame, {0.2f, 0.2f, 0.25f, 1}, false);
-  auto& bar = ui::image(ui::element(engine, "fillbar", frame, ui::stretch()),
-                        {0.95f, 0.8f, 0.3f, 1}, false);
+  ui::image(frame, ui::palette::kTrack, false, 22);
+  auto& bar = ui::image(ui::element(engine, "fillbar", frame, ui::stretch()), ui::palette::kAmber,
+                        false, 22);
   bar.set_fill_method(engine::Image::FillMethod::Horizontal);
   bar.set_fill_amount(0);
   popup.add_component<downloadprogressbar>().fillbar = bar;

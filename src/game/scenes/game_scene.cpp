@@ -141,9 +141,9 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
   gm.finalpopup = finalpopup;
 
   auto& loading = ui::element(engine, "lodingbar", maincanvas, ui::stretch());
-  ui::image(loading, {0, 0, 0, 0.75f}, true);
+  ui::image(loading, ui::palette::kDimmer, true);
   auto& spinner = ui::element(engine, "spinner", loading, ui::at({0.5f, 0.5f}, {}, {140, 140}));
-  ui::image(spinner, Color::white(), false);
+  ui::ring(spinner, ui::palette::kAmber, 16);
   spinner.add_component<LoadingCircle>().speed = -180;
   loading.set_active(false);
   gm.lodingbar = loading;

@@ -71,7 +71,7 @@ GameObject& build_level_map(engine::Engine& engine, gamemanager& gm) {
   map.sr = scroll;
   ui::Placement content_place{{0.5f, 0}, {0.5f, 0}, {0, 0}, {1080, kMapHeight}, {0.5f, 0}};
   auto& content = ui::element(engine, "content", view, content_place);
-  ui::image(content, {0.2f, 0.45f, 0.3f, 1}, true);
+  ui::image(content, {0.10f, 0.24f, 0.22f, 1}, true);
   scroll.set_content(content.get_component<engine::RectTransform>());
 
   // Bridges first: the character is drawn just above the bridge of its level, so below
@@ -79,11 +79,11 @@ GameObject& build_level_map(engine::Engine& engine, gamemanager& gm) {
   for (int n = 2; n <= Datamanager::kLevels; ++n) {
     auto& plank = ui::element(engine, "bridge" + std::to_string(n), content,
                               on_map(bridge_spot(n), {440, 50}));
-    ui::image(plank, {0.55f, 0.4f, 0.25f, 1}, false);
+    ui::image(plank, {0.58f, 0.43f, 0.28f, 1}, false, 25);
     map.bridge.emplace_back(plank);
   }
   auto& girl = ui::element(engine, "Girl", content, on_map({}, {120, 170}));
-  ui::image(girl, {0.95f, 0.6f, 0.7f, 1}, false);
+  ui::image(girl, {0.96f, 0.62f, 0.70f, 1}, false, 60);
   add_character_states(girl);
   map.Girl = girl;
 
@@ -107,13 +107,13 @@ GameObject& build_level_map(engine::Engine& engine, gamemanager& gm) {
   for (int n = 2; n <= Datamanager::kLevels; ++n) {
     auto& lock = ui::element(engine, "lockimg" + std::to_string(n), content,
                              on_map(level_spot(n), {100, 100}));
-    ui::image(lock, {0.35f, 0.35f, 0.4f, 0.9f}, false);
+    ui::disc(lock, {0.12f, 0.14f, 0.2f, 0.85f}, false);
     map.lockimg.emplace_back(lock);
   }
   for (int n = 1; n <= Datamanager::kLevels; ++n) {
     auto& star = ui::element(engine, "starimg" + std::to_string(n), content,
                              on_map(level_spot(n) + Vec2{70, 70}, {70, 70}));
-    auto& shine = ui::image(star, {1, 0.85f, 0.2f, 1}, false);
+    auto& shine = ui::disc(star, {1, 0.88f, 0.36f, 1}, false);
     auto& animator = star.add_component<engine::Animator>();
     animator.add_state("shine", ui::pulse(shine, 0.8, 0.4f));
     animator.set_enabled(false);  // the map switches on the newest star's animation

@@ -46,12 +46,12 @@ std::function<void(double)> scale_from_to(GameObject& object, double duration, f
 GameObject& part_indicator(engine::Engine& engine, std::string name, GameObject& parent, float x) {
   auto& indicator =
       ui::element(engine, std::move(name), parent, ui::at({0.5f, 1}, {x, -110}, {110, 110}));
-  ui::image(indicator, {1, 1, 1, 0.35f}, false);
+  ui::disc(indicator, {1, 1, 1, 0.55f}, false).set_outline_width(8);
   auto& tick = ui::element(engine, "tick", indicator, ui::stretch());
-  ui::image(tick, {0.3f, 0.85f, 0.4f, 1}, false);
+  ui::disc(tick, ui::palette::kTeal, false);
   tick.set_active(false);
   auto& cross = ui::element(engine, "cross", indicator, ui::stretch());
-  ui::image(cross, {0.9f, 0.25f, 0.2f, 1}, false);
+  ui::disc(cross, ui::palette::kCoral, false);
   cross.set_active(false);
   indicator.set_active(false);
   return indicator;
@@ -63,11 +63,11 @@ GameObject& choice_button(engine::Engine& engine, std::string name, GameObject& 
                           partctrl& part, void (partctrl::*on_tap)()) {
   auto& button =
       ui::element(engine, std::move(name), panel, ui::at({0.5f, 0.5f}, {x, 0}, {320, 320}));
-  ui::image(button, {1, 1, 1, 0.9f}, false);
+  ui::image(button, {0.97f, 0.94f, 0.86f, 0.95f}, false, ui::kCardRadius + 8);
   ui::image(ui::element(engine, "picture", button, ui::at({0.5f, 0.5f}, {}, {290, 290})),
-            Color::white(), true);
+            Color::white(), true, ui::kCardRadius);
   auto& mark = ui::element(engine, "mark", button, ui::at({1, 1}, {-30, -30}, {90, 90}));
-  ui::image(mark, Color::white(), false);
+  ui::disc(mark, ui::palette::kAmber, false);
   mark.set_active(false);
 
   // The close pose holds until the panel is shown again, which restarts the animator.
@@ -193,9 +193,9 @@ void build_levelsucces(engine::Engine& engine, GameObject& canvas, gamemanager& 
           .game_object();
   gm.AutoplayParent = autoplay;
   auto& on = ui::element(engine, "Pos1Obj", autoplay, ui::at({1, 0.5f}, {-55, 0}, {100, 100}));
-  ui::image(on, {0.3f, 0.85f, 0.4f, 1}, false);
+  ui::disc(on, ui::palette::kTeal, false);
   auto& off = ui::element(engine, "Pos2Obj", autoplay, ui::at({0, 0.5f}, {55, 0}, {100, 100}));
-  ui::image(off, {0.6f, 0.6f, 0.6f, 1}, false);
+  ui::disc(off, ui::palette::kPanelRaised, false);
   success.Pos1Obj = on;
   success.Pos2Obj = off;
   auto& count = ui::element(engine, "Count", panel, ui::at({0.5f, 0.5f}, {150, 0}, {140, 140}));

@@ -33,10 +33,10 @@ GameObject& settings_switch(engine::Engine& engine, std::string name, GameObject
                  std::move(text), std::move(on_click))
           .game_object();
   auto& glow = ui::element(engine, "glow", button, ui::at({1, 0.5f}, {-70, 0}, {70, 70}));
-  auto& light = ui::image(glow, {0.3f, 0.85f, 0.4f, 1}, false);
+  auto& light = ui::disc(glow, ui::palette::kTeal, false);
   button.add_component<engine::Animator>().add_state("on", ui::pulse(light, 1.2, 0.5f));
   auto& dim = ui::element(engine, "Dimeffets", button, ui::stretch());
-  ui::image(dim, {0.1f, 0.1f, 0.1f, 0.65f}, false);
+  ui::image(dim, {0.05f, 0.06f, 0.09f, 0.7f}, false, 75);
   dim.set_active(false);
   overlay = dim;
   return button;
@@ -48,11 +48,12 @@ void build_settings_screen(GameObject& root) {
   auto& settings = root.add_component<SettingsCtrl>();
   engine::Ref<SettingsCtrl> self(settings);
 
-  ui::image(ui::element(engine, "dimmer", root, ui::stretch()), {0, 0, 0, 0.6f}, true);
+  ui::image(ui::element(engine, "dimmer", root, ui::stretch()), ui::palette::kDimmer, true);
   auto& panel = ui::element(engine, "panel", root, ui::at({0.5f, 0.5f}, {}, {940, 1400}));
-  ui::image(panel, {0.97f, 0.95f, 0.9f, 1}, true);
+  ui::image(panel, ui::palette::kPanel, true, ui::kPanelRadius);
   ui::label(engine, ui::element(engine, "title", panel, ui::at({0.5f, 1}, {0, -110}, {600, 120})),
-            "Settings", 64);
+            "Settings", 72)
+      .set_bold(true);
 
   // The switches' group slides into place when the screen starts.
   auto& group =
@@ -78,8 +79,15 @@ void build_settings_screen(GameObject& root) {
                         {"socialPage", "Community"}};
   for (int i = 0; i < 4; ++i) {
     float x = -330.0f + 220.0f * static_cast<float>(i);
-    ui::button(engine, links[i].name, panel, ui::at({0.5f, 0}, {x, 200}, {200, 110}), links[i].text,
-               on_settings(self, [i](SettingsCtrl& s) { s.VistUrls(i); }));
+    auto& link =
+        ui::button(engine, links[i].name, panel, ui::at({0.5f, 0}, {x, 200}, {200, 110}),
+                   links[i].text, on_settings(self, [i](SettingsCtrl& s) { s.VistUrls(i); }))
+            .game_object();
+    // The links are the quieter kind of button.
+    link.get_component<engine::Image>()->set_color(ui::palette::kPanelRaised);
+    auto* caption = link.get_component_in_children<engine::Text>();
+    caption->set_color(ui::palette::kCream);
+    caption->set_font_size(34);
   }
   ui::button(engine, "back", panel, ui::at({0, 1}, {110, -110}, {160, 110}), "BACK",
              on_settings(self, [](SettingsCtrl& s) { s.GobackHome(); }));

@@ -1,5 +1,7 @@
 #include "game/scenes/ui_builder.h"
 
+#include <algorithm>
+
 #include "game/screens/btnclicksound.h"
 
 namespace game::ui {
@@ -31,10 +33,26 @@ engine::GameObject& element(engine::Engine& engine, std::string name, engine::Ga
   return object;
 }
 
-engine::Image& image(engine::GameObject& object, engine::Color color, bool raycast_target) {
+engine::Image& image(engine::GameObject& object, engine::Color color, bool raycast_target,
+                     float corner_radius) {
   auto& img = object.add_component<engine::Image>();
   img.set_color(color);
   img.set_raycast_target(raycast_target);
+  img.set_corner_radius(corner_radius);
+  return img;
+}
+
+engine::Image& disc(engine::GameObject& object, engine::Color color, bool raycast_target) {
+  // Larger than any side: a renderer caps it at half the smaller one, so it is always
+  // round, also when the object stretches over its parent.
+  return image(object, color, raycast_target, 100000);
+}
+
+engine::Image& ring(engine::GameObject& object, engine::Color color, float width) {
+  auto& img = disc(object, color, false);
+  img.set_outline_width(width);
+  img.set_fill_method(engine::Image::FillMethod::Radial360);
+  img.set_fill_amount(0.75f);
   return img;
 }
 
@@ -44,6 +62,7 @@ engine::Text& label(engine::Engine& engine, engine::GameObject& parent, std::str
   auto& t = object.add_component<engine::Text>();
   t.set_text(std::move(text));
   t.set_font_size(font_size);
+  t.set_color(palette::kCream);
   return t;
 }
 
@@ -51,8 +70,17 @@ engine::Button& button(engine::Engine& engine, std::string name, engine::GameObj
                        const Placement& placement, std::string text,
                        std::function<void()> on_click) {
   auto& object = element(engine, std::move(name), parent, placement);
-  image(object, {0.95f, 0.85f, 0.55f, 1}, true);
-  if (!text.empty()) label(engine, object, std::move(text), 48);
+  image(object, palette::kAmber, true, std::min(placement.size.x, placement.size.y) / 2);
+  if (!text.empty()) {
+    auto& caption = label(engine, object, std::move(text), 44);
+    caption.set_color(palette::kInk);
+    caption.set_bold(true);
+    // Clear of the rounded ends.
+    auto* rect = caption.game_object().get_component<engine::RectTransform>();
+    float inset = std::min(placement.size.x, placement.size.y) / 5;
+    rect->set_offset_min({inset, 0});
+    rect->set_offset_max({-inset, 0});
+  }
   // The click sound comes first: the button's action may close the screen it is on.
   object.add_component<btnclicksound>();
   auto& b = object.add_component<engine::Button>();
@@ -63,11 +91,12 @@ engine::Button& button(engine::Engine& engine, std::string name, engine::GameObj
 engine::GameObject& popup(engine::Engine& engine, std::string name, engine::GameObject& parent,
                           std::string message) {
   auto& root = element(engine, std::move(name), parent, stretch());
-  image(root, {0, 0, 0, 0.6f}, true);
+  image(root, palette::kDimmer, true);
   auto& panel = element(engine, "panel", root, at({0.5f, 0.5f}, {}, {860, 620}));
-  image(panel, {0.97f, 0.95f, 0.9f, 1}, true);
+  image(panel, palette::kPanel, true, kPanelRadius);
   label(engine, element(engine, "message", panel, at({0.5f, 0.65f}, {}, {760, 260})),
-        std::move(message), 48);
+        std::move(message), 52)
+      .set_bold(true);
   root.set_active(false);
   return root;
 }

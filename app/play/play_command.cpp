@@ -1,0 +1,258 @@
+#include "play/play_command.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+#include "app/sample_dir.h"
+#include "backends/desktop/data_folder_lock.h"
+#include "backends/desktop/packs/pack_source.h"
+#include "backends/desktop/platform/desktop_platform.h"
+#include "backends/desktop/render/window_renderer.h"
+#include "backends/desktop/window/window.h"
+#include "cli/options.h"
+#include "play/window_host.h"
+#include "sim/content.h"
+#include "sim/sim_command.h"
+
+#ifndef GLIMMERFEN_FONT_DIR
+#define GLIMMERFEN_FONT_DIR "/usr/share/fonts/truetype/dejavu"
+#endif
+
+namespace play {
+
+namespace {
+
+constexpr int kCannotRun = 2;
+
+// A game played by hand: one launch, then play until the window closes.
+constexpr std::string_view kPlayByHand = "launch\nwait 9999999\n";  // 115 days
+
+struct CommandLine {
+  std::optional<std::filesystem::path> data_dir;
+  std::optional<std::string> packs;
+  std::optional<std::filesystem::path> media;
+  std::string renderer = "auto";
+  std::optional<std::string> size;
+  bool fullscreen = false;
+  std::optional<std::string> script;
+  std::optional<std::filesystem::path> trace_file;
+  bool fixed_step = false;
+  int fps = 60;
+  std::uint64_t seed = 0;
+  std::vector<std::tuple<double, std::string>> screenshots;
+};
+
+std::unique_ptr<CLI::App> make_play_app(CommandLine& cl) {
+  auto app = std::make_unique<CLI::App>(
+      "Plays Glimmerfen in a window. With --script, the script drives the game as in\n"
+      "'glimmerfen sim' (same language, same trace).",
+      "glimmerfen play");
+  app->add_option("--data", cl.data_dir,
+                  "the data folder: preferences, packs, events (default: the per-user folder)")
+      ->type_name("DIR");
+  app->add_option("--packs", cl.packs,
+                  "level packs from a folder or an http(s) server with catalog.json (default: "
+                  "the sample packs)")
+      ->type_name("DIR|URL");
+  app->add_option("--media", cl.media,
+                  "the shipped media folder with level 1's clips (default: the sample's)")
+      ->type_name("DIR");
+  app->add_option("--renderer", cl.renderer,
+                  "auto: hardware when present, else software; software: always software")
+      ->check(CLI::IsMember({"auto", "software"}));
+  app->add_option("--size", cl.size, "window size (default: portrait, 90 % of the display)")
+      ->type_name("WxH")
+      ->check(cli::size_validator("540x960"));
+  app->add_flag("--fullscreen", cl.fullscreen, "start in full screen (F11 switches, Esc leaves)");
+  app->add_option("--script", cl.script, "drive the game by a script (- for standard input)")
+      ->type_name("FILE");
+  app->add_option("--trace", cl.trace_file, "write the trace to FILE")->type_name("FILE");
+  app->add_flag("--fixed-step", cl.fixed_step,
+                "advance the clock by 1/fps a frame, as fast as the machine draws");
+  app->add_option("--fps", cl.fps, "frames per second of --fixed-step (default 60)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1000));
+  app->add_option("--seed", cl.seed, "seed of the game's random generator (default 0)")
+      ->type_name("N");
+  app->add_option("--screenshot", cl.screenshots,
+                  "save the window's picture as PNG at simulated second T (repeatable)")
+      ->type_name("T FILE")
+      ->allow_extra_args(false)
+      ->take_all();
+  app->footer(
+      "Exit status: 0 the script held (or the window was closed), 1 it did not, 2 the run\n"
+      "could not start. Scripts and traces: docs/scripting.md");
+  return app;
+}
+
+void say(std::string_view line) {
+  std::cerr << "glimmerfen play: " << line << "\n";
+}
+
+}  // namespace
+
+bool display_available(std::string& why) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+#ifdef __linux__
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+  };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+    why = "DISPLAY and WAYLAND_DISPLAY are not set";
+    return false;
+  }
+#endif
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    why = SDL_GetError();
+    if (why.empty()) why = "the video system did not start";
+    return false;
+  }
+  // SDL falls back on drivers that show nothing (offscreen, dummy) or need a console of
+  // their own (kmsdrm); none of them is a window a player can see.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (driver != "x11" && driver != "wayland" && driver != "cocoa" && driver != "windows") {
+    why = "SDL found no display, only its '" + driver + "' video driver";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  if (SDL_GetNumVideoDisplays() < 1) {
+    why = "no display";
+    return false;
+  }
+  return true;
+}
+
+int run_play_command(std::span<const std::string_view> args) {
+  CommandLine cl;
+  auto app = make_play_app(cl);
+  if (auto status = cli::parse(*app, {args.begin(), args.end()}, "play")) return *status;
+
+  // --- The script --------------------------------------------------------------------------
+  std::string script_text(kPlayByHand);
+  std::string script_name = "play";
+  if (cl.script) {
+    std::string error;
+    auto text = sim::read_script(*cl.script, error);
+    if (!text) {
+      say(error);
+      return kCannotRun;
+    }
+    script_text = *text;
+    script_name = *cl.script == "-" ? "<stdin>" : *cl.script;
+  }
+  sim::ParseResult parsed = sim::parse_script(script_text);
+
+  // --- Content: the sample's packs and level-1 media, else the synthetic content ---------
+  const std::filesystem::path sample = app::kSampleDir;
+  std::error_code ec;
+  sim::Content content = sim::synthetic_content();
+  sim::SimOptions options;
+  options.seed = cl.seed;
+  options.fps = cl.fps;
+  std::string packs_source;
+  if (cl.packs) {
+    auto made = engine::desktop::make_pack_source(*cl.packs);
+    if (!made) {
+      say("--packs: " + made.failure().message);
+      return kCannotRun;
+    }
+    if (cl.packs->find("://") == std::string::npos &&
+        !std::filesystem::is_directory(*cl.packs, ec)) {
+      say("--packs: no folder '" + *cl.packs + "'");
+      return kCannotRun;
+    }
+    packs_source = *cl.packs;
+  } else if (auto found = engine::desktop::find_sample_content(sample); !found.packs.empty()) {
+    packs_source = found.packs;
+    if (!cl.media) options.media_folder = found.media;
+  } else {
+    say("no sample content in " + sample.string() +
+        " (scripts/run makes it); playing the synthetic content");
+  }
+  if (cl.media) options.media_folder = cl.media->string();
+
+  // --- The data folder and its store --------------------------------------------------------
+  std::filesystem::path data_dir =
+      cl.data_dir ? *cl.data_dir : engine::desktop::default_data_folder();
+  if (data_dir.empty()) {
+    say("the system names no per-user data folder; give one with --data DIR");
+    return kCannotRun;
+  }
+  // One copy of the game per data folder: a second would overwrite the first one's
+  // preferences and packs.
+  engine::desktop::DataFolderLock data_lock(data_dir);
+  if (data_lock.state() == engine::desktop::DataFolderLock::State::HeldByAnother) {
+    say(data_lock.message());
+    return kCannotRun;
+  }
+  if (!data_lock.held()) say(data_lock.message());
+  auto store = engine::desktop::open_desktop_preferences(data_dir, say);
+
+  // --- The window ---------------------------------------------------------------------------
+  engine::desktop::WindowOptions window_options;
+  if (cl.size) std::tie(window_options.width, window_options.height) = *cli::parse_size(*cl.size);
+  window_options.fullscreen = cl.fullscreen;
+  window_options.renderer = cl.renderer == "software" ? engine::desktop::RendererChoice::Software
+                                                      : engine::desktop::RendererChoice::Auto;
+  auto opened = engine::desktop::Window::open(window_options);
+  if (auto* error = std::get_if<std::string>(&opened)) {
+    say(*error);
+    return kCannotRun;
+  }
+  auto& window = *std::get<0>(opened);
+  engine::desktop::WindowRenderer renderer(window.sdl_renderer(), {GLIMMERFEN_FONT_DIR, say});
+
+  options.packs_source = packs_source;  // the simulator refuses scripted pack timings then
+  HostOptions host_options;
+  host_options.data_dir = data_dir;
+  host_options.packs_source = packs_source;
+  host_options.fixed_step = cl.fixed_step;
+  host_options.fps = cl.fps;
+  for (const auto& [at, file] : cl.screenshots) host_options.screenshots.push_back({at, file});
+  WindowHost host(window, renderer, host_options);
+  options.host = host.hooks();
+
+  std::ofstream trace_file;
+  std::ostream no_trace(nullptr);  // writes go nowhere
+  if (cl.trace_file) {
+    trace_file.open(*cl.trace_file, std::ios::binary | std::ios::trunc);
+    if (!trace_file) {
+      say("cannot write the trace to '" + cl.trace_file->string() + "'");
+      return kCannotRun;
+    }
+  }
+  std::ostream& trace_out = cl.trace_file ? static_cast<std::ostream&>(trace_file) : no_trace;
+  if (!cl.script) {
+    // Played by hand: the run ends when the window closes.
+    if (parsed.error) {
+      say(parsed.error->message);
+      return kCannotRun;
+    }
+    sim::Simulator simulator(std::move(options), std::move(content), *store, trace_out);
+    host.set_simulator(&simulator);
+    auto failure = simulator.run(parsed.script);
+    if (failure && !host.closed()) say(failure->message);
+    return failure && !host.closed() ? 1 : 0;
+  }
+  int status = sim::run_script(parsed, script_name, std::move(options), std::move(content), *store,
+                               trace_out, [&host](sim::Simulator& s) { host.set_simulator(&s); });
+  // The renderer's counters, for whoever checks a run's pictures (the zero-blank-frame goal).
+  say("drew " + std::to_string(renderer.counters().frames) + " frames, " +
+      std::to_string(renderer.counters().blank_frames) +
+      " of them blank (a shown clip slot without a picture)");
+  for (const auto& shot : host.pending())
+    say("the run ended before the screenshot at " + std::to_string(shot.at) + " s (" + shot.file +
+        ")");
+  if (status == 0 && (host.failed_screenshots() > 0 || !host.pending().empty())) return 1;
+  return status;
+}
+
+}  // namespace play

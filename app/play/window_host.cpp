@@ -1,0 +1,188 @@
+#include "play/window_host.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+
+#include "backends/desktop/packs/desktop_pack_delivery.h"
+#include "backends/desktop/platform/desktop_application.h"
+#include "engine/clock.h"
+#include "engine/engine.h"
+#include "game/build_settings.h"
+
+namespace play {
+
+namespace {
+
+// The links the build may open: the outside links and the self-promotion links.
+std::vector<std::string> build_links() {
+  namespace bs = game::build_settings;
+  std::vector<std::string> links = {
+      std::string(bs::kAppListingUrl), std::string(bs::kPrivacyPolicyUrl),
+      std::string(bs::kUserAgreementUrl), std::string(bs::kSocialPageUrl)};
+  for (auto url : bs::kSelfPromotionUrls) links.emplace_back(url);
+  return links;
+}
+
+void say(std::string_view line) {
+  std::cerr << "glimmerfen play: " << line << "\n";
+}
+
+// A script's hands on the desktop platform: focus is the application's, pack timings the
+// synthetic packs'; the network and push messages are the machine's own.
+class DesktopControls final : public sim::ProcessControls {
+ public:
+  DesktopControls(engine::desktop::DesktopHandles handles, bool settle)
+      : handles_(handles), settle_(settle) {}
+  void set_network(sim::NetState) override {
+    say("net: the window build follows the machine's network; the command changes nothing");
+  }
+  void set_focus(bool focused) override { handles_.application->set_has_focus(focused); }
+  void deliver_push_token(const std::string&) override {
+    say("push: the desktop has no push service; nothing is delivered");
+  }
+  void deliver_push_message(const std::string&) override {
+    say("push: the desktop has no push service; nothing is delivered");
+  }
+  // The synthetic packs take a script's timings; the simulator refuses them for real packs.
+  void set_pack_download_time(double seconds) override {
+    if (handles_.synthetic_packs) handles_.synthetic_packs->set_download_time(seconds);
+  }
+  void fail_next_retrievals(const std::string& pack, int count) override {
+    if (handles_.synthetic_packs) handles_.synthetic_packs->fail_next(pack, count);
+  }
+  void settle_packs() override {
+    // With a fixed step a fetch takes no simulated time, as in the simulator.
+    if (settle_ && handles_.packs) handles_.packs->wait_until_idle(std::chrono::minutes(5));
+  }
+
+ private:
+  engine::desktop::DesktopHandles handles_;
+  bool settle_;
+};
+
+}  // namespace
+
+WindowHost::WindowHost(engine::desktop::Window& window, engine::desktop::WindowRenderer& renderer,
+                       HostOptions options)
+    : window_(window), renderer_(renderer), options_(std::move(options)) {
+  taken_.assign(options_.screenshots.size(), false);
+  renderer_.before_present = [this] { take_due_screenshots(); };
+}
+
+sim::ProcessHost WindowHost::hooks() {
+  sim::ProcessHost host;
+  host.make_platform = [this](const sim::PlatformSettings& settings, const sim::Content& content,
+                              std::unique_ptr<engine::PreferenceStore> preferences,
+                              sim::PlatformEvents events) {
+    return make_platform(settings, content, std::move(preferences), std::move(events));
+  };
+  if (options_.fixed_step) {
+    host.make_clock = [fps = options_.fps] {
+      return std::make_unique<engine::FixedClock>(1.0 / fps);
+    };
+  } else {
+    host.make_clock = [] { return std::make_unique<engine::RealClock>(); };
+    host.real_time = true;
+  }
+  host.on_launch = [this](engine::Engine& engine) { engine.set_renderer(&renderer_); };
+  host.on_end = [this](engine::Engine& engine) {
+    engine.set_renderer(nullptr);
+    current_.reset();
+  };
+  host.before_frame = [this](engine::Engine& engine) { return before_frame(engine); };
+  host.after_frame = [this](engine::Engine& engine) { after_frame(engine); };
+  return host;
+}
+
+sim::ProcessPlatform WindowHost::make_platform(const sim::PlatformSettings& settings,
+                                               const sim::Content& content,
+                                               std::unique_ptr<engine::PreferenceStore> preferences,
+                                               sim::PlatformEvents events) {
+  engine::desktop::DesktopOptions desktop;
+  desktop.data_dir = options_.data_dir;
+  desktop.preferences = std::move(preferences);
+  desktop.packs_source = options_.packs_source;
+  desktop.synthetic_packs = content.pack;
+  desktop.media_folder = settings.media_folder;
+  // The game asks for level 1's files as "<media folder>/videos/…"; content knows them by
+  // the part below the folder.
+  desktop.video_files = [file = content.file, prefix = settings.media_folder + "/"](
+                            std::string_view url) -> std::optional<engine::VideoClip> {
+    if (!url.starts_with(prefix)) return std::nullopt;
+    return file(url.substr(prefix.size()));
+  };
+  desktop.allowed_links = build_links();
+  desktop.window = &window_;
+  desktop.renderer = &renderer_;
+  desktop.log = say;
+  desktop.events.analytics = std::move(events.analytics);
+  desktop.events.attribution = std::move(events.attribution);
+  desktop.events.link = std::move(events.link);
+  desktop.events.vibrate = std::move(events.vibrate);
+  desktop.events.share = std::move(events.share);
+
+  engine::desktop::DesktopPlatform made =
+      engine::desktop::make_desktop_platform(std::move(desktop));
+  if (!made.error.empty()) say(made.error);  // the command line checked the source before
+  sim::ProcessPlatform process;
+  process.platform = std::move(made.platform);
+  if (made.handles.synthetic_packs)
+    made.handles.synthetic_packs->set_download_time(settings.pack_download_time);
+  current_ = std::make_unique<engine::desktop::DesktopHandles>(made.handles);
+  process.controls = std::make_unique<DesktopControls>(made.handles, options_.fixed_step);
+  return process;
+}
+
+bool WindowHost::before_frame(engine::Engine& engine) {
+  engine::desktop::WindowInput input = window_.pump();
+  if (input.close) {
+    closed_ = true;
+    return false;
+  }
+  for (const auto& pointer : input.pointers) engine.post_pointer(pointer);
+  for (bool focused : input.focus) {
+    if (current_ && current_->application) current_->application->set_has_focus(focused);
+    engine.post_focus(focused);
+  }
+  return true;
+}
+
+void WindowHost::after_frame(engine::Engine& engine) {
+  if (!first_frame_reported_) {
+    first_frame_reported_ = true;
+    // For the start-up benchmark: the wall clock when the first frame was presented.
+    if (std::getenv("GLIMMERFEN_REPORT_FIRST_FRAME")) {
+      auto now = std::chrono::system_clock::now().time_since_epoch();
+      std::cerr << "first-frame-presented-unix-ns "
+                << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() << "\n";
+    }
+  }
+  if (options_.fixed_step) return;  // as fast as the machine draws
+  const auto& application = engine.platform().application;
+  window_.pace(application ? application->target_frame_rate() : -1);
+}
+
+void WindowHost::take_due_screenshots() {
+  if (!simulator_) return;
+  const double now = simulator_->now();
+  for (std::size_t i = 0; i < options_.screenshots.size(); ++i) {
+    if (taken_[i] || options_.screenshots[i].at > now + engine::kTimeEpsilon) continue;
+    taken_[i] = true;
+    std::string error;
+    if (!renderer_.save_png(options_.screenshots[i].file, error)) {
+      ++failed_;
+      say("cannot save the screenshot " + options_.screenshots[i].file + ": " + error);
+    }
+  }
+}
+
+std::vector<Screenshot> WindowHost::pending() const {
+  std::vector<Screenshot> left;
+  for (std::size_t i = 0; i < options_.screenshots.size(); ++i) {
+    if (!taken_[i]) left.push_back(options_.screenshots[i]);
+  }
+  return left;
+}
+
+}  // namespace play

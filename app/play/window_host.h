@@ -1,0 +1,69 @@
+#pragma once
+
+// The window build's host for the simulator's processes: each `launch` gets the desktop
+// platform drawing into the one window, the window's input reaches the running engine,
+// frames are paced (or, with a fixed step, run as fast as the machine draws), and
+// screenshots are taken at the simulated seconds asked for.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backends/desktop/platform/desktop_platform.h"
+#include "backends/desktop/render/window_renderer.h"
+#include "backends/desktop/window/window.h"
+#include "sim/simulator.h"
+
+namespace play {
+
+struct Screenshot {
+  double at = 0;  // simulated seconds since the first launch
+  std::string file;
+};
+
+struct HostOptions {
+  std::filesystem::path data_dir;
+  std::string packs_source;  // empty: the synthetic packs
+  bool fixed_step = false;
+  double fps = 60;
+  std::vector<Screenshot> screenshots;
+};
+
+class WindowHost {
+ public:
+  WindowHost(engine::desktop::Window& window, engine::desktop::WindowRenderer& renderer,
+             HostOptions options);
+
+  // The hooks for SimOptions::host; valid while this host lives.
+  sim::ProcessHost hooks();
+  // The simulator whose time the screenshots follow.
+  void set_simulator(const sim::Simulator* simulator) { simulator_ = simulator; }
+
+  bool closed() const { return closed_; }
+  // Screenshots not taken (the run ended before their time).
+  std::vector<Screenshot> pending() const;
+  // Problems met while saving screenshots.
+  int failed_screenshots() const { return failed_; }
+
+ private:
+  sim::ProcessPlatform make_platform(const sim::PlatformSettings& settings,
+                                     const sim::Content& content,
+                                     std::unique_ptr<engine::PreferenceStore> preferences,
+                                     sim::PlatformEvents events);
+  bool before_frame(engine::Engine& engine);
+  void after_frame(engine::Engine& engine);
+  void take_due_screenshots();
+
+  engine::desktop::Window& window_;
+  engine::desktop::WindowRenderer& renderer_;
+  HostOptions options_;
+  const sim::Simulator* simulator_ = nullptr;
+  std::unique_ptr<engine::desktop::DesktopHandles> current_;
+  std::vector<bool> taken_;
+  bool closed_ = false;
+  bool first_frame_reported_ = false;
+  int failed_ = 0;
+};
+
+}  // namespace play

@@ -1,0 +1,48 @@
+#pragma once
+
+// Filled and outlined shapes on an SDL renderer: rounded rectangles with anti-aliased
+// corners (a corner texture per radius, cached), and polygons for radial fills and
+// rotated shapes.
+//
+// Coordinates are window pixels, y down. Colours are 0..255 with straight alpha.
+
+#include <SDL.h>
+
+#include <map>
+#include <tuple>
+#include <vector>
+
+namespace engine::desktop {
+
+struct PixelColor {
+  Uint8 r = 255, g = 255, b = 255, a = 255;
+};
+
+class ShapeCache {
+ public:
+  explicit ShapeCache(SDL_Renderer* renderer) : renderer_(renderer) {}
+  ~ShapeCache();
+  ShapeCache(const ShapeCache&) = delete;
+  ShapeCache& operator=(const ShapeCache&) = delete;
+
+  // A rectangle with corners rounded by `radius` pixels (capped at half the shorter side);
+  // with `outline` > 0 only a border that wide.
+  void rounded_rect(const SDL_FRect& rect, float radius, float outline, PixelColor color);
+  // A convex or star-shaped polygon around `centre`, drawn as a fan; `uv` (same size as
+  // `points`, or empty) maps a texture onto it.
+  void fan(SDL_FPoint centre, const std::vector<SDL_FPoint>& points, PixelColor color,
+           SDL_Texture* texture = nullptr, SDL_FPoint centre_uv = {},
+           const std::vector<SDL_FPoint>& uv = {});
+  // A ring between two polygons of equal size (outer[i] pairs with inner[i]), closed.
+  void ring(const std::vector<SDL_FPoint>& outer, const std::vector<SDL_FPoint>& inner,
+            PixelColor color);
+
+ private:
+  // A white quarter disc (or quarter ring) of `radius` pixels, alpha covering the shape.
+  SDL_Texture* corner(int radius, int thickness);
+
+  SDL_Renderer* renderer_;
+  std::map<std::pair<int, int>, SDL_Texture*> corners_;
+};
+
+}  // namespace engine::desktop

@@ -1,0 +1,499 @@
+#include "backends/desktop/render/window_renderer.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/game_object.h"
+#include "engine/media/video_player.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/raw_image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_system.h"
+
+namespace engine::desktop {
+
+namespace {
+
+// The renderer's own colours: what it draws where the model has no picture to show.
+constexpr Color kStillFrame{0.10f, 0.12f, 0.17f, 1};
+constexpr Color kStillFrameText{0.78f, 0.80f, 0.86f, 1};
+constexpr Color kPlaceholder{0.20f, 0.24f, 0.32f, 1};
+constexpr Color kNoticeBack{0.07f, 0.08f, 0.11f, 0.92f};
+constexpr Color kNoticeText{0.98f, 0.96f, 0.90f, 1};
+
+Uint8 channel(float v) {
+  return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
+
+PixelColor pixel(Color c) {
+  return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
+}
+
+Color multiply(Color a, Color b) {
+  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+Color mix(Color a, Color b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+          a.a + (b.a - a.a) * t};
+}
+
+void tint_texture(SDL_Texture* texture, Color tint) {
+  PixelColor p = pixel(tint);
+  SDL_SetTextureColorMod(texture, p.r, p.g, p.b);
+  SDL_SetTextureAlphaMod(texture, p.a);
+}
+
+// The tint of a button's state, from the nearest button on the object or above it.
+Color state_tint(const GameObject& object, const UiSystem& ui) {
+  for (const GameObject* o = &object; o; o = o->parent()) {
+    const auto* button = o->get_component<Button>();
+    if (!button || !button->is_active_and_enabled()) continue;
+    if (!button->interactable()) return button->tints().disabled;
+    if (ui.pressed(*o)) return button->tints().pressed;
+    return button->tints().normal;
+  }
+  return Color::white();
+}
+
+// Drawable pixels per unit of the object's own rectangle.
+float units_to_pixels(const GameObject& object, const Rect& screen) {
+  if (const auto* rect = object.get_component<RectTransform>()) {
+    Rect local = rect->rect();
+    if (local.height > 0) return screen.height / local.height;
+    if (local.width > 0) return screen.width / local.width;
+  }
+  auto layout = layout_of(object);
+  return layout ? std::abs(layout->scale.y) : 1.0f;
+}
+
+// Degrees clockwise on screen: the object's and its parents' rotations (counter-clockwise
+// in the engine, whose y axis points up).
+float screen_rotation(const GameObject& object) {
+  float degrees = 0;
+  for (const GameObject* o = &object; o; o = o->parent()) {
+    if (o->get_component<Canvas>() && o->get_component<Canvas>()->draws_separately()) break;
+    degrees += o->transform().local_rotation_z;
+  }
+  return -degrees;
+}
+
+// The viewport of the nearest scroll view above the object, in drawable pixels (y up).
+std::optional<Rect> scroll_clip(const GameObject& object) {
+  for (const GameObject* o = object.parent(); o; o = o->parent()) {
+    const auto* scroll = o->get_component<ScrollRect>();
+    if (!scroll || !scroll->is_active_and_enabled()) continue;
+    const GameObject& viewport = scroll->viewport() ? scroll->viewport()->game_object() : *o;
+    return screen_rect(viewport);
+  }
+  return std::nullopt;
+}
+
+std::string clip_name(const VideoPlayer& player) {
+  if (player.source == VideoSource::Clip) return player.clip ? player.clip->name : "";
+  auto slash = player.url.find_last_of('/');
+  return slash == std::string::npos ? player.url : player.url.substr(slash + 1);
+}
+
+// A point on the boundary of the shape at `angle` (radians, y down) from its centre: the
+// circle for a round shape, else the rectangle.
+SDL_FPoint boundary(const SDL_FRect& r, float angle, bool round, float inset) {
+  const float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+  const float c = std::cos(angle), s = std::sin(angle);
+  if (round) {
+    float radius = std::min(r.w, r.h) / 2 - inset;
+    return {cx + c * radius, cy + s * radius};
+  }
+  const float hw = r.w / 2 - inset, hh = r.h / 2 - inset;
+  float t = std::min(std::abs(c) > 1e-6f ? hw / std::abs(c) : 1e9f,
+                     std::abs(s) > 1e-6f ? hh / std::abs(s) : 1e9f);
+  return {cx + c * t, cy + s * t};
+}
+
+// The shape's outline from the top, clockwise, over `fraction` of a turn, turned by
+// `rotation` degrees.
+std::vector<SDL_FPoint> outline_points(const SDL_FRect& r, float fraction, float rotation,
+                                       bool round, float inset) {
+  const int steps = std::max(8, static_cast<int>(96 * fraction));
+  std::vector<SDL_FPoint> points;
+  points.reserve(static_cast<std::size_t>(steps) + 1);
+  const float start = -std::numbers::pi_v<float> / 2 + rotation * std::numbers::pi_v<float> / 180;
+  for (int i = 0; i <= steps; ++i) {
+    float a = start + 2 * std::numbers::pi_v<float> * fraction * static_cast<float>(i) / steps;
+    points.push_back(boundary(r, a, round, inset));
+  }
+  return points;
+}
+
+class ClipScope {
+ public:
+  explicit ClipScope(SDL_Renderer* renderer) : renderer_(renderer) {
+    had_ = SDL_RenderIsClipEnabled(renderer) == SDL_TRUE;
+    if (had_) SDL_RenderGetClipRect(renderer, &saved_);
+  }
+  ~ClipScope() { SDL_RenderSetClipRect(renderer_, had_ ? &saved_ : nullptr); }
+  // Narrows the clip to `rect` (intersected with the one in force).
+  void narrow(SDL_Rect rect) {
+    if (had_) SDL_IntersectRect(&saved_, &rect, &rect);
+    SDL_RenderSetClipRect(renderer_, &rect);
+  }
+
+ private:
+  SDL_Renderer* renderer_;
+  bool had_ = false;
+  SDL_Rect saved_{};
+};
+
+SDL_Rect whole_pixels(const SDL_FRect& r) {
+  int x0 = static_cast<int>(std::lround(r.x)), y0 = static_cast<int>(std::lround(r.y));
+  int x1 = static_cast<int>(std::lround(r.x + r.w)), y1 = static_cast<int>(std::lround(r.y + r.h));
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+// Whether the item paints every pixel of a `width` x `height` output opaquely, so that
+// nothing drawn before it can be seen.
+bool covers_output(const UiDrawItem& item, const UiSystem& ui, int width, int height) {
+  const Rect& r = item.screen;
+  if (r.x > 0.5f || r.y > 0.5f || r.x + r.width < width - 0.5f || r.y + r.height < height - 0.5f)
+    return false;
+  const Graphic& graphic = *item.graphic;
+  const GameObject& object = graphic.game_object();
+  if (multiply(graphic.color(), state_tint(object, ui)).a < 1) return false;
+  if (scroll_clip(object) || std::abs(screen_rotation(object)) > 0.01f) return false;
+  if (const auto* image = dynamic_cast<const Image*>(&graphic)) {
+    return !image->sprite() && image->fill_amount() >= 1 && image->corner_radius() <= 0 &&
+           image->outline_width() <= 0;
+  }
+  // A raw image paints its rectangle: the picture with black bars, a still frame, or its
+  // colour.
+  return dynamic_cast<const RawImage*>(&graphic) != nullptr;
+}
+
+}  // namespace
+
+WindowRenderer::WindowRenderer(SDL_Renderer* renderer, RendererOptions options)
+    : renderer_(renderer),
+      options_(std::move(options)),
+      shapes_(renderer),
+      texts_(renderer, options_.font_dir),
+      pictures_(renderer, options_.log) {
+  if (!texts_.ok()) log(texts_.error());
+}
+
+WindowRenderer::~WindowRenderer() = default;
+
+void WindowRenderer::log(std::string_view line) const {
+  if (options_.log) options_.log(line);
+}
+
+void WindowRenderer::show_notice(std::string text, double seconds) {
+  notice_ = std::move(text);
+  notice_seconds_ = seconds;
+  notice_until_ = -1;
+}
+
+void WindowRenderer::render(Engine& engine) {
+  draw(engine);
+  if (before_present) before_present();
+  present();
+}
+
+void WindowRenderer::present() {
+  SDL_RenderPresent(renderer_);
+}
+
+void WindowRenderer::draw(Engine& engine) {
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  output_height_ = height;
+  SDL_RenderSetClipRect(renderer_, nullptr);
+
+  DrawCounts counts;
+  const UiSystem& ui = engine.ui();
+  counts.canvases = static_cast<int>(ui.draw_groups().size());
+  const std::vector<UiDrawItem> items = ui.draw_list();
+
+  // Every shown clip slot counts, whether or not something covers it: the counter says
+  // what the model shows, not what happened to be drawn.
+  for (const UiDrawItem& item : items) {
+    const auto* raw = dynamic_cast<const RawImage*>(item.graphic);
+    if (!raw || !raw->game_object().get_component<VideoPlayer>()) continue;
+    ++counts.clip_slots;
+    if (!raw->texture() || !raw->texture()->picture()) ++counts.blank_clip_slots;
+  }
+
+  // What lies under an opaque full-screen item (the clip behind the one on top, the
+  // background behind both) cannot be seen: drawing starts at the topmost such item.
+  std::size_t first = 0;
+  for (std::size_t i = items.size(); i-- > 0;) {
+    if (covers_output(items[i], ui, width, height)) {
+      first = i;
+      break;
+    }
+  }
+  counts.hidden = static_cast<int>(first);
+  if (items.empty() || !covers_output(items[first], ui, width, height)) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
+
+  for (std::size_t index = first; index < items.size(); ++index) {
+    const UiDrawItem& item = items[index];
+    const Graphic& graphic = *item.graphic;
+    const GameObject& object = graphic.game_object();
+    const SDL_FRect rect{item.screen.x,
+                         static_cast<float>(height) - item.screen.y - item.screen.height,
+                         item.screen.width, item.screen.height};
+    const Color tint = multiply(graphic.color(), state_tint(object, ui));
+
+    ClipScope clip(renderer_);
+    if (auto viewport = scroll_clip(object)) {
+      clip.narrow(
+          whole_pixels({viewport->x, static_cast<float>(height) - viewport->y - viewport->height,
+                        viewport->width, viewport->height}));
+    }
+    if (const auto* image = dynamic_cast<const Image*>(&graphic)) {
+      ++counts.images;
+      draw_image(*image, rect, units_to_pixels(object, item.screen), tint, screen_rotation(object));
+    } else if (const auto* raw = dynamic_cast<const RawImage*>(&graphic)) {
+      ++counts.raw_images;
+      const auto* player = object.get_component<VideoPlayer>();
+      Picture picture = pictures_.video(raw->texture());
+      if (picture.texture || !player) {
+        draw_raw_image(*raw, rect, tint);
+      } else {
+        draw_still_frame(rect, clip_name(*player));
+      }
+    } else if (const auto* text = dynamic_cast<const Text*>(&graphic)) {
+      ++counts.texts;
+      draw_text(*text, rect, units_to_pixels(object, item.screen), tint);
+    }
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  draw_notice(engine);
+
+  texts_.end_frame();
+  pictures_.end_frame();
+  counts.uploads = pictures_.take_uploads();
+  ++counters_.frames;
+  if (counts.blank_clip_slots > 0) ++counters_.blank_frames;
+  counters_.last = counts;
+}
+
+void WindowRenderer::draw_image(const Image& image, const SDL_FRect& rect, float scale, Color tint,
+                                float rotation) {
+  const float fill = image.fill_amount();
+  if (fill <= 0 || rect.w <= 0 || rect.h <= 0) return;
+  const auto method = image.fill_method();
+  const bool partial = fill < 1;
+  const float radius = image.corner_radius() * scale;
+  const float outline = image.outline_width() * scale;
+  const bool round = radius * 2 >= std::min(rect.w, rect.h) - 0.5f;
+
+  Picture picture = pictures_.sprite(image.sprite());
+  if (picture.texture) {
+    tint_texture(picture.texture, tint);
+    if (partial && method == Image::FillMethod::Radial360) {
+      auto points = outline_points(rect, fill, rotation, false, 0);
+      std::vector<SDL_FPoint> uv;
+      for (auto p : points) uv.push_back({(p.x - rect.x) / rect.w, (p.y - rect.y) / rect.h});
+      shapes_.fan({rect.x + rect.w / 2, rect.y + rect.h / 2}, points, pixel(tint), picture.texture,
+                  {0.5f, 0.5f}, uv);
+      return;
+    }
+    SDL_Rect src{0, 0, picture.width, picture.height};
+    SDL_FRect dst = rect;
+    if (partial && method == Image::FillMethod::Horizontal) {
+      src.w = static_cast<int>(std::lround(picture.width * fill));
+      dst.w = rect.w * fill;
+    } else if (partial && method == Image::FillMethod::Vertical) {
+      src.h = static_cast<int>(std::lround(picture.height * fill));
+      src.y = picture.height - src.h;
+      dst.h = rect.h * fill;
+      dst.y = rect.y + rect.h - dst.h;
+    }
+    SDL_RenderCopyExF(renderer_, picture.texture, &src, &dst, rotation, nullptr, SDL_FLIP_NONE);
+    return;
+  }
+
+  if (image.sprite()) {
+    // A picture the content does not have (yet): a muted card of the image's shape that
+    // names it, so the screen stays readable and the author sees what is missing.
+    Color card = mix(kPlaceholder, multiply(tint, kPlaceholder), 0.35f);
+    card.a = tint.a;
+    shapes_.rounded_rect(rect, radius, 0, pixel(card));
+    if (rect.w > 60 && rect.h > 60 && rect.w < 1.5f * rect.h) {
+      Color ink = kStillFrameText;
+      ink.a = 0.55f * tint.a;
+      auto size = static_cast<int>(std::clamp(std::min(rect.w, rect.h) / 9, 10.0f, 40.0f));
+      TextLayout label = texts_.layout(image.sprite()->name, size, false,
+                                       static_cast<int>(rect.w * 0.85f), TextCache::Align::Center);
+      if (label.texture) {
+        tint_texture(label.texture, ink);
+        SDL_FRect at{rect.x + (rect.w - label.width) / 2, rect.y + (rect.h - label.height) / 2,
+                     static_cast<float>(label.width), static_cast<float>(label.height)};
+        SDL_RenderCopyF(renderer_, label.texture, nullptr, &at);
+      }
+    }
+    return;
+  }
+
+  const PixelColor color = pixel(tint);
+  if ((partial && method == Image::FillMethod::Radial360) || std::abs(rotation) > 0.01f) {
+    const float fraction = partial && method == Image::FillMethod::Radial360 ? fill : 1;
+    auto outer = outline_points(rect, fraction, rotation, round, 0);
+    if (outline > 0) {
+      shapes_.ring(outer, outline_points(rect, fraction, rotation, round, outline), color);
+    } else {
+      shapes_.fan({rect.x + rect.w / 2, rect.y + rect.h / 2}, outer, color);
+    }
+    return;
+  }
+  if (partial) {
+    ClipScope clip(renderer_);
+    SDL_FRect part = rect;
+    if (method == Image::FillMethod::Horizontal) {
+      part.w = rect.w * fill;
+    } else {
+      part.h = rect.h * fill;
+      part.y = rect.y + rect.h - part.h;
+    }
+    clip.narrow(whole_pixels(part));
+    shapes_.rounded_rect(rect, radius, outline, color);
+    return;
+  }
+  shapes_.rounded_rect(rect, radius, outline, color);
+}
+
+void WindowRenderer::draw_raw_image(const RawImage& raw, const SDL_FRect& rect, Color tint) {
+  Picture picture = pictures_.video(raw.texture());
+  if (!picture.texture) {
+    shapes_.rounded_rect(rect, 0, 0, pixel(tint));
+    return;
+  }
+  // The picture keeps its shape: black bars where the rectangle is of another shape (only
+  // the bars: filling the whole rectangle first would cost a full-screen fill a frame).
+  float scale = std::min(rect.w / picture.width, rect.h / picture.height);
+  SDL_FRect dst{rect.x + (rect.w - picture.width * scale) / 2,
+                rect.y + (rect.h - picture.height * scale) / 2, picture.width * scale,
+                picture.height * scale};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, pixel(tint).a);
+  if (dst.x - rect.x >= 0.5f) {
+    SDL_FRect bars[2] = {{rect.x, rect.y, dst.x - rect.x, rect.h},
+                         {dst.x + dst.w, rect.y, rect.x + rect.w - dst.x - dst.w, rect.h}};
+    SDL_RenderFillRectsF(renderer_, bars, 2);
+  } else if (dst.y - rect.y >= 0.5f) {
+    SDL_FRect bars[2] = {{rect.x, rect.y, rect.w, dst.y - rect.y},
+                         {rect.x, dst.y + dst.h, rect.w, rect.y + rect.h - dst.y - dst.h}};
+    SDL_RenderFillRectsF(renderer_, bars, 2);
+  }
+  tint_texture(picture.texture, tint);
+  // Video pictures are opaque: copied, not blended, unless faded.
+  SDL_SetTextureBlendMode(picture.texture, tint.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_RenderCopyF(renderer_, picture.texture, nullptr, &dst);
+}
+
+void WindowRenderer::draw_still_frame(const SDL_FRect& rect, std::string_view name) {
+  shapes_.rounded_rect(rect, 0, 0, pixel(kStillFrame));
+  if (name.empty()) return;
+  // Where the picture would be (9:16 inside the slot), a frame and the clip's name.
+  float scale = std::min(rect.w / 9, rect.h / 16);
+  SDL_FRect frame{rect.x + (rect.w - 9 * scale) / 2, rect.y + (rect.h - 16 * scale) / 2, 9 * scale,
+                  16 * scale};
+  Color line = kStillFrameText;
+  line.a = 0.18f;
+  shapes_.rounded_rect(
+      {frame.x + frame.w * 0.08f, frame.y + frame.h * 0.3f, frame.w * 0.84f, frame.h * 0.4f},
+      frame.w * 0.04f, std::max(1.0f, frame.w * 0.006f), pixel(line));
+  int size = std::max(10, static_cast<int>(frame.w * 0.055f));
+  TextLayout label = texts_.layout(std::string(name), size, true, static_cast<int>(frame.w * 0.76f),
+                                   TextCache::Align::Center);
+  if (!label.texture) return;
+  tint_texture(label.texture, kStillFrameText);
+  SDL_FRect at{frame.x + (frame.w - label.width) / 2, frame.y + (frame.h - label.height) / 2,
+               static_cast<float>(label.width), static_cast<float>(label.height)};
+  SDL_RenderCopyF(renderer_, label.texture, nullptr, &at);
+}
+
+void WindowRenderer::draw_text(const Text& text, const SDL_FRect& rect, float scale, Color tint) {
+  if (text.text().empty() || tint.a <= 0) return;
+  int size = static_cast<int>(std::lround(static_cast<float>(text.font_size()) * scale));
+  if (size < 1) return;
+  auto align = text.alignment() == Text::Alignment::Left    ? TextCache::Align::Left
+               : text.alignment() == Text::Alignment::Right ? TextCache::Align::Right
+                                                            : TextCache::Align::Center;
+  TextLayout layout =
+      texts_.layout(text.text(), size, text.bold(), static_cast<int>(rect.w), align);
+  if (!layout.texture) {
+    if (!texts_.ok() && !font_reported_) {
+      font_reported_ = true;
+      log(texts_.error());
+    }
+    return;
+  }
+  float x = align == TextCache::Align::Left    ? rect.x
+            : align == TextCache::Align::Right ? rect.x + rect.w - layout.width
+                                               : rect.x + (rect.w - layout.width) / 2;
+  float y = rect.y + (rect.h - layout.height) / 2;
+  tint_texture(layout.texture, tint);
+  SDL_FRect at{std::round(x), std::round(y), static_cast<float>(layout.width),
+               static_cast<float>(layout.height)};
+  SDL_RenderCopyF(renderer_, layout.texture, nullptr, &at);
+}
+
+void WindowRenderer::draw_notice(Engine& engine) {
+  if (notice_.empty()) return;
+  if (notice_until_ < 0) notice_until_ = engine.time() + notice_seconds_;
+  if (engine.time() > notice_until_) {
+    notice_.clear();
+    return;
+  }
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  const float unit = std::min(static_cast<float>(width) / 1080, static_cast<float>(height) / 1920);
+  int size = std::max(12, static_cast<int>(44 * unit));
+  TextLayout label =
+      texts_.layout(notice_, size, true, static_cast<int>(width * 0.8f), TextCache::Align::Center);
+  if (!label.texture) return;
+  float pad_x = 56 * unit, pad_y = 30 * unit;
+  SDL_FRect pill{(width - label.width) / 2.0f - pad_x, height * 0.86f - label.height / 2.0f - pad_y,
+                 label.width + 2 * pad_x, label.height + 2 * pad_y};
+  shapes_.rounded_rect(pill, pill.h / 2, 0, pixel(kNoticeBack));
+  tint_texture(label.texture, kNoticeText);
+  SDL_FRect at{std::round(pill.x + pad_x), std::round(pill.y + pad_y),
+               static_cast<float>(label.width), static_cast<float>(label.height)};
+  SDL_RenderCopyF(renderer_, label.texture, nullptr, &at);
+}
+
+bool WindowRenderer::save_png(const std::string& path, std::string& error) const {
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) {
+    error = SDL_GetError();
+    return false;
+  }
+  bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels,
+                                 surface->pitch) == 0;
+  if (!ok) error = SDL_GetError();
+  if (ok && IMG_SavePNG(surface, path.c_str()) != 0) {
+    ok = false;
+    error = IMG_GetError();
+  }
+  SDL_FreeSurface(surface);
+  return ok;
+}
+
+}  // namespace engine::desktop

@@ -1,0 +1,118 @@
+#pragma once
+
+// The window's renderer: draws the engine's UI model on an SDL renderer as a phone shows
+// it, once a frame in the engine's render phase, and presents it.
+//
+// Implements: canvases by sort order, each laid out by its scaler (the layout's screen
+// rectangles are drawable pixels, y up); images with tint, sprite (PNG), fill amount
+// (horizontal, vertical, radial) and the image's corner radius and outline; raw images
+// with their render texture's picture, letterboxed to keep its shape; texts (DejaVu Sans,
+// wrapped and aligned in their rectangle); scroll views clipped to their viewport; the
+// rotation of rotated images; buttons tinted by state (pressed, not interactable) with
+// the button's own state tints. A notice of the platform's own (the share's "Copied to the
+// clipboard") is drawn over everything for a few seconds.
+// Does not implement: masks other than scroll viewports, rotation of texts and raw images.
+//
+// Until a video backend writes pictures, a shown clip slot (a raw image whose object has a
+// video player) draws a still frame naming its clip. Either way, a frame in which a shown
+// clip slot has no picture counts as a blank frame.
+//
+// Items under an opaque item that covers the whole window are not drawn (nor their
+// pictures uploaded): the clip behind the one on top during a hand-over, the background
+// behind a clip. Drawing only reads the model; it never changes it.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "backends/desktop/render/picture_cache.h"
+#include "backends/desktop/render/shapes.h"
+#include "backends/desktop/render/text_cache.h"
+#include "engine/math.h"
+#include "engine/renderer.h"
+
+namespace engine {
+class Graphic;
+class Image;
+class RawImage;
+class Text;
+}  // namespace engine
+
+namespace engine::desktop {
+
+// What one frame drew.
+struct DrawCounts {
+  int canvases = 0;
+  int images = 0;
+  int raw_images = 0;
+  int texts = 0;
+  int clip_slots = 0;        // shown clip slots
+  int blank_clip_slots = 0;  // of those, the ones with no picture
+  int uploads = 0;           // video pictures uploaded
+  int hidden = 0;            // items left out under an opaque full-screen one
+};
+
+// Since the renderer was made.
+struct FrameCounters {
+  std::int64_t frames = 0;
+  std::int64_t blank_frames = 0;  // frames with at least one blank clip slot
+  DrawCounts last;
+};
+
+struct RendererOptions {
+  std::string font_dir;  // DejaVuSans.ttf, DejaVuSans-Bold.ttf
+  std::function<void(std::string_view line)> log;
+};
+
+class WindowRenderer final : public Renderer {
+ public:
+  WindowRenderer(SDL_Renderer* renderer, RendererOptions options);
+  ~WindowRenderer() override;
+
+  // Draws the frame, runs `before_present` (the picture is complete and can be read),
+  // then presents.
+  void render(Engine& engine) override;
+  // Draws the frame without presenting it (benchmarks, screenshots of a given state).
+  void draw(Engine& engine);
+  void present();
+
+  // Shows `text` over the game for `seconds` of the engine's time from the next frame.
+  void show_notice(std::string text, double seconds = 2.5);
+  const std::string& notice() const { return notice_; }
+
+  const FrameCounters& counters() const { return counters_; }
+
+  // Writes the drawn picture (before presenting) to a PNG file; false with `error` set.
+  bool save_png(const std::string& path, std::string& error) const;
+
+  std::function<void()> before_present;
+
+ private:
+  struct ItemState;
+  void draw_image(const Image& image, const SDL_FRect& rect, float units_to_pixels, Color tint,
+                  float rotation);
+  void draw_raw_image(const RawImage& raw, const SDL_FRect& rect, Color tint);
+  void draw_text(const Text& text, const SDL_FRect& rect, float units_to_pixels, Color tint);
+  void draw_still_frame(const SDL_FRect& rect, std::string_view name);
+  void draw_notice(Engine& engine);
+  void log(std::string_view line) const;
+
+  SDL_Renderer* renderer_;
+  RendererOptions options_;
+  ShapeCache shapes_;
+  TextCache texts_;
+  PictureCache pictures_;
+  FrameCounters counters_;
+  int output_height_ = 0;
+
+  std::string notice_;
+  double notice_seconds_ = 0;
+  double notice_until_ = -1;  // engine time; < 0: from the next frame
+  bool font_reported_ = false;
+};
+
+}  // namespace engine::desktop

@@ -1,0 +1,90 @@
+#pragma once
+
+// The game's window: an SDL window with its renderer, opened portrait (9:16, at most 90 %
+// of the display's height unless a size is given), resizable and high-DPI aware.
+//
+// Input arrives through `pump`: mouse and touch as the engine's pointer events in drawable
+// pixels (origin lower-left, y up, the engine's screen coordinates), focus changes, a
+// request to close. F11 switches full screen, Escape leaves it. A resize needs no event:
+// the drawable size is read each frame.
+//
+// Frame pacing: `pace` holds the loop to the display's refresh rate (or a lower target),
+// for renderers without vertical sync (the software renderer); it never spins.
+
+#include <SDL.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/ui/pointer.h"
+
+namespace engine::desktop {
+
+enum class RendererChoice { Auto, Software };
+
+struct WindowOptions {
+  std::string title = "Glimmerfen";
+  int width = 0;  // window size in screen units; 0 x 0: portrait at 90 % of the display
+  int height = 0;
+  bool fullscreen = false;
+  RendererChoice renderer = RendererChoice::Auto;
+};
+
+// What happened since the last pump, in order.
+struct WindowInput {
+  std::vector<PointerEvent> pointers;
+  std::vector<bool> focus;  // each focus change
+  bool close = false;       // the window was closed (or the process asked to quit)
+};
+
+class Window {
+ public:
+  // The window, or why there is none (no display, no renderer).
+  static std::variant<std::unique_ptr<Window>, std::string> open(const WindowOptions& options);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  SDL_Window* sdl_window() const { return window_; }
+  SDL_Renderer* sdl_renderer() const { return renderer_; }
+  // The renderer in use ("software", "opengl", ...).
+  std::string renderer_name() const;
+  bool software() const;
+
+  // The drawable size in pixels: the device's screen.
+  int drawable_width() const;
+  int drawable_height() const;
+  // The display's refresh rate in Hz (60 when it does not say).
+  int refresh_rate() const;
+
+  WindowInput pump();
+  bool has_focus() const;
+  bool fullscreen() const;
+  void set_fullscreen(bool on);
+  // Resizes the window (tools and tests).
+  void resize(int width, int height);
+
+  // Waits so that frames come no faster than `fps` (≤ 0: the display's rate) or the
+  // display's refresh rate, whichever is lower.
+  void pace(int fps);
+
+ private:
+  Window(SDL_Window* window, SDL_Renderer* renderer);
+  // A window-pixel position as engine screen coordinates.
+  Vec2 to_screen(float window_x, float window_y) const;
+
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  std::chrono::steady_clock::time_point last_frame_;
+  bool paced_once_ = false;
+};
+
+// Converts a point in window units (as SDL reports the mouse) to engine screen pixels for
+// a window of `window_w` x `window_h` units whose drawable is `drawable_w` x `drawable_h`.
+Vec2 window_to_screen(float x, float y, int window_w, int window_h, int drawable_w, int drawable_h);
+
+}  // namespace engine::desktop

@@ -1,0 +1,227 @@
+#include "tools/content/media_writer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+namespace content {
+
+namespace {
+
+std::string av_reason(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+void check(int code, const char* what) {
+  if (code < 0) throw std::runtime_error(std::string(what) + ": " + av_reason(code));
+}
+
+struct CodecDeleter {
+  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+  void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecDeleter>;
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+
+class Output {
+ public:
+  explicit Output(const std::filesystem::path& path) {
+    check(avformat_alloc_output_context2(&format_, nullptr, "mp4", path.c_str()), "mp4 output");
+  }
+  ~Output() {
+    if (format_ && format_->pb) avio_closep(&format_->pb);
+    avformat_free_context(format_);
+  }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  AVFormatContext* get() const { return format_; }
+
+ private:
+  AVFormatContext* format_ = nullptr;
+};
+
+const AVCodec* h264_encoder() {
+  if (const auto* codec = avcodec_find_encoder_by_name("libx264")) return codec;
+  if (const auto* codec = avcodec_find_encoder(AV_CODEC_ID_H264)) return codec;
+  throw std::runtime_error("this FFmpeg has no H.264 encoder (install Debian's libavcodec)");
+}
+
+CodecPtr open_video(const VideoSpec& spec, AVFormatContext* format) {
+  const AVCodec* codec = h264_encoder();
+  CodecPtr c(avcodec_alloc_context3(codec));
+  c->width = spec.width;
+  c->height = spec.height;
+  c->time_base = AVRational{1, spec.fps};
+  c->framerate = AVRational{spec.fps, 1};
+  c->pix_fmt = AV_PIX_FMT_YUV420P;
+  c->gop_size = spec.fps;  // a keyframe every second
+  c->keyint_min = spec.fps;
+  c->max_b_frames = 0;
+  c->thread_count = 1;  // one clip per worker: the workers fill the cores
+  if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  // superfast at CRF 30: a quarter less work than veryfast for a third more bytes on these
+  // flat pictures, so the whole sample is made in under three minutes on four cores.
+  av_opt_set(c->priv_data, "preset", "superfast", 0);
+  av_opt_set(c->priv_data, "crf", "30", 0);
+  av_opt_set(c->priv_data, "x264-params", "scenecut=0:bframes=0:open-gop=0:forced-idr=1", 0);
+  check(avcodec_open2(c.get(), codec, nullptr), "H.264 encoder");
+  return c;
+}
+
+CodecPtr open_audio(const AudioSpec& spec, AVFormatContext* format) {
+  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+  if (!codec) throw std::runtime_error("this FFmpeg has no AAC encoder");
+  CodecPtr c(avcodec_alloc_context3(codec));
+  c->sample_rate = spec.sample_rate;
+  c->sample_fmt = AV_SAMPLE_FMT_FLTP;
+  c->bit_rate = 96000;
+  av_opt_set(c->priv_data, "aac_coder", "fast", 0);  // several times faster than the default search
+  c->time_base = AVRational{1, spec.sample_rate};
+  av_channel_layout_default(&c->ch_layout, 1);
+  if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  check(avcodec_open2(c.get(), codec, nullptr), "AAC encoder");
+  return c;
+}
+
+// Sends `frame` (nullptr: flush) and writes every packet the encoder gives back.
+void encode(AVCodecContext* c, AVFrame* frame, AVStream* stream, AVFormatContext* format,
+            AVPacket* packet) {
+  check(avcodec_send_frame(c, frame), "encoding");
+  while (true) {
+    int status = avcodec_receive_packet(c, packet);
+    if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return;
+    check(status, "encoding");
+    av_packet_rescale_ts(packet, c->time_base, stream->time_base);
+    packet->stream_index = stream->index;
+    check(av_interleaved_write_frame(format, packet), "writing");
+  }
+}
+
+}  // namespace
+
+void write_mp4(const std::filesystem::path& path, const VideoSpec& video, const FrameSource& frames,
+               const AudioSpec& audio, const SampleSource& samples) {
+  // The encoders' chatter (settings, statistics) would bury the progress bar.
+  av_log_set_level(AV_LOG_ERROR);
+  auto partial = path;
+  partial += ".part";
+  try {
+    Output output(partial);
+    AVFormatContext* format = output.get();
+    CodecPtr vc, ac;
+    AVStream* vs = nullptr;
+    AVStream* as = nullptr;
+    if (video.frame_count > 0) {
+      vc = open_video(video, format);
+      vs = avformat_new_stream(format, nullptr);
+      check(avcodec_parameters_from_context(vs->codecpar, vc.get()), "video stream");
+      vs->time_base = vc->time_base;
+      vs->avg_frame_rate = vc->framerate;
+    }
+    if (audio.sample_count > 0) {
+      ac = open_audio(audio, format);
+      as = avformat_new_stream(format, nullptr);
+      check(avcodec_parameters_from_context(as->codecpar, ac.get()), "audio stream");
+      as->time_base = ac->time_base;
+    }
+    check(avio_open(&format->pb, partial.c_str(), AVIO_FLAG_WRITE), "opening the file");
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", "+faststart", 0);
+    int status = avformat_write_header(format, &options);
+    av_dict_free(&options);
+    check(status, "writing the header");
+
+    PacketPtr packet(av_packet_alloc());
+    FramePtr vframe, aframe;
+    YuvFrame picture;
+    if (vc) {
+      vframe.reset(av_frame_alloc());
+      vframe->format = vc->pix_fmt;
+      vframe->width = vc->width;
+      vframe->height = vc->height;
+      check(av_frame_get_buffer(vframe.get(), 0), "video frame");
+      picture = YuvFrame(video.width, video.height);
+    }
+    int audio_block = 0;
+    if (ac) {
+      audio_block = ac->frame_size > 0 ? ac->frame_size : 1024;
+      aframe.reset(av_frame_alloc());
+      aframe->format = ac->sample_fmt;
+      aframe->nb_samples = audio_block;
+      aframe->sample_rate = ac->sample_rate;
+      check(av_channel_layout_copy(&aframe->ch_layout, &ac->ch_layout), "audio layout");
+      check(av_frame_get_buffer(aframe.get(), 0), "audio frame");
+    }
+
+    // Video and audio in time order, so the muxer interleaves without buffering much.
+    long next_frame = 0, next_sample = 0;
+    while ((vc && next_frame < video.frame_count) || (ac && next_sample < audio.sample_count)) {
+      double video_time =
+          vc && next_frame < video.frame_count ? double(next_frame) / video.fps : 1e300;
+      double audio_time =
+          ac && next_sample < audio.sample_count ? double(next_sample) / audio.sample_rate : 1e300;
+      if (video_time <= audio_time) {
+        frames(next_frame, picture);
+        check(av_frame_make_writable(vframe.get()), "video frame");
+        for (int row = 0; row < video.height; ++row) {
+          std::memcpy(vframe->data[0] + row * vframe->linesize[0], &picture.y[row * video.width],
+                      static_cast<std::size_t>(video.width));
+        }
+        for (int row = 0; row < video.height / 2; ++row) {
+          std::memcpy(vframe->data[1] + row * vframe->linesize[1],
+                      &picture.u[row * (video.width / 2)],
+                      static_cast<std::size_t>(video.width / 2));
+          std::memcpy(vframe->data[2] + row * vframe->linesize[2],
+                      &picture.v[row * (video.width / 2)],
+                      static_cast<std::size_t>(video.width / 2));
+        }
+        vframe->pts = next_frame;
+        // The first frame and every second start a new group, so a loop rewinds to a keyframe.
+        vframe->pict_type = next_frame % video.fps == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+        encode(vc.get(), vframe.get(), vs, format, packet.get());
+        ++next_frame;
+      } else {
+        int count = static_cast<int>(std::min<long>(audio_block, audio.sample_count - next_sample));
+        check(av_frame_make_writable(aframe.get()), "audio frame");
+        auto* out = reinterpret_cast<float*>(aframe->data[0]);
+        std::fill_n(out, audio_block, 0.0f);
+        samples(next_sample, count, out);
+        aframe->nb_samples = count;
+        aframe->pts = next_sample;
+        encode(ac.get(), aframe.get(), as, format, packet.get());
+        next_sample += count;
+      }
+    }
+    if (vc) encode(vc.get(), nullptr, vs, format, packet.get());
+    if (ac) encode(ac.get(), nullptr, as, format, packet.get());
+    check(av_write_trailer(format), "writing the index");
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    throw;
+  }
+  std::error_code error;
+  std::filesystem::rename(partial, path, error);
+  if (error) throw std::runtime_error("cannot rename " + partial.string() + ": " + error.message());
+}
+
+}  // namespace content

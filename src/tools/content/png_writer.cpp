@@ -1,0 +1,33 @@
+#include "tools/content/png_writer.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+namespace content {
+
+void write_png(const std::filesystem::path& path, const RgbaImage& image) {
+  auto partial = path;
+  partial += ".part";
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(image.width);
+  png.height = static_cast<png_uint_32>(image.height);
+  png.format = PNG_FORMAT_RGBA;
+  if (!png_image_write_to_file(&png, partial.c_str(), 0, image.pixels.data(), 0, nullptr)) {
+    std::string reason = png.message;
+    png_image_free(&png);
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    throw std::runtime_error("cannot write " + path.string() + ": " + reason);
+  }
+  std::error_code error;
+  std::filesystem::rename(partial, path, error);
+  if (error) throw std::runtime_error("cannot rename " + partial.string() + ": " + error.message());
+}
+
+}  // namespace content

@@ -1,0 +1,131 @@
+// check-content on a pack source: make-packs' output of the sample passes; an archive, a
+// catalog entry or a manifest that does not fit is named.
+
+#include "tools/content/pack_source_check.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "backends/desktop/packs/pack_archive.h"
+#include "backends/desktop/packs/pack_catalog.h"
+#include "backends/desktop/packs/pack_writer.h"
+#include "content/sample_content.h"
+
+namespace content {
+namespace {
+
+namespace fs = std::filesystem;
+namespace desktop = engine::desktop;
+using Severity = Problem::Severity;
+
+std::string read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void write(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class PackSourceCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    out_ = fs::temp_directory_path() /
+           ("glimmerfen-packs-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(out_);
+    auto command = std::string(GLIMMERFEN_EXE) + " make-packs " + testing::tiny_sample().string() +
+                   " " + out_.string() + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  void TearDown() override { fs::remove_all(out_); }
+
+  std::vector<Problem> errors() {
+    std::vector<Problem> found;
+    for (auto& p : check_pack_source(out_.string(), {})) {
+      if (p.severity == Severity::Error) found.push_back(p);
+    }
+    return found;
+  }
+
+  desktop::SourceCatalog catalog() { return *desktop::parse_catalog(read(out_ / "catalog.json")); }
+  void write_catalog(const desktop::SourceCatalog& c) {
+    write(out_ / "catalog.json", desktop::catalog_text(c));
+  }
+
+  fs::path out_;
+};
+
+TEST_F(PackSourceCheck, TheSamplesPacksHaveNoErrors) {
+  EXPECT_TRUE(is_pack_source(out_.string()));
+  auto found = errors();
+  EXPECT_TRUE(found.empty()) << problem_table(found);
+}
+
+TEST_F(PackSourceCheck, AChangedByteInAnArchiveIsADigestThatDiffers) {
+  auto bytes = read(out_ / "set5.zip");
+  bytes[bytes.size() / 2] ^= 0x40;
+  write(out_ / "set5.zip", bytes);
+  auto found = errors();
+  ASSERT_EQ(found.size(), 1u) << problem_table(found);
+  EXPECT_EQ(found[0].level, 5);
+  EXPECT_NE(found[0].what.find("SHA-256"), std::string::npos) << found[0].what;
+}
+
+TEST_F(PackSourceCheck, ACatalogSizeThatIsNotTheArchivesIsNamed) {
+  auto c = catalog();
+  c.packs.at("set6").size += 10;
+  write_catalog(c);
+  auto found = errors();
+  ASSERT_EQ(found.size(), 1u) << problem_table(found);
+  EXPECT_EQ(found[0].level, 6);
+  EXPECT_EQ(found[0].asset, "set6.zip");
+}
+
+TEST_F(PackSourceCheck, APackMissingFromTheCatalogIsNamed) {
+  auto c = catalog();
+  c.packs.erase("set7");
+  write_catalog(c);
+  auto found = errors();
+  ASSERT_EQ(found.size(), 1u) << problem_table(found);
+  EXPECT_EQ(found[0].level, 7);
+  EXPECT_EQ(found[0].what, "not in the catalog");
+}
+
+// An archive rebuilt with a manifest whose clip timing is not the clip's own.
+TEST_F(PackSourceCheck, AManifestTimingThatDisagreesWithItsClipIsNamed) {
+  auto unpacked_dir = out_ / "unpacked";
+  fs::create_directories(unpacked_dir);
+  auto c = catalog();
+  desktop::UnpackLimits limits;
+  auto unpacked = desktop::unpack_pack_archive(out_ / "set8.zip", "set8", unpacked_dir, limits);
+  ASSERT_TRUE(unpacked) << unpacked.failure().message;
+  auto contents = unpacked->contents;
+  for (auto& list : {&contents.videos}) {
+    for (auto& clip : *list) {
+      clip.source = (unpacked_dir / clip.source).string();
+      if (clip.name == "Level8Part2_idelvid") clip.frame_count += 5;
+    }
+  }
+  for (auto& s : contents.sprites) s.source = (unpacked_dir / s.source).string();
+  for (auto& a : contents.audio) a.source = (unpacked_dir / a.source).string();
+  auto entry = desktop::write_pack_archive(out_ / "set8.zip", "set8.zip", "set8", contents);
+  ASSERT_TRUE(entry) << entry.failure().message;
+  c.packs.at("set8") = *entry;
+  write_catalog(c);
+  fs::remove_all(unpacked_dir);
+
+  auto found = errors();
+  ASSERT_EQ(found.size(), 1u) << problem_table(found);
+  EXPECT_EQ(found[0].asset, "Level8Part2_idelvid");
+  EXPECT_NE(found[0].what.find("manifest says"), std::string::npos) << found[0].what;
+}
+
+}  // namespace
+}  // namespace content

@@ -1,0 +1,156 @@
+// The window's renderer on a real (software) window: letterboxing, the blank-frame
+// counter, button states, and pointer input reaching the button under it after a resize.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/media/render_texture.h"
+#include "engine/media/video_player.h"
+#include "engine/ui/button.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/raw_image.h"
+#include "game/scenes/ui_builder.h"
+#include "window_fixture.h"
+
+namespace desktop_test {
+namespace {
+
+using engine::Color;
+
+// A picture of one colour, `width` x `height`.
+struct SolidPicture {
+  std::vector<std::uint8_t> bytes;
+  engine::VideoPicture picture;
+  SolidPicture(int width, int height, std::array<std::uint8_t, 4> rgba) {
+    for (int i = 0; i < width * height; ++i) bytes.insert(bytes.end(), rgba.begin(), rgba.end());
+    picture = engine::rgba_picture(width, height, bytes.data());
+  }
+};
+
+class RendererTest : public WindowFixture {};
+
+TEST_F(RendererTest, PictureKeepsItsShapeInALandscapeWindow) {
+  open(960, 540);
+  auto& canvas = game::ui::canvas(engine(), "canvas", 0);
+  auto& slot = game::ui::element(engine(), "slot", canvas, game::ui::stretch());
+  auto texture = std::make_shared<engine::RenderTexture>(1080, 1920);
+  SolidPicture red(90, 160, {230, 20, 20, 255});
+  texture->write(red.picture);
+  slot.add_component<engine::RawImage>().set_texture(texture);
+  frame();
+
+  // 9:16 in 960 x 540: a 304-pixel-wide picture in the middle, black bars either side.
+  EXPECT_LT(pixel(20, 270).brightness(), 10);
+  EXPECT_LT(pixel(940, 270).brightness(), 10);
+  Pixel centre = pixel(480, 270);
+  EXPECT_GT(centre.r, 200);
+  EXPECT_LT(centre.g, 40);
+  EXPECT_GT(pixel(480 - 140, 270).r, 200);
+  EXPECT_LT(pixel(480 - 170, 270).brightness(), 10);
+}
+
+TEST_F(RendererTest, ShownClipSlotWithoutAPictureCountsAsABlankFrame) {
+  open(270, 480);
+  auto& canvas = game::ui::canvas(engine(), "canvas", 0);
+  auto& slot = game::ui::element(engine(), "slot", canvas, game::ui::stretch());
+  auto texture = std::make_shared<engine::RenderTexture>(1080, 1920);
+  slot.add_component<engine::VideoPlayer>().target_texture = texture;
+  auto& display = slot.add_component<engine::RawImage>();
+  display.set_texture(texture);
+
+  frame();
+  EXPECT_EQ(renderer->counters().last.clip_slots, 1);
+  EXPECT_EQ(renderer->counters().last.blank_clip_slots, 1);
+  EXPECT_EQ(renderer->counters().blank_frames, 1);
+
+  SolidPicture green(9, 16, {20, 200, 40, 255});
+  texture->write(green.picture);
+  frame();
+  EXPECT_EQ(renderer->counters().last.blank_clip_slots, 0);
+  EXPECT_EQ(renderer->counters().last.uploads, 1);
+  EXPECT_GT(pixel(135, 240).g, 150);
+
+  // A slot that is not shown (its display off) is no blank frame.
+  display.set_enabled(false);
+  texture->release();
+  frame();
+  EXPECT_EQ(renderer->counters().last.clip_slots, 0);
+  EXPECT_EQ(renderer->counters().blank_frames, 1);
+  EXPECT_EQ(renderer->counters().frames, 3);
+}
+
+TEST_F(RendererTest, PressedAndNotInteractableButtonsDrawInTheirStateTints) {
+  open(540, 960);
+  auto& canvas = game::ui::canvas(engine(), "canvas", 0);
+  auto& button =
+      game::ui::button(engine(), "ok", canvas, game::ui::at({0.5f, 0.5f}, {}, {600, 300}), "");
+  frame();
+  const Pixel normal = pixel(270, 480);
+  auto centre = engine::screen_rect(button.game_object())->center();
+
+  engine().post_pointer({engine::PointerEvent::Kind::Press, centre, 0});
+  frame();
+  const Pixel pressed = pixel(270, 480);
+  EXPECT_LT(pressed.brightness(), normal.brightness() - 60);
+
+  engine().post_pointer({engine::PointerEvent::Kind::Release, {1, 1}, 0});
+  button.set_interactable(false);
+  frame();
+  const Pixel disabled = pixel(270, 480);
+  EXPECT_LT(disabled.brightness(), pressed.brightness());
+  EXPECT_GT(disabled.brightness(), 0);
+}
+
+TEST_F(RendererTest, PointerAtAButtonsCentreReachesItAfterAResize) {
+  open(540, 960);
+  window->resize(900, 600);
+  settle();
+  ASSERT_EQ(window->drawable_width(), 900);
+  auto& canvas = game::ui::canvas(engine(), "canvas", 0);
+  int clicks = 0;
+  auto& button =
+      game::ui::button(engine(), "go", canvas, game::ui::at({0.25f, 0.75f}, {}, {240, 160}), "GO",
+                       [&clicks] { ++clicks; });
+  frame();  // the canvas takes the new screen size
+  auto rect = engine::screen_rect(button.game_object());
+  ASSERT_TRUE(rect);
+  // Window pixels, y down, as SDL reports a mouse.
+  int x = static_cast<int>(rect->center().x);
+  int y = window->drawable_height() - static_cast<int>(rect->center().y);
+  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.windowID = SDL_GetWindowID(window->sdl_window());
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.button.x = x;
+    event.button.y = y;
+    SDL_PushEvent(&event);
+  }
+  for (const auto& pointer : window->pump().pointers) engine().post_pointer(pointer);
+  frame();
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(WindowInput, WindowPixelsBecomeScreenPixelsFromTheBottomLeft) {
+  struct Case {
+    float x, y;
+    int ww, wh, dw, dh;
+    engine::Vec2 want;
+  };
+  const Case cases[] = {
+      {0, 0, 540, 960, 540, 960, {0, 960}},
+      {100, 900, 540, 960, 540, 960, {100, 60}},
+      {100, 900, 540, 960, 1080, 1920, {200, 120}},  // a high-DPI drawable of twice the size
+  };
+  for (const auto& c : cases) {
+    auto got = engine::desktop::window_to_screen(c.x, c.y, c.ww, c.wh, c.dw, c.dh);
+    EXPECT_FLOAT_EQ(got.x, c.want.x);
+    EXPECT_FLOAT_EQ(got.y, c.want.y);
+  }
+}
+
+}  // namespace
+}  // namespace desktop_test
