@@ -215,6 +215,8 @@ int run_play_command(std::span<const std::string_view> args) {
   host_options.data_dir = data_dir;
   host_options.packs_source = packs_source;
   host_options.fixed_step = cl.fixed_step;
+  // Real content is decoded; the synthetic clips have no files, only their timing.
+  host_options.decode_video = !packs_source.empty() || cl.media.has_value();
   host_options.fps = cl.fps;
   for (const auto& [at, file] : cl.screenshots) host_options.screenshots.push_back({at, file});
   WindowHost host(window, renderer, host_options);
@@ -247,7 +249,8 @@ int run_play_command(std::span<const std::string_view> args) {
   // The renderer's counters, for whoever checks a run's pictures (the zero-blank-frame goal).
   say("drew " + std::to_string(renderer.counters().frames) + " frames, " +
       std::to_string(renderer.counters().blank_frames) +
-      " of them blank (a shown clip slot without a picture)");
+      " of them blank (a shown clip slot without a picture), " +
+      std::to_string(host.late_frames()) + " late (a picture due but not decoded yet)");
   for (const auto& shot : host.pending())
     say("the run ended before the screenshot at " + std::to_string(shot.at) + " s (" + shot.file +
         ")");

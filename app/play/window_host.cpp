@@ -65,7 +65,7 @@ class DesktopControls final : public sim::ProcessControls {
 
 WindowHost::WindowHost(engine::desktop::Window& window, engine::desktop::WindowRenderer& renderer,
                        HostOptions options)
-    : window_(window), renderer_(renderer), options_(std::move(options)) {
+    : window_(window), renderer_(renderer), options_(std::move(options)), sound_(say) {
   taken_.assign(options_.screenshots.size(), false);
   renderer_.before_present = [this] { take_due_screenshots(); };
 }
@@ -88,6 +88,7 @@ sim::ProcessHost WindowHost::hooks() {
   host.on_launch = [this](engine::Engine& engine) { engine.set_renderer(&renderer_); };
   host.on_end = [this](engine::Engine& engine) {
     engine.set_renderer(nullptr);
+    if (current_ && current_->video) late_frames_ended_ += current_->video->counters().late_frames;
     current_.reset();
   };
   host.before_frame = [this](engine::Engine& engine) { return before_frame(engine); };
@@ -112,6 +113,10 @@ sim::ProcessPlatform WindowHost::make_platform(const sim::PlatformSettings& sett
     if (!url.starts_with(prefix)) return std::nullopt;
     return file(url.substr(prefix.size()));
   };
+  desktop.decode_video = options_.decode_video;
+  desktop.wait_for_pictures = options_.fixed_step;
+  // Step by step the game runs faster than the sound would: the clips are silent then.
+  if (!options_.fixed_step) desktop.mixer = &sound_.mixer();
   desktop.allowed_links = build_links();
   desktop.window = &window_;
   desktop.renderer = &renderer_;
@@ -149,6 +154,7 @@ bool WindowHost::before_frame(engine::Engine& engine) {
 }
 
 void WindowHost::after_frame(engine::Engine& engine) {
+  sound_.update(engine.media());
   if (!first_frame_reported_) {
     first_frame_reported_ = true;
     // For the start-up benchmark: the wall clock when the first frame was presented.
@@ -161,6 +167,11 @@ void WindowHost::after_frame(engine::Engine& engine) {
   if (options_.fixed_step) return;  // as fast as the machine draws
   const auto& application = engine.platform().application;
   window_.pace(application ? application->target_frame_rate() : -1);
+}
+
+std::uint64_t WindowHost::late_frames() const {
+  const bool running = current_ && current_->video;
+  return late_frames_ended_ + (running ? current_->video->counters().late_frames : 0);
 }
 
 void WindowHost::take_due_screenshots() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/desktop/audio/desktop_sound.h"
 #include "backends/desktop/platform/desktop_platform.h"
 #include "backends/desktop/render/window_renderer.h"
 #include "backends/desktop/window/window.h"
@@ -26,6 +27,7 @@ struct HostOptions {
   std::filesystem::path data_dir;
   std::string packs_source;  // empty: the synthetic packs
   bool fixed_step = false;
+  bool decode_video = false;  // the content's clips are files (the sample or --packs/--media)
   double fps = 60;
   std::vector<Screenshot> screenshots;
 };
@@ -45,6 +47,8 @@ class WindowHost {
   std::vector<Screenshot> pending() const;
   // Problems met while saving screenshots.
   int failed_screenshots() const { return failed_; }
+  // Pictures that were due but not decoded yet, over every launch so far.
+  std::uint64_t late_frames() const;
 
  private:
   sim::ProcessPlatform make_platform(const sim::PlatformSettings& settings,
@@ -60,6 +64,9 @@ class WindowHost {
   HostOptions options_;
   const sim::Simulator* simulator_ = nullptr;
   std::unique_ptr<engine::desktop::DesktopHandles> current_;
+  // One sound device for the whole run; it outlives every launch's engine.
+  engine::desktop::DesktopSound sound_;
+  std::uint64_t late_frames_ended_ = 0;  // of the launches that have ended
   std::vector<bool> taken_;
   bool closed_ = false;
   bool first_frame_reported_ = false;

@@ -104,6 +104,17 @@ class Runner {
   // [SECTION] The device and the player
 
   void set_up_device() {
+    // In whole-game runs some devices carry a finished game (stored level 21, every level
+    // reached) without any pack on them, as after a restore onto a new phone: levels
+    // picked on the map wait for packs that the downloader has yet to fetch.
+    if (options_.levels >= game::Datamanager::kLevels && chance() < 0.15) {
+      finished_device_ = true;
+      command("pref set currentlevel int 21");
+      command("pref set Highestlevel int 21");
+      command("packs time 4");
+      command("launch");
+      return;
+    }
     // Half the devices have fetched every pack before; the others fetch them as they play,
     // some slowly enough that a level waits for its pack.
     bool fetched = chance() < 0.5;
@@ -191,7 +202,11 @@ class Runner {
           weights.push_back(w.label == "continue" ? 6 : 4);
           break;
         case WayKind::Success:
-          weights.push_back(w.label == "next" ? 7 : 1.5);
+          // With every level open, the player of a finished game goes back to the map as
+          // often as on.
+          weights.push_back(w.label == "next"                       ? 7
+                            : finished_device_ && w.label == "home" ? 7
+                                                                    : 1.5);
           break;
         case WayKind::Map:
           // The highest unlocked level is the usual pick.
@@ -285,7 +300,8 @@ class Runner {
   long frames_ = 0;
   bool done_ = false;
   bool offline_ = false;
-  bool game_over_ = false;  // the final popup's OK has been tapped
+  bool finished_device_ = false;  // launched on a finished game without packs
+  bool game_over_ = false;        // the final popup's OK has been tapped
   SoakResult result_;
 };
 

@@ -38,7 +38,8 @@ class PackSourceCheck : public ::testing::Test {
   void SetUp() override {
     out_ = fs::temp_directory_path() /
            ("glimmerfen-packs-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+            std::to_string(::getpid()));
     fs::remove_all(out_);
     auto command = std::string(GLIMMERFEN_EXE) + " make-packs " + testing::tiny_sample().string() +
                    " " + out_.string() + " >/dev/null 2>&1";

@@ -273,7 +273,9 @@ TEST(RenderTexture, APictureNobodyKeepsIsCopiedSoTheStreamMovingOnDoesNotChangeI
   engine.step();
   engine.step();
   const std::uint64_t serial = player.picture_serial();
-  player.stop();  // the stream and its pixels are gone
+  player.stop();
+  player.clip = nullptr;
+  engine.step();  // the source went: the stream and its pixels are gone
   EXPECT_NE(player.picture_serial(), serial);
   EXPECT_EQ(player.picture(), nullptr);
   ASSERT_NE(player.target_texture->picture(), nullptr);
@@ -341,6 +343,96 @@ TEST(VideoPicture, PlanesAreCheckedAgainstTheSizeAndCopiesArePacked) {
   EXPECT_EQ(copy.planes[1][0], 100);
   EXPECT_EQ(copy.planes[2][0], 200);
   EXPECT_NE(copy.planes[0], good.planes[0]);
+}
+
+}  // namespace
+}  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+// [SECTION] Prerolling
+
+// Counts the streams a backend opened and which of them are still alive.
+class CountingBackend final : public VideoBackend {
+ public:
+  int opened = 0;
+  std::shared_ptr<int> alive = std::make_shared<int>(0);
+
+  std::unique_ptr<VideoStream> open(const VideoClip& clip) override { return track(clip); }
+  std::unique_ptr<VideoStream> open_url(std::string_view) override {
+    return track({"url", 30, 30, {}});
+  }
+
+ private:
+  class Stream final : public VideoStream {
+   public:
+    Stream(std::unique_ptr<VideoStream> inner, std::shared_ptr<int> alive)
+        : inner_(std::move(inner)), alive_(std::move(alive)) {
+      ++*alive_;
+    }
+    ~Stream() override { --*alive_; }
+    void advance(double delta) override { inner_->advance(delta); }
+    void restart() override { inner_->restart(); }
+    void set_looping(bool looping) override { inner_->set_looping(looping); }
+    long frame() const override { return inner_->frame(); }
+    double length() const override { return inner_->length(); }
+    double frame_rate() const override { return inner_->frame_rate(); }
+    bool reached_end() const override { return inner_->reached_end(); }
+    const VideoPicture* picture() const override { return nullptr; }
+
+   private:
+    std::unique_ptr<VideoStream> inner_;
+    std::shared_ptr<int> alive_;
+  };
+
+  std::unique_ptr<VideoStream> track(const VideoClip& clip) {
+    ++opened;
+    return std::make_unique<Stream>(headless_->open(clip), alive);
+  }
+  std::unique_ptr<VideoBackend> headless_ = make_headless_video_backend();
+};
+
+TEST(VideoPreroll, ASourceAssignedBeforePlayIsOpenedInTheNextMediaPhaseEvenWhileDisabled) {
+  Platform platform;
+  platform.video = std::make_unique<CountingBackend>();
+  auto& backend = static_cast<CountingBackend&>(*platform.video);
+  Engine engine{std::move(platform)};
+  auto& slot = engine.create_object("slot");
+  auto& player = slot.add_component<VideoPlayer>();
+  engine.step();
+  slot.set_active(false);  // a woken slot, inactive as the clip is assigned
+
+  player.clip = std::make_shared<VideoClip>(VideoClip{"idle", 30, 90, {}});
+  EXPECT_EQ(backend.opened, 0);
+  engine.step();
+  EXPECT_EQ(backend.opened, 1);
+  EXPECT_EQ(*backend.alive, 1);
+
+  slot.set_active(true);
+  player.play();  // plays the prerolled stream
+  engine.step();
+  engine.step();
+  engine.step();
+  EXPECT_EQ(backend.opened, 1);
+  EXPECT_GE(player.frame(), 0);
+
+  player.stop();  // rewound for the next play, not closed
+  EXPECT_EQ(player.frame(), -1);
+  player.play();
+  EXPECT_EQ(backend.opened, 1);
+
+  player.stop();
+  player.clip = nullptr;  // the game empties the slot: the stream goes
+  engine.step();
+  EXPECT_EQ(*backend.alive, 0);
+
+  player.clip = std::make_shared<VideoClip>(VideoClip{"next", 30, 90, {}});
+  engine.step();
+  EXPECT_EQ(backend.opened, 2);
+  engine.destroy(slot);
+  engine.step();
+  EXPECT_EQ(*backend.alive, 0);
 }
 
 }  // namespace

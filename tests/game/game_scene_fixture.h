@@ -32,6 +32,10 @@ class GameSceneTest : public ::testing::Test {
   // When set, the pack seam is this delivery instead of the headless one (`packs` is then
   // null): a test of the game against another backend's delivery.
   std::function<std::unique_ptr<engine::PackDelivery>()> pack_delivery;
+  // When set, the video seam is this backend (a decoding one, playing real files from
+  // `media_folder`).
+  std::function<std::unique_ptr<engine::VideoBackend>()> video_backend;
+  std::string media_folder = "/media";
 
   void SetUp() override { reset_process_state(); }
   void TearDown() override {
@@ -45,9 +49,8 @@ class GameSceneTest : public ::testing::Test {
     engine::headless::HeadlessOptions options;
     options.screen_width = width;
     options.screen_height = height;
-    options.media_folder = "/media";
-    options.video_files = [files = files](std::string_view url) {
-      constexpr std::string_view folder = "/media/";
+    options.media_folder = media_folder;
+    options.video_files = [files = files, folder = media_folder + "/"](std::string_view url) {
       return url.starts_with(folder) ? files(url.substr(folder.size())) : std::nullopt;
     };
     options.pack_catalog = catalog;
@@ -56,6 +59,7 @@ class GameSceneTest : public ::testing::Test {
       platform.packs = pack_delivery();
       handles.packs = nullptr;
     }
+    if (video_backend) platform.video = video_backend();
     prefs = handles.preferences;
     packs = handles.packs;
     if (seed) seed(*prefs);

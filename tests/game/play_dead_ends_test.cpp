@@ -125,6 +125,37 @@ struct Case {
   std::function<void(DeadEnds&)> run;
 };
 
+// Play resumes at `current` (packs "set2" … "set3" on the device, level 8 reached) and
+// level `level` waits for the downloader, still on "set4": the connection goes, then comes
+// back, and the level starts once its pack is in.
+void expect_way_home_while_waiting(DeadEnds& t, int current, int level) {
+  t.launch_fetched(
+      current, [](int n) { return n <= 3; },
+      [&](engine::PreferenceStore& p) {
+        p.set_int("Highestlevel", 8);
+        t.packs->set_download_time(20);
+      });
+  if (current != level) {
+    ASSERT_TRUE(t.wait_for_choices());
+    ASSERT_TRUE(t.reachable("maincanvas/home"));
+    t.tap("maincanvas/home");
+    t.pick_on_map(level);
+  }
+  ASSERT_TRUE(t.wait_until([&] { return t.active("maincanvas/downlodingpopup"); }, 5));
+  ASSERT_LT(t.gm().AutoDownloadLevelNo, level);
+  t.handles.network->set_reachability(engine::Reachability::None);
+  t.run_for(0.1);
+  EXPECT_FALSE(t.active("maincanvas/downlodingpopup"));
+  EXPECT_TRUE(t.reachable("maincanvas/nointernetpopup/panel/home"));
+  t.handles.network->set_reachability(engine::Reachability::LocalNetwork);
+  t.run_for(0.1);
+  EXPECT_TRUE(t.active("maincanvas/downlodingpopup"));
+  EXPECT_FALSE(t.active("maincanvas/nointernetpopup"));
+  ASSERT_TRUE(t.wait_for_choices(150));
+  EXPECT_EQ(t.part().levelno, level);
+  EXPECT_TRUE(t.choice_reachable(0));
+}
+
 class DeadEnd : public DeadEnds, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(DeadEnd, HasAWayOn) {
@@ -220,6 +251,30 @@ const Case kCases[] = {
        EXPECT_FALSE(t.active("maincanvas/lodingbar"));
        EXPECT_TRUE(t.choice_reachable(0));
      }},
+    // The game finished (stored level 21) on a device without the packs: a level picked on
+    // the map waits for its own pack, not for the downloader to reach level 21.
+    {"level_picked_after_the_game_waits_for_its_own_pack",
+     [](DeadEnds& t) {
+       t.launch_fetched(
+           21, [](int) { return false; },
+           [&](engine::PreferenceStore&) { t.packs->set_download_time(1); });
+       // Play resumes at level 1; the player goes home from it.
+       ASSERT_TRUE(t.wait_for_choices());
+       EXPECT_EQ(t.gm().levelno, 1);
+       EXPECT_EQ(Datamanager::Currentlevel, 21);
+       t.gm().loadhomepage();
+       t.pick_on_map(8);
+       ASSERT_TRUE(t.wait_for_choices(120)) << "the downloading popup waits for good";
+       EXPECT_EQ(t.part().levelno, 8);
+       EXPECT_FALSE(t.active("maincanvas/downlodingpopup"));
+       EXPECT_TRUE(t.choice_reachable(0));
+     }},
+    // The connection goes while a level waits for the downloader to reach its pack: the
+    // lost-connection popup offers the way home, whichever level play resumes at.
+    {"connection_lost_before_the_downloader_reaches_a_picked_level",
+     [](DeadEnds& t) { expect_way_home_while_waiting(t, 3, 6); }},
+    {"connection_lost_before_the_downloader_reaches_the_resumed_level",
+     [](DeadEnds& t) { expect_way_home_while_waiting(t, 6, 6); }},
     // Home and the autoplay switch stay usable under the rate popup after level 10.
     {"rate_popup_leaves_home_and_the_switch_reachable",
      [](DeadEnds& t) {

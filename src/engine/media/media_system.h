@@ -7,6 +7,11 @@
 // the phase waits for the next frame, what unregisters (or is destroyed) mid-phase is
 // skipped. Video players go first, so a sound started by a loop-point handler is in step
 // with the clip.
+//
+// Every player that has woken is also known to the media system, enabled or not, until it
+// is destroyed: at the start of the media phase each known player that is not playing
+// opens (prerolls) a stream for a source assigned since the last frame, and closes the
+// stream of a source taken away, so the clip's first picture is decoded before `play`.
 
 #include <vector>
 
@@ -28,6 +33,8 @@ class MediaSystem {
 
   void add(VideoPlayer& player);
   void remove(VideoPlayer& player);
+  void attach(VideoPlayer& player);  // from its awake to its destruction
+  void detach(VideoPlayer& player);
   void add(AudioSource& source);
   void remove(AudioSource& source);
 
@@ -73,6 +80,7 @@ class MediaSystem {
 
   [[maybe_unused]] Engine& engine_;
   Roster<VideoPlayer> players_;
+  Roster<VideoPlayer> known_players_;
   Roster<AudioSource> sources_;
 };
 

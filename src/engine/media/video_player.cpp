@@ -32,10 +32,12 @@ void VideoPlayer::play() {
   VideoBackend& backend = *engine().platform().video;
 
   if (stream_ && stream_matches_source()) {
-    stream_->restart();
+    stream_->restart();  // free for a stream still at its start (prerolled)
   } else if (!open_stream(backend)) {
     return;
   }
+  error_reported_ = false;
+  report_error();
   paused_ = false;
   playing_ = true;
   last_now_ = engine().time();
@@ -47,7 +49,15 @@ void VideoPlayer::stop() {
   const bool was_playing = playing_ || paused_;
   playing_ = false;
   paused_ = false;
-  close_stream();
+  // Rewound rather than closed: the next play of the same source starts on its first
+  // picture instead of opening the file again.
+  if (stream_ && stream_matches_source()) {
+    stream_->restart();
+    if (uploaded_frame_ >= 0) ++picture_serial_;  // no picture on show any more
+    uploaded_frame_ = -1;
+  } else {
+    close_stream();
+  }
   if (was_playing) notify_stop();
 }
 
@@ -83,11 +93,36 @@ void VideoPlayer::advance(double now) {
   if (!playing_ || !stream_) return;
 
   stream_->advance(delta);
+  if (!error_reported_) report_error();
   upload_picture();
   if (!stream_->reached_end()) return;
   // The stream has already wrapped when looping; otherwise playback ends on the last frame.
   if (!looping_) playing_ = false;
   fire_loop_point();
+}
+
+void VideoPlayer::prepare() {
+  if (playing_ || paused_) return;
+  if (!has_source()) {
+    if (stream_) close_stream();
+    return;
+  }
+  if (stream_ && stream_matches_source()) return;
+  // A source the backend refused waits for play, which reports it.
+  if (source == VideoSource::Clip ? declined_clip_ == clip : declined_url_ == url) return;
+  VideoBackend* backend = engine().platform().video.get();
+  if (!backend) return;
+  close_stream();
+  stream_ = source == VideoSource::Clip ? backend->open(*clip) : backend->open_url(url);
+  if (!stream_) {
+    declined_clip_ = source == VideoSource::Clip ? clip : nullptr;
+    declined_url_ = source == VideoSource::Url ? url : std::string();
+    return;
+  }
+  stream_clip_ = source == VideoSource::Clip ? clip : nullptr;
+  stream_url_ = source == VideoSource::Url ? url : std::string();
+  stream_source_ = source;
+  configure_stream();
 }
 
 // [SECTION] Per-track audio
@@ -152,6 +187,15 @@ void VideoPlayer::fire_loop_point() {
 
 // [SECTION] Hooks
 
+void VideoPlayer::awake() {
+  engine().media().attach(*this);
+}
+
+void VideoPlayer::on_destroy() {
+  engine().media().detach(*this);
+  close_stream();
+}
+
 void VideoPlayer::on_enable() {
   engine().media().add(*this);
   if (play_on_awake) play();
@@ -167,6 +211,10 @@ void VideoPlayer::on_disable() {
 bool VideoPlayer::stream_matches_source() const {
   if (stream_source_ != source) return false;
   return source == VideoSource::Clip ? stream_clip_ == clip : stream_url_ == url;
+}
+
+bool VideoPlayer::has_source() const {
+  return source == VideoSource::Clip ? clip != nullptr : !url.empty();
 }
 
 bool VideoPlayer::open_stream(VideoBackend& backend) {
@@ -185,14 +233,21 @@ bool VideoPlayer::open_stream(VideoBackend& backend) {
     close_stream();
     return false;
   }
-  if (!stream_->error().empty()) {
-    log("video player '" + game_object().path() + "': cannot play " + describe_source() + ": " +
-        std::string(stream_->error()));
-  }
+  configure_stream();
+  return true;
+}
+
+void VideoPlayer::configure_stream() {
   stream_->set_looping(looping_);
   for (const auto& [track, audio] : tracks_)
     stream_->set_track_audio(track, audio.mute, audio.volume);
-  return true;
+}
+
+void VideoPlayer::report_error() {
+  if (!stream_ || stream_->error().empty()) return;
+  error_reported_ = true;
+  log("video player '" + game_object().path() + "': cannot play " + describe_source() + ": " +
+      std::string(stream_->error()));
 }
 
 void VideoPlayer::close_stream() {

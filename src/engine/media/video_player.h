@@ -7,7 +7,8 @@
 //                paused resumes. Needs a clip (Clip mode) or a url (Url mode) and the
 //                component enabled on an active object; otherwise it does nothing (a
 //                missing source also logs a line).
-//   stop()       ends playback: is_playing() false, frame() -1.
+//   stop()       ends playback: is_playing() false, frame() -1. The stream stays open and
+//                goes back to its start, so the next play shows its first picture at once.
 //   pause()      holds the current frame; is_playing() false until play().
 //   frame()      index of the frame on show; -1 until the first frame is out, -1 after stop.
 //                At the end of a non-looping clip playback stops and frame() stays on the
@@ -23,6 +24,11 @@
 // its loop point. The player registers with the media system while enabled and is
 // advanced in the media phase. Disabling it (or deactivating its object) stops it. With
 // `play_on_awake` it plays each time it becomes enabled.
+// Prerolling: once the player has woken, a source assigned while it is not playing is
+// opened in the next media phase, enabled or not (so a clip slot assigned seconds before
+// it plays starts on its first picture); a source taken away closes the stream. A stream
+// that cannot play logs its error at each play that starts it (or, when the backend learns
+// it later, at the first advance that knows it).
 
 #include <cstdint>
 #include <functional>
@@ -82,10 +88,15 @@ class VideoPlayer final : public Component {
 
   // The media phase: moves playback to `now`. Called by MediaSystem.
   void advance(double now);
+  // Opens a stream for a newly assigned source, or closes one whose source went, while
+  // not playing. Called by MediaSystem at the start of the media phase.
+  void prepare();
 
  protected:
+  void awake() override;
   void on_enable() override;
   void on_disable() override;
+  void on_destroy() override;
 
  private:
   struct TrackAudio {
@@ -96,7 +107,10 @@ class VideoPlayer final : public Component {
   // True when the open stream was made from the current source, so a replay can restart
   // it instead of opening the source again.
   bool stream_matches_source() const;
+  bool has_source() const;
   bool open_stream(VideoBackend& backend);
+  void configure_stream();
+  void report_error();
   void close_stream();
   void upload_picture();
   void fire_loop_point();
@@ -108,12 +122,15 @@ class VideoPlayer final : public Component {
   VideoSource stream_source_ = VideoSource::Clip;
   std::shared_ptr<VideoClip> stream_clip_;
   std::string stream_url_;
+  std::shared_ptr<VideoClip> declined_clip_;  // the last source the backend gave no stream
+  std::string declined_url_;
 
   bool playing_ = false;
   bool paused_ = false;
   bool looping_ = false;
   double last_now_ = 0;
   long uploaded_frame_ = -1;
+  bool error_reported_ = false;  // the stream's error was logged for this play
   std::uint64_t picture_serial_ = 0;
   std::map<int, TrackAudio> tracks_;
   std::vector<std::pair<int, LoopPointHandler>> loop_handlers_;

@@ -103,14 +103,14 @@ class gamemanager final : public engine::Component {
   std::shared_ptr<engine::PackRequest> retrieve_fetched(int level);
   engine::Task filepack(int level, std::shared_ptr<engine::PackRequest> request);
   std::string local_pack_name_;  // the pack LocalbundleRequest retrieves
-  // The connection watch of start `start`, from a connection that is there (`online`) or
-  // not; its turns wait for the connection to go and to return.
-  engine::Task connectionwatch(int start, bool online);
-  engine::Task WaitForNet(int start, bool& go_on);
-  engine::Task WaitForNetLose(int start, bool& go_on);
-  // The connection watch of start `start` goes on while this holds (see
+  // The connection watch of start `start` of `level`, from a connection that is there
+  // (`online`) or not; its turns wait for the connection to go and to return.
+  engine::Task connectionwatch(int start, int level, bool online);
+  engine::Task WaitForNet(int start, int level, bool& go_on);
+  engine::Task WaitForNetLose(int start, int level, bool& go_on);
+  // The connection watch of start `start` of `level` goes on while this holds (see
   // gamemanager_connectivity.cpp).
-  bool wait_guard(int start) const;
+  bool wait_guard(int start, int level) const;
   void show_lost_connection();
   // Every waiting task of the start in progress; stopped when a later start or the way
   // home supersedes it. The serial stays as a second guard for code that outlives a task.

@@ -2,7 +2,7 @@
 // popup and the no-connection popup swap as the connection goes and comes. One task per
 // start takes turns waiting for the connection to go and to return, until the pack has
 // arrived, the player has opened the level map or the settings screen, the downloader has
-// moved to another level, or a later start has taken over (which also stops the task).
+// moved past the level, or a later start has taken over (which also stops the task).
 
 #include "game/flow/gamemanager.h"
 #include "game/flow/no_internet.h"
@@ -18,12 +18,15 @@ void gamemanager::shownointerntpopup(bool state) {
   if (nointernetpopup) nointernetpopup->set_active(state);
 }
 
-bool gamemanager::wait_guard(int start) const {
+bool gamemanager::wait_guard(int start, int level) const {
   bool map_shown = levelselector && levelselector->active_in_hierarchy();
+  // The watch follows the level that waits, which a pick on the map makes differ from the
+  // level play resumes at. The downloader fetches in level order and stays on a missing
+  // pack, so it is at or below that level until the pack is in.
   // A watch left behind by a superseded start (the player went home and picked another
   // level) would otherwise put its popups over that level.
-  return !isCompletedLoading && AutoDownloadLevelNo == Datamanager::Currentlevel && !map_shown &&
-         !SettingsCanvas && start == start_serial_;
+  return !isCompletedLoading && AutoDownloadLevelNo <= level && !map_shown && !SettingsCanvas &&
+         start == start_serial_;
 }
 
 void gamemanager::show_lost_connection() {
@@ -33,21 +36,21 @@ void gamemanager::show_lost_connection() {
   }
 }
 
-engine::Task gamemanager::connectionwatch(int start, bool online) {
+engine::Task gamemanager::connectionwatch(int start, int level, bool online) {
   bool go_on = true;
   while (go_on) {
     if (online) {
-      co_await WaitForNetLose(start, go_on);
+      co_await WaitForNetLose(start, level, go_on);
     } else {
-      co_await WaitForNet(start, go_on);
+      co_await WaitForNet(start, level, go_on);
     }
     online = !online;
   }
 }
 
-engine::Task gamemanager::WaitForNet(int start, bool& go_on) {
+engine::Task gamemanager::WaitForNet(int start, int level, bool& go_on) {
   co_await engine::until([this] { return checkinternetconnection(); });
-  go_on = wait_guard(start);
+  go_on = wait_guard(start, level);
   if (!go_on) co_return;
   if (downlodingpopup) downlodingpopup->set_active(true);
   shownointerntpopup(false);
@@ -55,9 +58,9 @@ engine::Task gamemanager::WaitForNet(int start, bool& go_on) {
   if (!engine().tasks().running(all_load_)) all_load_ = start_tasks_.start(WaitForAllLoad(start));
 }
 
-engine::Task gamemanager::WaitForNetLose(int start, bool& go_on) {
+engine::Task gamemanager::WaitForNetLose(int start, int level, bool& go_on) {
   co_await engine::until([this] { return !checkinternetconnection(); });
-  go_on = wait_guard(start);
+  go_on = wait_guard(start, level);
   if (!go_on) co_return;
   show_lost_connection();
   if (downlodingpopup) downlodingpopup->set_active(false);

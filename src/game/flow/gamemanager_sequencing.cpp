@@ -94,23 +94,25 @@ engine::Task gamemanager::download(int start) {
     co_return;
   }
 
-  // Never fetched: wait for the background downloader to reach this level.
+  // Never fetched: wait for the background downloader to reach this level. The level
+  // that waits is the one being started, which a pick on the map makes differ from the
+  // level play resumes at (21 once the game is finished, a level the downloader never
+  // reaches).
   isCompletedLoading = false;
+  auto reached = [this, level] { return AutoDownloadLevelNo >= level; };
   if (checkinternetconnection()) {
     set_active(downlodingpopup, true);
-    if (AutoDownloadLevelNo < Datamanager::Currentlevel) {
-      co_await engine::until([this] { return AutoDownloadLevelNo == Datamanager::Currentlevel; });
-    }
-    start_tasks_.start(connectionwatch(start, true));
-    all_load_ = start_tasks_.start(WaitForAllLoad(start));
+    // Watched from the start: the connection may go before the downloader gets here, and
+    // the downloading popup has no button of its own.
+    start_tasks_.start(connectionwatch(start, level, true));
+    if (!reached()) co_await engine::until(reached);
+    if (!engine().tasks().running(all_load_)) all_load_ = start_tasks_.start(WaitForAllLoad(start));
     co_return;
   }
   show_lost_connection();
-  if (AutoDownloadLevelNo > Datamanager::Currentlevel) co_return;
-  if (AutoDownloadLevelNo < Datamanager::Currentlevel) {
-    co_await engine::until([this] { return AutoDownloadLevelNo == Datamanager::Currentlevel; });
-  }
-  start_tasks_.start(connectionwatch(start, false));
+  if (AutoDownloadLevelNo > level) co_return;
+  if (!reached()) co_await engine::until(reached);
+  start_tasks_.start(connectionwatch(start, level, false));
 }
 
 std::shared_ptr<engine::PackRequest> gamemanager::retrieve_fetched(int level) {

@@ -111,7 +111,16 @@ DesktopPlatform make_desktop_platform(DesktopOptions options) {
 
   p.push = std::make_unique<NoPush>();
   p.tweener = std::make_unique<headless::LinearTweener>();
-  p.video = headless::make_headless_video_backend(options.video_files);
+  if (options.decode_video) {
+    FfmpegVideoOptions video_options;
+    video_options.wait_for_pictures = options.wait_for_pictures;
+    video_options.mixer = options.mixer;
+    auto video = std::make_unique<FfmpegVideoBackend>(video_options);
+    made.handles.video = video.get();
+    p.video = std::move(video);
+  } else {
+    p.video = headless::make_headless_video_backend(options.video_files);
+  }
 
   if (options.packs_source.empty()) {
     auto synthetic =

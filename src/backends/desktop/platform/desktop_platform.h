@@ -13,7 +13,9 @@
 //   analytics    JSON lines in DATA/events.jsonl (attribution too)
 //   push         none on the desktop: a client that never delivers
 //   tweener      linear moves
-//   video        clip timing; pictures come with the FFmpeg backend
+//   video        FFmpeg decoding of the clips' files (pictures, and track-0 sound into the
+//                given mixer) when `decode_video`; otherwise the clips' timing only (the
+//                synthetic content has no files)
 //
 // The window and its renderer belong to the caller and outlive the platform.
 
@@ -25,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/desktop/video/ffmpeg_video.h"
 #include "backends/headless/headless_packs.h"
 #include "backends/headless/headless_video.h"
 #include "engine/platform/platform.h"
@@ -36,6 +39,7 @@ class WindowRenderer;
 class DesktopApplication;
 class DesktopDevice;
 class DesktopPackDelivery;
+class AudioMixer;
 
 inline constexpr std::string_view kCopiedNotice = "Copied to the clipboard";
 
@@ -72,6 +76,9 @@ struct DesktopOptions {
   headless::PackCatalog synthetic_packs;
   std::string media_folder;                // the shipped media folder (level 1's clips)
   headless::VideoClipLookup video_files;   // the timing of the clips there
+  bool decode_video = false;               // the clips are files FFmpeg decodes
+  bool wait_for_pictures = false;          // step by step (--fixed-step): see ffmpeg_video.h
+  AudioMixer* mixer = nullptr;             // plays the clips' track 0; outlives the platform
   std::vector<std::string> allowed_links;  // the only links the application opens
   Window* window = nullptr;
   WindowRenderer* renderer = nullptr;              // shows the clipboard notice
@@ -84,6 +91,7 @@ struct DesktopHandles {
   DesktopApplication* application = nullptr;
   DesktopDevice* device = nullptr;
   DesktopPackDelivery* packs = nullptr;                       // null with the synthetic packs
+  FfmpegVideoBackend* video = nullptr;                        // null without decoding
   headless::HeadlessPackDelivery* synthetic_packs = nullptr;  // null with a pack source
 };
 

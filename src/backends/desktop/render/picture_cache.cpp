@@ -10,6 +10,7 @@ PictureCache::PictureCache(SDL_Renderer* renderer, LogFunction log)
 PictureCache::~PictureCache() {
   for (auto& [key, entry] : sprites_) SDL_DestroyTexture(entry.picture.texture);
   for (auto& [key, entry] : videos_) SDL_DestroyTexture(entry.picture.texture);
+  for (auto& [key, entry] : players_) SDL_DestroyTexture(entry.picture.texture);
 }
 
 Picture PictureCache::sprite(const std::shared_ptr<Sprite>& sprite) {
@@ -50,7 +51,7 @@ Picture PictureCache::video(const std::shared_ptr<RenderTexture>& texture) {
   if (it == videos_.end()) it = videos_.emplace(texture.get(), VideoEntry{texture, {}}).first;
   VideoEntry& entry = it->second;
   if (!entry.has_version || entry.version != texture->version()) {
-    upload(entry, *texture);
+    upload(entry.picture, entry.format, texture->picture());
     entry.version = texture->version();
     entry.has_version = true;
   }
@@ -58,30 +59,68 @@ Picture PictureCache::video(const std::shared_ptr<RenderTexture>& texture) {
   return entry.picture;
 }
 
-void PictureCache::upload(VideoEntry& entry, const RenderTexture& texture) {
-  const VideoPicture* picture = texture.picture();
+Picture PictureCache::player(const VideoPlayer& player) {
+  if (!player.picture()) return {};
+  prepare(player);
+  PlayerEntry& entry = players_[&player];
+  if (!entry.owner) entry.owner = Ref<const VideoPlayer>(player);
+  if (!entry.has_serial || entry.serial != player.picture_serial()) {
+    upload(entry.picture, entry.format, player.picture());
+    entry.serial = player.picture_serial();
+    entry.has_serial = true;
+  }
+  if (!player.picture()) return {};
+  return entry.picture;
+}
+
+namespace {
+bool has_source(const VideoPlayer& player) {
+  return player.source == VideoSource::Url ? !player.url.empty() : player.clip != nullptr;
+}
+}  // namespace
+
+void PictureCache::prepare(const VideoPlayer& player) {
+  auto it = players_.find(&player);
+  if (it != players_.end() && it->second.owner.get() == &player) return;
+  if (!has_source(player) && !player.picture()) return;  // nothing to show: no texture yet
+  if (it != players_.end()) {                            // another player where a destroyed one was
+    SDL_DestroyTexture(it->second.picture.texture);
+    players_.erase(it);
+  }
+  PlayerEntry entry;
+  entry.owner = Ref<const VideoPlayer>(player);
+  if (const auto& target = player.target_texture; target && target->width() > 0) {
+    entry.picture.texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_IYUV, SDL_TEXTUREACCESS_STREAMING,
+                          target->width(), target->height());
+    entry.picture.width = target->width();
+    entry.picture.height = target->height();
+  }
+  players_.emplace(&player, entry);
+}
+
+void PictureCache::upload(Picture& texture, PictureFormat& format, const VideoPicture* picture) {
   if (!picture || !picture->valid()) return;
   const int w = picture->width;
   const int h = picture->height;
   const bool yuv = picture->format == PictureFormat::Yuv420;
-  if (!entry.picture.texture || entry.picture.width != w || entry.picture.height != h ||
-      entry.format != picture->format) {
-    SDL_DestroyTexture(entry.picture.texture);
+  if (!texture.texture || texture.width != w || texture.height != h || format != picture->format) {
+    SDL_DestroyTexture(texture.texture);
     // RGBA32 is R, G, B, A in memory whatever the byte order, as the pictures are.
-    entry.picture.texture =
+    texture.texture =
         SDL_CreateTexture(renderer_, yuv ? SDL_PIXELFORMAT_IYUV : SDL_PIXELFORMAT_RGBA32,
                           SDL_TEXTUREACCESS_STREAMING, w, h);
-    entry.picture.width = w;
-    entry.picture.height = h;
-    entry.format = picture->format;
+    texture.width = w;
+    texture.height = h;
+    format = picture->format;
   }
-  if (!entry.picture.texture) return;
+  if (!texture.texture) return;
   if (yuv) {
-    SDL_UpdateYUVTexture(entry.picture.texture, nullptr, picture->planes[0], picture->strides[0],
+    SDL_UpdateYUVTexture(texture.texture, nullptr, picture->planes[0], picture->strides[0],
                          picture->planes[1], picture->strides[1], picture->planes[2],
                          picture->strides[2]);
   } else {
-    SDL_UpdateTexture(entry.picture.texture, nullptr, picture->planes[0], picture->strides[0]);
+    SDL_UpdateTexture(texture.texture, nullptr, picture->planes[0], picture->strides[0]);
   }
   ++uploads_;
 }
@@ -91,6 +130,16 @@ void PictureCache::end_frame() {
     if (it->second.owner.expired()) {
       SDL_DestroyTexture(it->second.picture.texture);
       it = sprites_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = players_.begin(); it != players_.end();) {
+    // A player destroyed, or emptied by the game between clips, gives its texture back.
+    const VideoPlayer* player = it->second.owner.get();
+    if (!player || (!has_source(*player) && !player->picture())) {
+      SDL_DestroyTexture(it->second.picture.texture);
+      it = players_.erase(it);
     } else {
       ++it;
     }

@@ -10,6 +10,7 @@
 
 #include "engine/engine.h"
 #include "engine/game_object.h"
+#include "engine/media/media_system.h"
 #include "engine/media/video_player.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
@@ -228,10 +229,14 @@ void WindowRenderer::draw(Engine& engine) {
   // what the model shows, not what happened to be drawn.
   for (const UiDrawItem& item : items) {
     const auto* raw = dynamic_cast<const RawImage*>(item.graphic);
-    if (!raw || !raw->game_object().get_component<VideoPlayer>()) continue;
+    const auto* player = raw ? raw->game_object().get_component<VideoPlayer>() : nullptr;
+    if (!player) continue;
     ++counts.clip_slots;
-    if (!raw->texture() || !raw->texture()->picture()) ++counts.blank_clip_slots;
+    const bool own = slot_player(*raw) && player->picture();
+    if (!own && (!raw->texture() || !raw->texture()->picture())) ++counts.blank_clip_slots;
   }
+  // A player given a clip has its texture before the clip's first picture.
+  for (const VideoPlayer* player : engine.media().video_players()) pictures_.prepare(*player);
 
   // What lies under an opaque full-screen item (the clip behind the one on top, the
   // background behind both) cannot be seen: drawing starts at the topmost such item.
@@ -269,7 +274,7 @@ void WindowRenderer::draw(Engine& engine) {
     } else if (const auto* raw = dynamic_cast<const RawImage*>(&graphic)) {
       ++counts.raw_images;
       const auto* player = object.get_component<VideoPlayer>();
-      Picture picture = pictures_.video(raw->texture());
+      Picture picture = video_picture(*raw);
       if (picture.texture || !player) {
         draw_raw_image(*raw, rect, tint);
       } else {
@@ -376,8 +381,24 @@ void WindowRenderer::draw_image(const Image& image, const SDL_FRect& rect, float
   shapes_.rounded_rect(rect, radius, outline, color);
 }
 
+const VideoPlayer* WindowRenderer::slot_player(const RawImage& raw) {
+  const auto* player = raw.game_object().get_component<VideoPlayer>();
+  return player && player->target_texture == raw.texture() ? player : nullptr;
+}
+
+Picture WindowRenderer::video_picture(const RawImage& raw) {
+  // A clip slot shows its own player's picture: the slots share one render texture, which
+  // during a hand-over already holds the incoming player's pictures while the outgoing
+  // slot is still the one shown.
+  if (const VideoPlayer* player = slot_player(raw)) {
+    Picture own = pictures_.player(*player);
+    if (own.texture) return own;
+  }
+  return pictures_.video(raw.texture());
+}
+
 void WindowRenderer::draw_raw_image(const RawImage& raw, const SDL_FRect& rect, Color tint) {
-  Picture picture = pictures_.video(raw.texture());
+  Picture picture = video_picture(raw);
   if (!picture.texture) {
     shapes_.rounded_rect(rect, 0, 0, pixel(tint));
     return;

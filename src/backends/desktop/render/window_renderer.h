@@ -13,9 +13,11 @@
 // clipboard") is drawn over everything for a few seconds.
 // Does not implement: masks other than scroll viewports, rotation of texts and raw images.
 //
-// Until a video backend writes pictures, a shown clip slot (a raw image whose object has a
-// video player) draws a still frame naming its clip. Either way, a frame in which a shown
-// clip slot has no picture counts as a blank frame.
+// A clip slot (a raw image whose object has a video player drawing into the image's render
+// texture) shows its player's own picture, in a streaming texture per player made when
+// the player first appears; without one, the render texture's picture. Until a video
+// backend writes pictures, a shown clip slot draws a still frame naming its clip. Either
+// way, a frame in which a shown clip slot has no picture counts as a blank frame.
 //
 // Items under an opaque item that covers the whole window are not drawn (nor their
 // pictures uploaded): the clip behind the one on top during a hand-over, the background
@@ -40,6 +42,7 @@ class Graphic;
 class Image;
 class RawImage;
 class Text;
+class VideoPlayer;
 }  // namespace engine
 
 namespace engine::desktop {
@@ -96,6 +99,10 @@ class WindowRenderer final : public Renderer {
   void draw_image(const Image& image, const SDL_FRect& rect, float units_to_pixels, Color tint,
                   float rotation);
   void draw_raw_image(const RawImage& raw, const SDL_FRect& rect, Color tint);
+  // The video player of a clip slot that draws into the slot's render texture, or null.
+  static const VideoPlayer* slot_player(const RawImage& raw);
+  // What a raw image shows: its slot's own player's picture, else its render texture's.
+  Picture video_picture(const RawImage& raw);
   void draw_text(const Text& text, const SDL_FRect& rect, float units_to_pixels, Color tint);
   void draw_still_frame(const SDL_FRect& rect, std::string_view name);
   void draw_notice(Engine& engine);

@@ -1,0 +1,51 @@
+#include "backends/video/test_clips.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+namespace engine::testing {
+
+std::string test_folder() {
+  static const std::string folder = [] {
+    auto path = std::filesystem::path(::testing::TempDir()) /
+                ("glimmerfen-video-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(path);
+    return path.string();
+  }();
+  return folder;
+}
+
+std::string test_clip(const ClipSpec& spec) {
+  static std::map<std::string, std::string> made;
+  if (auto it = made.find(spec.name); it != made.end()) return it->second;
+  const std::string path = test_folder() + "/" + spec.name;
+  const std::string seconds = std::to_string(spec.seconds);
+  std::string command = "ffmpeg -hide_banner -loglevel error -nostdin -y";
+  if (spec.picture) {
+    command += " -f lavfi -i \"color=c=black:s=" + std::to_string(spec.width) + "x" +
+               std::to_string(spec.height) + ":r=" + std::to_string(spec.frame_rate) +
+               ":d=" + seconds + ",format=yuv420p,geq=lum='16+7*mod(N\\,32)':cb=128:cr=128\"";
+  }
+  if (spec.sound) command += " -f lavfi -i \"sine=f=440:d=" + seconds + ":sample_rate=48000\"";
+  if (spec.picture) command += " -c:v libx264 -qp 0 -bf 0 -g 30";
+  if (spec.sound) command += " -c:a aac";
+  if (spec.index_first) command += " -movflags +faststart";
+  command += " " + spec.extra + " \"" + path + "\"";
+  if (std::system(command.c_str()) != 0) {
+    ADD_FAILURE() << "could not make the test clip: " << command;
+    return path;
+  }
+  made[spec.name] = path;
+  return path;
+}
+
+long marked_index(const VideoPicture* picture) {
+  if (!picture || !picture->valid()) return -1;
+  return std::lround((picture->planes[0][0] - 16) / 7.0);
+}
+
+}  // namespace engine::testing
