@@ -69,6 +69,13 @@ TEST_F(PackSourceCheck, TheSamplesPacksHaveNoErrors) {
   EXPECT_TRUE(found.empty()) << problem_table(found);
 }
 
+// make-packs records what each file holds, so the records agree with the files to the
+// warning: the sample's pictures are not the reference screen's size, its clips not 30 fps.
+TEST_F(PackSourceCheck, TheSamplesPacksHaveNoWarningsEither) {
+  auto found = check_pack_source(out_.string(), {});
+  EXPECT_TRUE(found.empty()) << problem_table(found);
+}
+
 TEST_F(PackSourceCheck, AChangedByteInAnArchiveIsADigestThatDiffers) {
   auto bytes = read(out_ / "set5.zip");
   bytes[bytes.size() / 2] ^= 0x40;

@@ -2,12 +2,14 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "backends/desktop/packs/pack_writer.h"
+#include "game/content/media_catalogue.h"
 #include "game/content/media_names.h"
-#include "game/content/synthetic_content.h"
+#include "tools/packs/asset_record.h"
 
 namespace tools {
 
@@ -51,6 +53,15 @@ engine::desktop::PackFailure missing_files(const std::vector<std::string>& missi
   return pack_failure(PackError::NotFound, text);
 }
 
+engine::desktop::PackFailure unreadable_files(const std::vector<std::string>& unreadable) {
+  std::string text = std::to_string(unreadable.size()) + " file" +
+                     (unreadable.size() == 1 ? "" : "s") +
+                     " of the content folder cannot be read as media:";
+  for (std::size_t i = 0; i < unreadable.size() && i < 5; ++i) text += " " + unreadable[i];
+  if (unreadable.size() > 5) text += " …";
+  return pack_failure(PackError::NotFound, text);
+}
+
 Result<void> write_text(const fs::path& file, const std::string& text) {
   const fs::path temporary = file.string() + ".tmp";
   {
@@ -78,6 +89,11 @@ Result<void> make_packs(const MakePacksOptions& options) {
   if (!fs::is_directory(options.content, ec))
     return pack_failure(PackError::NotFound, "no content folder " + options.content.string());
 
+  auto report = [&](double done, std::string_view step) {
+    if (options.progress) options.progress(done, step);
+  };
+  report(0, "probing the content");
+
   // Every file first, so that a content folder that falls short is said in one go and
   // nothing is written.
   struct Job {
@@ -87,37 +103,61 @@ Result<void> make_packs(const MakePacksOptions& options) {
   std::vector<Job> jobs;
   std::vector<std::pair<std::string, std::string>> level1;  // content file, shipped path
   std::vector<std::string> missing;
+  std::vector<std::string> unreadable;
+  std::map<int, LevelFolder> folders;
+  auto folder_of = [&](int level) -> LevelFolder& {
+    return folders.try_emplace(level, options.content, level).first->second;
+  };
+  // A found file probed, or noted as unreadable; nothing when it is missing.
+  auto probe = [&](const game::MediaAsset& asset) -> std::optional<Probed> {
+    const std::string file = folder_of(asset.level).find(asset.name);
+    if (file.empty()) return std::nullopt;
+    Probed probed = probe_asset(asset, file);
+    if (!probed.why.empty()) {
+      unreadable.push_back(fs::relative(file, options.content, ec).string() + " (" + probed.why +
+                           ")");
+      return std::nullopt;
+    }
+    return probed;
+  };
+  const auto& catalogue = game::media_catalogue();
   for (int level : options.levels) {
     const std::string name = game::media_names::pack_name(level);
-    auto contents = game::synthetic_pack(name);
-    if (!contents) return pack_failure(PackError::NotFound, "the game has no pack " + name);
-    LevelFolder folder(options.content, level);
-    for (auto& clip : contents->videos) clip.source = folder.find(clip.name);
-    for (auto& picture : contents->sprites) picture.source = folder.find(picture.name);
-    for (auto& sound : contents->audio) sound.source = folder.find(sound.name);
-    missing.insert(missing.end(), folder.missing().begin(), folder.missing().end());
-    jobs.push_back({name, std::move(*contents)});
-  }
-  if (options.level1_media) {
-    LevelFolder folder(options.content, 1);
-    for (int part = 1; part <= 3; ++part) {
-      for (auto slot : game::media_names::kSlots) {
-        const std::string shipped = game::media_names::level1_file(1, part, slot);
-        auto clip = game::synthetic_file(shipped);
-        if (!clip) continue;
-        level1.emplace_back(folder.find(clip->name), shipped);
+    if (level < 2 || level > 20)
+      return pack_failure(PackError::NotFound, "the game has no pack " + name);
+    Job job{name, {}};
+    for (const auto& asset : catalogue) {
+      if (asset.home != game::MediaHome::Pack || asset.level != level) continue;
+      auto probed = probe(asset);
+      if (!probed) continue;
+      switch (asset.kind) {
+        case game::MediaKind::Video:
+          job.contents.videos.push_back(probed->clip);
+          break;
+        case game::MediaKind::Picture:
+          job.contents.sprites.push_back(probed->picture);
+          break;
+        case game::MediaKind::Audio:
+          job.contents.audio.push_back(probed->sound);
+          break;
       }
     }
-    missing.insert(missing.end(), folder.missing().begin(), folder.missing().end());
+    jobs.push_back(std::move(job));
   }
+  if (options.level1_media) {
+    for (const auto& asset : catalogue) {
+      if (asset.home != game::MediaHome::ShippedFile) continue;
+      if (auto probed = probe(asset)) level1.emplace_back(probed->clip.source, asset.shipped_path);
+    }
+  }
+  for (const auto& [level, folder] : folders)
+    missing.insert(missing.end(), folder.missing().begin(), folder.missing().end());
   if (!missing.empty()) return missing_files(missing);
+  if (!unreadable.empty()) return unreadable_files(unreadable);
 
   fs::create_directories(options.out, ec);
   if (ec)
     return pack_failure(PackError::InsufficientStorage, "cannot make " + options.out.string());
-  auto report = [&](double done, std::string_view step) {
-    if (options.progress) options.progress(done, step);
-  };
   const double steps = static_cast<double>(jobs.size()) + (options.level1_media ? 1 : 0);
   double step = 0;
 

@@ -7,11 +7,13 @@
 // A content folder holds each asset the game's media catalogue names, under the level it
 // belongs to, as CONTENT/levelL/NAME.EXT: "level4/Level4Part3_r0.mp4",
 // "level4/Level4Part3right.png", "level4/LevelAudio4.ogg", "level1/Level1Part1_walk0.mp4".
-// The extension is the media's own; one file per name. The manifest's timings and sizes
-// are the catalogue's, which is what the content was made to.
+// The extension is the media's own; one file per name. Each manifest record is what its
+// file holds, probed with FFmpeg: a clip's frame rate and picture count, a picture's size,
+// a sound's length.
 //
-// OUT then holds catalog.json, setL.zip for each level 2 … 20, and media/ with level 1's
-// clips at the game's file locations (media/videos/level1/partP/...). Archives are written
+// OUT then holds catalog.json, setL.zip for each level 2 … 20, and media/, the shipped
+// media folder: level 1's clips at the game's file locations (media/videos/level1/partP/...),
+// the only files the game reads from that folder. Archives are written
 // under a temporary name and renamed; the catalog is written last, so that a source being
 // rebuilt never names an archive that is not whole.
 
@@ -35,7 +37,8 @@ struct MakePacksOptions {
   static std::vector<int> all_levels();
 };
 
-// NotFound naming the files the content folder lacks; InsufficientStorage when OUT cannot
+// NotFound naming the files the content folder lacks, or else those that cannot be read as
+// the media they stand for (nothing is written then); InsufficientStorage when OUT cannot
 // be written.
 engine::desktop::Result<void> make_packs(const MakePacksOptions& options);
 

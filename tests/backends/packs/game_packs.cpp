@@ -35,23 +35,4 @@ void write_game_packs(const std::filesystem::path& folder, const std::vector<int
   write_file(folder / "catalog.json", catalog_json(items));
 }
 
-void write_game_content(const std::filesystem::path& folder, const std::vector<int>& levels) {
-  for (int level : levels) {
-    auto pack = game::synthetic_pack(game::media_names::pack_name(level));
-    if (!pack) throw std::invalid_argument("no level pack for level " + std::to_string(level));
-    const auto level_folder = folder / ("level" + std::to_string(level));
-    for (const auto& clip : pack->videos)
-      write_file(level_folder / (clip.name + ".mp4"), clip.name);
-    for (const auto& picture : pack->sprites)
-      write_file(level_folder / (picture.name + ".png"), picture.name);
-    for (const auto& sound : pack->audio)
-      write_file(level_folder / (sound.name + ".ogg"), sound.name);
-  }
-  for (int part = 1; part <= 3; ++part)
-    for (auto slot : game::media_names::kSlots) {
-      const std::string name = game::media_names::video_prefix(1, part) + std::string(slot);
-      write_file(folder / "level1" / (name + ".mp4"), name);
-    }
-}
-
 }  // namespace engine::test_packs

@@ -21,8 +21,4 @@ std::string game_asset_data(const std::string& asset);
 // Writes "setN.zip" for each level and a catalog.json listing them into `folder`.
 void write_game_packs(const std::filesystem::path& folder, const std::vector<int>& levels);
 
-// Writes a content folder as make-packs reads it: for each level, each asset the game
-// names as `folder/levelL/NAME.EXT` holding its name, and level 1's clips.
-void write_game_content(const std::filesystem::path& folder, const std::vector<int>& levels);
-
 }  // namespace engine::test_packs

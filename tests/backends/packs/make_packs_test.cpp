@@ -1,21 +1,25 @@
-// make-packs from a tiny content folder: the packs it writes are fetched by the delivery
-// service as published, one changed byte makes an archive Corrupt, level 1's media land at
-// the game's file locations, and a content folder that falls short is said in full with
-// nothing written.
+// make-packs from the tiny sample's media: the packs it writes are fetched by the delivery
+// service as published with each record probed from its file, one changed byte makes an
+// archive Corrupt, level 1's media land at the game's file locations, a clip at another
+// frame rate is recorded at its own, and a content folder that falls short or holds a file
+// that is no media is said in full with nothing written.
 
 #include "tools/packs/make_packs.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "backends/desktop/packs/pack_catalog.h"
 #include "backends/packs/delivery_fixture.h"
-#include "backends/packs/game_packs.h"
+#include "game/content/media_catalogue.h"
 #include "game/content/media_names.h"
-#include "game/content/synthetic_content.h"
+#include "tools/content/media_probe.h"
+#include "tools/content/sample_media.h"
 
 namespace engine::test_packs {
 using namespace engine::desktop;
@@ -23,12 +27,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The sample the fixture content.tiny_sample_made makes (64×112 at 5 fps); nothing here
+// changes it.
+const fs::path kSample = GLIMMERFEN_TINY_SAMPLE;
+constexpr int kSampleFps = 5;
+
+const game::MediaAsset& asset_named(const std::string& name) {
+  for (const auto& asset : game::media_catalogue())
+    if (asset.name == name) return asset;
+  throw std::invalid_argument("no asset " + name);
+}
+
 class MakePacksTest : public DeliveryFixture {
  protected:
   fs::path content = temp.path() / "content";
   fs::path out = temp.path() / "out";
 
-  void make_content(const std::vector<int>& levels) { write_game_content(content, levels); }
+  // A copy of the sample's level 1 and of `levels`, to change at will.
+  void make_content(const std::vector<int>& levels) {
+    std::vector<int> copied = levels;
+    copied.push_back(1);
+    for (int level : copied) {
+      const std::string folder = "level" + std::to_string(level);
+      ASSERT_TRUE(fs::is_directory(kSample / folder)) << "no tiny sample in " << kSample;
+      fs::create_directories(content / folder);
+      fs::copy(kSample / folder, content / folder, fs::copy_options::recursive);
+    }
+  }
 
   Result<void> make(const std::vector<int>& levels) {
     tools::MakePacksOptions options;
@@ -61,25 +86,40 @@ TEST_F(MakePacksTest, ItsPacksAreFetchedAsPublishedAndAChangedByteIsRefused) {
     SCOPED_TRACE(name);
     auto request = fetch(name);
     ASSERT_EQ(request->error(), PackError::None) << all_lines();
-    auto expected = game::synthetic_pack(name);
     auto pack = request->pack();
-    for (const auto& clip : expected->videos) {
-      auto given = pack->load_video(clip.name);
-      ASSERT_NE(given, nullptr) << clip.name;
-      EXPECT_EQ(given->frame_count, clip.frame_count);
-      EXPECT_EQ(given->frame_rate, clip.frame_rate);
-      EXPECT_EQ(read_file(given->source), clip.name);
+    int assets = 0;
+    for (const auto& asset : game::level_media(level)) {
+      if (asset.home != game::MediaHome::Pack) continue;
+      ++assets;
+      const fs::path file = content / asset.content_path;
+      const auto probe = content::probe_media(file);
+      switch (asset.kind) {
+        case game::MediaKind::Video: {
+          auto given = pack->load_video(asset.name);
+          ASSERT_NE(given, nullptr) << asset.name;
+          EXPECT_EQ(given->frame_rate, kSampleFps) << asset.name;
+          EXPECT_EQ(given->frame_count, content::frame_count(asset, kSampleFps)) << asset.name;
+          EXPECT_EQ(read_file(given->source), read_file(file)) << asset.name;
+          break;
+        }
+        case game::MediaKind::Picture: {
+          auto given = pack->load_sprite(asset.name);
+          ASSERT_NE(given, nullptr) << asset.name;
+          EXPECT_EQ(given->width, probe.width) << asset.name;
+          EXPECT_EQ(given->height, probe.height) << asset.name;
+          EXPECT_NE(given->width, game::kButtonPictureSize) << asset.name;
+          break;
+        }
+        case game::MediaKind::Audio: {
+          auto given = pack->load_audio(asset.name);
+          ASSERT_NE(given, nullptr) << asset.name;
+          EXPECT_EQ(given->length, probe.audio_length) << asset.name;
+          EXPECT_NEAR(given->length, asset.length, 0.1) << asset.name;
+          break;
+        }
+      }
     }
-    for (const auto& picture : expected->sprites) {
-      auto given = pack->load_sprite(picture.name);
-      ASSERT_NE(given, nullptr) << picture.name;
-      EXPECT_EQ(given->width, picture.width);
-    }
-    for (const auto& sound : expected->audio) {
-      auto given = pack->load_audio(sound.name);
-      ASSERT_NE(given, nullptr) << sound.name;
-      EXPECT_EQ(given->length, sound.length);
-    }
+    EXPECT_GT(assets, 0);
   }
   ASSERT_NE(delivery->retrieve("set20")->pack()->load_video(
                 std::string(game::media_names::kTailEndVideo)),
@@ -92,20 +132,64 @@ TEST_F(MakePacksTest, ItsPacksAreFetchedAsPublishedAndAChangedByteIsRefused) {
 TEST_F(MakePacksTest, LevelOnesClipsAreAtTheGamesFileLocations) {
   make_content({2});
   ASSERT_TRUE(make({2}).ok());
-  for (int part = 1; part <= 3; ++part)
-    for (auto slot : game::media_names::kSlots) {
-      const std::string shipped = game::media_names::level1_file(1, part, slot);
-      if (!game::synthetic_file(shipped)) continue;
-      EXPECT_EQ(read_file(out / "media" / shipped),
-                game::media_names::video_prefix(1, part) + std::string(slot))
-          << shipped;
-    }
+  int clips = 0;
+  for (const auto& asset : game::level_media(1)) {
+    if (asset.home != game::MediaHome::ShippedFile) continue;
+    ++clips;
+    EXPECT_EQ(asset.shipped_path.rfind("videos/level1/part" + std::to_string(asset.part) + "/", 0),
+              0u)
+        << asset.shipped_path;
+    EXPECT_EQ(read_file(out / "media" / asset.shipped_path),
+              read_file(content / asset.content_path))
+        << asset.shipped_path;
+  }
+  EXPECT_EQ(clips, 21);
 }
+
+// The record is the file's rate and picture count, whatever rate the rest of the content has.
+struct OtherRate {
+  int fps;
+};
+void PrintTo(const OtherRate& rate, std::ostream* out) {
+  *out << rate.fps << " fps";
+}
+
+class MakePacksAtAnotherRate : public MakePacksTest,
+                               public ::testing::WithParamInterface<OtherRate> {};
+
+TEST_P(MakePacksAtAnotherRate, AClipIsRecordedAtItsOwnRate) {
+  make_content({2});
+  const auto& walk = asset_named("Level2Part1_walk0");
+  content::SampleOptions options;
+  options.width = 64;
+  options.height = 112;
+  options.fps = GetParam().fps;
+  options.sample_rate = 8000;
+  content::make_sample_asset(walk, options, content / walk.content_path);
+  auto made = make({2});
+  ASSERT_TRUE(made.ok()) << made.failure().message;
+
+  open_delivery(out.string());
+  auto request = fetch("set2");
+  ASSERT_EQ(request->error(), PackError::None) << all_lines();
+  auto clip = request->pack()->load_video(walk.name);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->frame_rate, GetParam().fps);
+  EXPECT_EQ(clip->frame_count, content::frame_count(walk, GetParam().fps));
+  EXPECT_NEAR(clip->length(), walk.length, 1.0 / GetParam().fps);
+  auto idle = request->pack()->load_video("Level2Part1_idelvid");
+  ASSERT_NE(idle, nullptr);
+  EXPECT_EQ(idle->frame_rate, kSampleFps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, MakePacksAtAnotherRate,
+                         ::testing::Values(OtherRate{12}, OtherRate{24}),
+                         [](const auto& info) { return std::to_string(info.param.fps) + "fps"; });
 
 TEST_F(MakePacksTest, AContentFolderThatFallsShortIsSaidInFullAndNothingIsWritten) {
   make_content({2});
-  fs::remove(content / "level2" / "LevelAudio2.ogg");
-  fs::remove(content / "level2" / "Level2Part3right.png");
+  fs::remove(content / asset_named("LevelAudio2").content_path);
+  fs::remove(content / asset_named("Level2Part3right").content_path);
   auto made = make({2});
   ASSERT_FALSE(made.ok());
   EXPECT_EQ(made.failure().code, PackError::NotFound);
@@ -114,6 +198,39 @@ TEST_F(MakePacksTest, AContentFolderThatFallsShortIsSaidInFullAndNothingIsWritte
   EXPECT_NE(made.failure().message.find("level2/LevelAudio2.*"), std::string::npos);
   EXPECT_FALSE(fs::exists(out));
 }
+
+// A file of the right name that is no media of its kind: named, with why, and nothing written.
+struct Unreadable {
+  const char* asset;
+  const char* bytes;
+};
+void PrintTo(const Unreadable& file, std::ostream* out) {
+  *out << file.asset << " holding \"" << file.bytes << "\"";
+}
+
+class MakePacksWithAnUnreadableFile : public MakePacksTest,
+                                      public ::testing::WithParamInterface<Unreadable> {};
+
+TEST_P(MakePacksWithAnUnreadableFile, ItIsNamedAndNothingIsWritten) {
+  make_content({2});
+  const auto& asset = asset_named(GetParam().asset);
+  write_file(content / asset.content_path, GetParam().bytes);
+  auto made = make({2});
+  ASSERT_FALSE(made.ok());
+  EXPECT_EQ(made.failure().code, PackError::NotFound);
+  EXPECT_NE(made.failure().message.find("cannot be read as media"), std::string::npos)
+      << made.failure().message;
+  EXPECT_NE(made.failure().message.find(asset.content_path), std::string::npos)
+      << made.failure().message;
+  EXPECT_FALSE(fs::exists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MakePacksWithAnUnreadableFile,
+                         ::testing::Values(Unreadable{"Level2Part2_r0", "not a clip"},
+                                           Unreadable{"Level2Part1wrong", ""},
+                                           Unreadable{"LevelAudio2", "not a sound"},
+                                           Unreadable{"Level1Part1_walk0", "not a clip"}),
+                         [](const auto& info) { return std::string(info.param.asset); });
 
 }  // namespace
 }  // namespace engine::test_packs

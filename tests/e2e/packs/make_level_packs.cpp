@@ -1,8 +1,7 @@
 // Writes the game's level packs for the given levels, and their catalog, into a fresh
-// folder that `glimmerfen sim --packs` can fetch from, so no archive is committed; or, with
-// --content, a content folder of small files that `glimmerfen make-packs` reads.
+// folder that `glimmerfen sim --packs` can fetch from, so no archive is committed.
 //
-//   make_level_packs [--content] OUT_DIR LEVEL...
+//   make_level_packs OUT_DIR LEVEL...
 
 #include <charconv>
 #include <exception>
@@ -14,13 +13,8 @@
 #include "backends/packs/game_packs.h"
 
 int main(int argc, char** argv) {
-  const bool content = argc > 1 && std::string_view(argv[1]) == "--content";
-  if (content) {
-    --argc;
-    ++argv;
-  }
   if (argc < 3) {
-    std::cerr << "usage: make_level_packs [--content] OUT_DIR LEVEL...\n";
+    std::cerr << "usage: make_level_packs OUT_DIR LEVEL...\n";
     return 2;
   }
   std::vector<int> levels;
@@ -37,11 +31,7 @@ int main(int argc, char** argv) {
   try {
     const std::filesystem::path folder = argv[1];
     std::filesystem::remove_all(folder);
-    if (content) {
-      engine::test_packs::write_game_content(folder, levels);
-    } else {
-      engine::test_packs::write_game_packs(folder, levels);
-    }
+    engine::test_packs::write_game_packs(folder, levels);
   } catch (const std::exception& e) {
     std::cerr << "make_level_packs: " << e.what() << "\n";
     return 1;
