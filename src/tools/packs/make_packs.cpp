@@ -101,7 +101,7 @@ Result<void> make_packs(const MakePacksOptions& options) {
     engine::PackContents contents;
   };
   std::vector<Job> jobs;
-  std::vector<std::pair<std::string, std::string>> level1;  // content file, shipped path
+  std::vector<std::pair<std::string, std::string>> level1;  // content file, path below media/
   std::vector<std::string> missing;
   std::vector<std::string> unreadable;
   std::map<int, LevelFolder> folders;
@@ -145,9 +145,18 @@ Result<void> make_packs(const MakePacksOptions& options) {
     jobs.push_back(std::move(job));
   }
   if (options.level1_media) {
+    // Level 1's clips go where the game asks for them. The media the scenes carry (the
+    // intro, level 1's pictures and audio, the map's pictures, the sounds) go by their
+    // content paths, where the window build reads them; they are optional, since the scenes
+    // have stand-ins of their own.
     for (const auto& asset : catalogue) {
-      if (asset.home != game::MediaHome::ShippedFile) continue;
-      if (auto probed = probe(asset)) level1.emplace_back(probed->clip.source, asset.shipped_path);
+      if (asset.home == game::MediaHome::ShippedFile) {
+        if (auto probed = probe(asset))
+          level1.emplace_back(probed->clip.source, asset.shipped_path);
+      } else if (asset.home == game::MediaHome::Scene) {
+        const fs::path file = options.content / asset.content_path;
+        if (fs::is_regular_file(file, ec)) level1.emplace_back(file.string(), asset.content_path);
+      }
     }
   }
   for (const auto& [level, folder] : folders)
