@@ -57,23 +57,6 @@ class DeadEnds : public PlayTest {
         level, [](int) { return true; }, extra);
   }
 
-  // The synthetic content with one pack clip set to `seconds` (below 0: removed).
-  void change_clip(std::string name, double seconds) {
-    catalog = [name, seconds](std::string_view pack) {
-      auto contents = synthetic_pack(pack);
-      if (!contents) return contents;
-      auto& v = contents->videos;
-      auto it = std::find_if(v.begin(), v.end(), [&](const auto& c) { return c.name == name; });
-      if (it == v.end()) return contents;
-      if (seconds < 0) {
-        v.erase(it);
-      } else {
-        it->frame_count = static_cast<long>(seconds * it->frame_rate);
-      }
-      return contents;
-    };
-  }
-
   // A tap at the centre of `path` reaches it: it is the receiver of what hit testing finds.
   bool reachable(std::string_view path) const {
     auto* object = find(path);

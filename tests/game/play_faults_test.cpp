@@ -16,22 +16,6 @@ namespace {
 
 class PlayFaults : public PlayTest {
  public:
-  // The synthetic content with one video clip of a pack replaced (length < 0: removed).
-  void change_clip(std::string name, double seconds) {
-    catalog = [name, seconds](std::string_view pack) {
-      auto contents = synthetic_pack(pack);
-      if (!contents) return contents;
-      auto& v = contents->videos;
-      auto it = std::find_if(v.begin(), v.end(), [&](const auto& c) { return c.name == name; });
-      if (it == v.end()) return contents;
-      if (seconds < 0) {
-        v.erase(it);
-      } else {
-        it->frame_count = static_cast<long>(seconds * it->frame_rate);
-      }
-      return contents;
-    };
-  }
   bool map_shown() const { return gm().levelselector && gm().levelselector->active_self(); }
   int count_logged(std::string_view text) const {
     return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) {

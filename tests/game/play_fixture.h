@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -38,6 +39,23 @@ class PlayTest : public GameSceneTest {
       engine->step();
     }
     return true;
+  }
+
+  // The synthetic content with one video clip of a pack set to `seconds` (below 0: removed).
+  void change_clip(std::string name, double seconds) {
+    catalog = [name, seconds](std::string_view pack) {
+      auto contents = synthetic_pack(pack);
+      if (!contents) return contents;
+      auto& v = contents->videos;
+      auto it = std::find_if(v.begin(), v.end(), [&](const auto& c) { return c.name == name; });
+      if (it == v.end()) return contents;
+      if (seconds < 0) {
+        v.erase(it);
+      } else {
+        it->frame_count = static_cast<long>(seconds * it->frame_rate);
+      }
+      return contents;
+    };
   }
 
   engine::VideoPlayer* player(std::string_view slot) const {

@@ -1,5 +1,7 @@
 #include "tools/content/media_probe.h"
 
+#include "backends/desktop/av_error.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -11,12 +13,6 @@ extern "C" {
 namespace content {
 
 namespace {
-
-std::string av_reason(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
 
 struct InputCloser {
   void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
@@ -67,12 +63,12 @@ MediaProbe probe_media(const std::filesystem::path& file, bool decode_all) {
   MediaProbe probe;
   AVFormatContext* raw = nullptr;
   if (int status = avformat_open_input(&raw, file.c_str(), nullptr, nullptr); status < 0) {
-    probe.error = av_reason(status);
+    probe.error = engine::desktop::av_error_text(status);
     return probe;
   }
   std::unique_ptr<AVFormatContext, InputCloser> input(raw);
   if (int status = avformat_find_stream_info(input.get(), nullptr); status < 0) {
-    probe.error = av_reason(status);
+    probe.error = engine::desktop::av_error_text(status);
     return probe;
   }
   probe.opened = true;
@@ -119,7 +115,7 @@ MediaProbe probe_media(const std::filesystem::path& file, bool decode_all) {
     av_packet_unref(packet.get());
   }
   if (read_status != AVERROR_EOF && probe.error.empty())
-    probe.error = "cut off: " + av_reason(read_status);
+    probe.error = "cut off: " + engine::desktop::av_error_text(read_status);
   // The index at the front says how many pictures there are; a file cut short has fewer.
   if (video >= 0 && probe.error.empty() && input->streams[video]->nb_frames > packets) {
     probe.error = "cut off: " + std::to_string(packets) + " of " +

@@ -1,5 +1,7 @@
 #include "tools/content/media_writer.h"
 
+#include "backends/desktop/av_error.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -19,14 +21,9 @@ namespace content {
 
 namespace {
 
-std::string av_reason(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
 void check(int code, const char* what) {
-  if (code < 0) throw std::runtime_error(std::string(what) + ": " + av_reason(code));
+  if (code < 0)
+    throw std::runtime_error(std::string(what) + ": " + engine::desktop::av_error_text(code));
 }
 
 struct CodecDeleter {

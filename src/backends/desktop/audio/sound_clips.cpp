@@ -1,5 +1,7 @@
 #include "backends/desktop/audio/sound_clips.h"
 
+#include "backends/desktop/av_error.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -9,12 +11,6 @@ extern "C" {
 
 namespace engine::desktop {
 namespace {
-
-std::string av_error_text(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
 
 // The FFmpeg objects of one decode, freed together.
 struct SoundDecode {

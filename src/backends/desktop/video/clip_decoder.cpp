@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "backends/desktop/av_error.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -16,12 +18,6 @@ extern "C" {
 
 namespace engine::desktop {
 namespace {
-
-std::string av_error_text(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
 
 struct FrameFree {
   void operator()(AVFrame* frame) const { av_frame_free(&frame); }
