@@ -103,6 +103,23 @@ class HostileFolderTest : public DeliveryFixture {
   }
 };
 
+// A tampered record's digest that is not 64 hex digits (here one cut in the middle of a
+// two-byte character) reads as unknown, and the record still writes out and reads back.
+TEST(StoreRecordTest, ADigestThatIsNotOneReadsAsUnknownAndTheRecordStillWritesOut) {
+  const std::string digest = std::string(58, '>') + "1\xD0\x9D" + "0f0";
+  for (const std::string& sha : {digest, std::string("9f86"), std::string(64, 'G')}) {
+    SCOPED_TRACE(sha);
+    auto record = parse_store_record(
+        R"({"format": 1, "pack": "set2", "sha256": ")" + sha + R"(", "files": {"a.mp4": 4}})",
+        "set2");
+    ASSERT_TRUE(record.ok());
+    EXPECT_EQ(record->sha256, "");
+    auto again = parse_store_record(store_record_text(*record), "set2");
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again->files, record->files);
+  }
+}
+
 TEST_F(HostileFolderTest, AStoreRecordNestedAMillionDeepIsDroppedAndThePackFetchedAgain) {
   open_delivery(source.string());
   expect_sample_pack(fetch("set2"), "set2", 5000);

@@ -21,8 +21,14 @@ Result<StoreRecord> parse_store_record(std::string_view text, std::string_view p
 
   StoreRecord record;
   record.pack = std::string(pack);
-  if (auto sha = document.find("sha256"); sha != document.end() && sha->is_string())
-    record.sha256 = sha->get<std::string>().substr(0, 64);
+  // A digest that is not one (a tampered record) stays unknown, so the pack counts as not
+  // the catalog's and is fetched again; kept whole it could not even be written back.
+  if (auto sha = document.find("sha256"); sha != document.end() && sha->is_string()) {
+    const auto& digest = sha->get_ref<const std::string&>();
+    const bool hex =
+        digest.size() == 64 && digest.find_first_not_of("0123456789abcdef") == std::string::npos;
+    if (hex) record.sha256 = digest;
+  }
   for (const auto& [file, size] : files->items()) {
     if (!is_safe_relative_path(file) || !size.is_number_unsigned())
       return corrupt("'" + file.substr(0, 200) + "' is listed wrongly");
