@@ -34,6 +34,19 @@ class SoundCounter final : public engine::EngineObserver {
 
 class DeadEnds : public PlayTest {
  public:
+  // A wrong choice `wrong`, continue as soon as it can be tapped: the replayed part keeps its
+  // panel, with choice `check` reachable, 4 s on.
+  void continue_at_once(int wrong, int check) {
+    tap_choice(wrong);
+    ASSERT_TRUE(wait_until([&] { return reachable("maincanvas/gameover/panel/continue"); }));
+    int starts = level_starts();
+    tap("maincanvas/gameover/panel/continue");
+    ASSERT_TRUE(wait_until([&] { return level_starts() > starts && panel(); }, 5));
+    run_for(4);
+    EXPECT_NE(panel(), nullptr);
+    EXPECT_TRUE(choice_reachable(check));
+  }
+
   void TearDown() override {
     if (engine) engine->remove_observer(&sounds);
     PlayTest::TearDown();
@@ -166,27 +179,13 @@ const Case kCases[] = {
      [](DeadEnds& t) {
        t.launch(2);
        t.play_to_part(2);
-       t.tap_choice(1);
-       ASSERT_TRUE(t.wait_until([&] { return t.reachable("maincanvas/gameover/panel/continue"); }));
-       int starts = t.level_starts();
-       t.tap("maincanvas/gameover/panel/continue");
-       ASSERT_TRUE(t.wait_until([&] { return t.level_starts() > starts && t.panel(); }, 5));
-       t.run_for(4);
-       EXPECT_NE(t.panel(), nullptr);
-       EXPECT_TRUE(t.choice_reachable(0));
+       t.continue_at_once(1, 0);
      }},
     {"continue_at_once_in_part_3_keeps_the_panel",
      [](DeadEnds& t) {
        t.launch(2);
        t.play_to_part(3);
-       t.tap_choice(2);  // the second wrong choice of a three-choice part
-       ASSERT_TRUE(t.wait_until([&] { return t.reachable("maincanvas/gameover/panel/continue"); }));
-       int starts = t.level_starts();
-       t.tap("maincanvas/gameover/panel/continue");
-       ASSERT_TRUE(t.wait_until([&] { return t.level_starts() > starts && t.panel(); }, 5));
-       t.run_for(4);
-       EXPECT_NE(t.panel(), nullptr);
-       EXPECT_TRUE(t.choice_reachable(2));
+       t.continue_at_once(2, 2);  // the second wrong choice of a three-choice part
      }},
     // The tail end without its clip ends the game; the loading bar Next showed goes too.
     {"tail_end_without_its_clip_leaves_ok_reachable",
