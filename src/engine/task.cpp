@@ -23,23 +23,25 @@ void Task::set_current(TaskRecord* record, std::coroutine_handle<> h) noexcept {
 }
 
 namespace detail {
-void set_wait(TaskRecord* record, TaskWait wait) {
+// Only a condition or a needed object reaches the record's detail.
+void set_condition(TaskRecord* record, std::function<bool()>&& condition) {
+  if (!record || !condition) return;
+  record->wait_detail().condition = std::move(condition);
+  record->wait.has_condition = true;
+}
+
+void set_needed(TaskRecord* record, Ref<Object>&& subject, std::string_view what,
+                std::string&& owned_what) {
   if (!record) return;
-  // The scheduler cleared the record's wait before this step; a frame or seconds wait is
-  // two stores, and only a condition or a needed object reaches the record's detail.
-  record->wait_kind = wait.kind;
-  record->wait_seconds = wait.seconds;
-  if (!wait.condition && !wait.present) return;
-  if (!record->detail) record->detail = std::make_unique<TaskWaitDetail>();
-  if (wait.condition) {
-    record->detail->condition = std::move(wait.condition);
-    record->has_condition = true;
+  TaskWaitDetail& detail = record->wait_detail();
+  detail.subject = std::move(subject);
+  if (!owned_what.empty()) {
+    detail.owned_name = std::move(owned_what);
+    detail.needed = detail.owned_name;
+  } else {
+    detail.needed = what;
   }
-  if (wait.present) {
-    record->detail->present = std::move(wait.present);
-    record->detail->needed = std::move(wait.needed);
-    record->needs_object = true;
-  }
+  record->wait.needs_object = true;
 }
 }  // namespace detail
 

@@ -25,6 +25,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/object.h"
@@ -42,19 +43,22 @@ struct TaskHandle {
 };
 
 // What a suspended task waits for; set by the awaitables, read by the scheduler.
-struct TaskWait {
-  enum class Kind { None, NextFrame, Seconds, Until, While };
-  Kind kind = Kind::None;
+enum class WaitKind : std::uint8_t { None, NextFrame, Seconds, Until, While };
+
+// The part of a task's record that its awaiters write as it suspends, in the record's
+// first bytes. A frame or seconds wait writes only this, inline.
+struct TaskWaitState {
   double seconds = 0;
-  std::function<bool()> condition;
-  std::function<bool()> present;  // when set: false once what the wait needs is gone
-  std::string needed;             // names it in the log line
+  WaitKind kind = WaitKind::None;
+  bool has_condition = false;  // the record's detail holds this wait's condition
+  bool needs_object = false;   // the record's detail holds the object this wait needs
 };
 
 class [[nodiscard]] Task {
  public:
   struct promise_type {
     TaskRecord* record = nullptr;                    // set once the task is started
+    TaskWaitState* wait = nullptr;                   // in *record
     std::coroutine_handle<> continuation = nullptr;  // the awaiting task, when nested
     std::exception_ptr error;
 
@@ -90,6 +94,7 @@ class [[nodiscard]] Task {
   template <typename P>
   std::coroutine_handle<> await_suspend(std::coroutine_handle<P> outer) noexcept {
     handle_.promise().record = outer.promise().record;
+    handle_.promise().wait = outer.promise().wait;
     handle_.promise().continuation = outer;
     set_current(handle_.promise().record, handle_);
     return handle_;
@@ -110,45 +115,104 @@ class [[nodiscard]] Task {
 };
 
 // --- Awaitables -------------------------------------------------------------------------
+//
+// A wait is described by what it needs and no more: a frame or seconds wait is a kind and
+// a number, a condition comes only with `until` / `wait_while`, and a needed object and
+// its name only with `.needs`. Each awaiter hands its parts to the task's record as it
+// suspends; nothing is copied per wait beyond them.
 
 namespace detail {
-void set_wait(TaskRecord* record, TaskWait wait);
-
-// Discarding one (`seconds(5);` without `co_await`) would wait for nothing.
-struct [[nodiscard]] WaitAwaiter {
-  TaskWait wait;
-
-  // The wait ends its task with a log line naming `what` once `subject` is empty.
-  template <typename T>
-  [[nodiscard]] WaitAwaiter needs(const Ref<T>& subject, std::string what) && {
-    wait.present = [subject] { return static_cast<bool>(subject); };
-    wait.needed = std::move(what);
-    return std::move(*this);
+// The scheduler cleared the wait before this step: a frame or seconds wait is two stores.
+inline void set_wait(Task::promise_type& promise, WaitKind kind, double seconds) noexcept {
+  if (TaskWaitState* wait = promise.wait) {
+    wait->kind = kind;
+    wait->seconds = seconds;
   }
+}
+void set_condition(TaskRecord* record, std::function<bool()>&& condition);
+void set_needed(TaskRecord* record, Ref<Object>&& subject, std::string_view what,
+                std::string&& owned_what);
+
+// A wait that also needs an object: the task ends with a log line naming `what` once the
+// handle is empty. `what` is a view of a name that outlives the wait (a literal, or a name
+// the task holds) unless the awaiter owns it (`owned`).
+template <typename Wait>
+struct [[nodiscard]] NeededWait {
+  Wait wait;
+  Ref<Object> subject;
+  std::string_view what;
+  std::string owned;
 
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<Task::promise_type> h) {
-    set_wait(h.promise().record, std::move(wait));
+    wait.await_suspend(h);
+    set_needed(h.promise().record, std::move(subject), what, std::move(owned));
+  }
+  void await_resume() const noexcept {}
+};
+
+// Adds `.needs(ref, what)` to a wait. A name given as a literal or a string the task holds
+// is viewed, one given as a temporary string is kept by the awaiter.
+template <typename Wait>
+struct NeedsObject {
+  template <typename T>
+  [[nodiscard]] NeededWait<Wait> needs(const Ref<T>& subject, std::string_view what) && {
+    return {std::move(static_cast<Wait&>(*this)), Ref<Object>(subject), what, {}};
+  }
+  template <typename T>
+  [[nodiscard]] NeededWait<Wait> needs(const Ref<T>& subject, const char* what) && {
+    return std::move(*this).needs(subject, std::string_view(what));
+  }
+  template <typename T>
+  [[nodiscard]] NeededWait<Wait> needs(const Ref<T>& subject, std::string&& what) && {
+    return {std::move(static_cast<Wait&>(*this)), Ref<Object>(subject), {}, std::move(what)};
+  }
+};
+
+// A frame or seconds wait. Discarding one (`seconds(5);` without `co_await`) would wait
+// for nothing.
+struct [[nodiscard]] TimeWait : NeedsObject<TimeWait> {
+  WaitKind kind;
+  double seconds;
+
+  TimeWait(WaitKind k, double s) : kind(k), seconds(s) {}
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<Task::promise_type> h) const noexcept {
+    set_wait(h.promise(), kind, seconds);
+  }
+  void await_resume() const noexcept {}
+};
+
+// A wait on a condition, tested once a frame.
+struct [[nodiscard]] ConditionWait : NeedsObject<ConditionWait> {
+  WaitKind kind;
+  std::function<bool()> condition;
+
+  ConditionWait(WaitKind k, std::function<bool()> c) : kind(k), condition(std::move(c)) {}
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<Task::promise_type> h) {
+    set_wait(h.promise(), kind, 0);
+    set_condition(h.promise().record, std::move(condition));
   }
   void await_resume() const noexcept {}
 };
 }  // namespace detail
 
 // Resumes in the first frame whose time is at least now + s.
-[[nodiscard]] inline detail::WaitAwaiter seconds(double s) {
-  return {{TaskWait::Kind::Seconds, s, {}, {}, {}}};
+[[nodiscard]] inline detail::TimeWait seconds(double s) {
+  return {WaitKind::Seconds, s};
 }
 // Resumes in the next frame.
-[[nodiscard]] inline detail::WaitAwaiter next_frame() {
-  return {{TaskWait::Kind::NextFrame, 0, {}, {}, {}}};
+[[nodiscard]] inline detail::TimeWait next_frame() {
+  return {WaitKind::NextFrame, 0};
 }
 // Resumes in the first later frame in which `condition` holds.
-[[nodiscard]] inline detail::WaitAwaiter until(std::function<bool()> condition) {
-  return {{TaskWait::Kind::Until, 0, std::move(condition), {}, {}}};
+[[nodiscard]] inline detail::ConditionWait until(std::function<bool()> condition) {
+  return {WaitKind::Until, std::move(condition)};
 }
 // Resumes in the first later frame in which `condition` no longer holds.
-[[nodiscard]] inline detail::WaitAwaiter wait_while(std::function<bool()> condition) {
-  return {{TaskWait::Kind::While, 0, std::move(condition), {}, {}}};
+[[nodiscard]] inline detail::ConditionWait wait_while(std::function<bool()> condition) {
+  return {WaitKind::While, std::move(condition)};
 }
 
 }  // namespace engine

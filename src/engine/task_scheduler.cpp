@@ -10,6 +10,10 @@
 
 namespace engine {
 
+namespace {
+constexpr std::size_t kLookAhead = 4;  // tasks
+}  // namespace
+
 TaskScheduler::~TaskScheduler() {
   for (std::uint32_t slot = 0; slot < slots_; ++slot) {
     if (at(slot).in_use) at(slot).root.destroy();
@@ -45,10 +49,11 @@ TaskHandle TaskScheduler::start(Component& owner, Task task, double now) {
   rec.running = false;
   rec.killed = false;
   rec.root.promise().record = &rec;
+  rec.root.promise().wait = &rec.wait;
   ++live_;
   TaskHandle handle{slot, rec.generation};
   owner.tasks_.push_back(handle);
-  step(slot, now);
+  step(rec, slot, now);
   return handle;
 }
 
@@ -67,8 +72,7 @@ bool TaskScheduler::running(TaskHandle handle) const {
   return rec && !rec->killed;
 }
 
-void TaskScheduler::step(std::uint32_t slot, double now) {
-  TaskRecord& rec = at(slot);
+void TaskScheduler::step(TaskRecord& rec, std::uint32_t slot, double now) {
   clear_wait(rec);
   rec.running = true;
   rec.current.resume();
@@ -89,36 +93,35 @@ void TaskScheduler::step(std::uint32_t slot, double now) {
   }
 
   // Looked at only for a wait that needs an object: the flag is in the record, at hand.
-  if (rec.needs_object && ends_for_missing(slot)) return;
+  if (rec.wait.needs_object && ends_for_missing(slot)) return;
   ++rec.wait_id;
-  if (rec.wait_kind == TaskWait::Kind::Seconds) {
-    timers_.push({now + rec.wait_seconds, timer_order_++, slot, rec.wait_id});
+  if (rec.wait.kind == WaitKind::Seconds) {
+    timers_.push({now + rec.wait.seconds, timer_order_++, slot, rec.wait_id});
   } else {
     // Frame and condition waits (and any foreign awaitable) are looked at from next frame.
-    incoming_.push_back({slot, rec.wait_id});
+    incoming_.push_back({&rec, slot, rec.wait_id});
   }
 }
 
-void TaskScheduler::clear_wait(TaskRecord& rec) {
+void TaskScheduler::clear_wait_detail(TaskRecord& rec) {
   // Only what is set: most waits carry no condition and no name, and then the detail's
   // memory is not touched.
-  rec.wait_kind = TaskWait::Kind::None;
-  rec.wait_seconds = 0;
-  if (rec.has_condition) {
+  if (rec.wait.has_condition) {
     rec.detail->condition = nullptr;
-    rec.has_condition = false;
+    rec.wait.has_condition = false;
   }
-  if (rec.needs_object) {
-    rec.detail->present = nullptr;
-    rec.detail->needed.clear();
-    rec.needs_object = false;
+  if (rec.wait.needs_object) {
+    rec.detail->subject.reset();
+    rec.detail->needed = {};
+    rec.detail->owned_name.clear();
+    rec.wait.needs_object = false;
   }
 }
 
 bool TaskScheduler::ends_for_missing(std::uint32_t slot) {
   TaskRecord& rec = at(slot);
-  if (rec.detail->present()) return false;
-  log_.write("task ended: " + rec.detail->needed + " is gone");
+  if (rec.detail->subject) return false;
+  log_.write("task ended: " + std::string(rec.detail->needed) + " is gone");
   finish(slot);
   return true;
 }
@@ -157,39 +160,56 @@ void TaskScheduler::resume_ready(double now) {
     }
     if (top.order >= frame_first_order_ || top.due > now + kTimeEpsilon) break;
     timers_.pop();
-    if (!(rec.needs_object && ends_for_missing(top.slot))) step(top.slot, now);
+    if (!(rec.wait.needs_object && ends_for_missing(top.slot))) step(rec, top.slot, now);
   }
 
-  // Frame and condition waits begun in earlier frames, in the order they began.
-  frame_scratch_.clear();
-  for (std::size_t i = 0; i < frame_list_.size(); ++i) {
-    FrameEntry entry = frame_list_[i];
-    TaskRecord& rec = at(entry.slot);
+  // Frame and condition waits begun in earlier frames, in the order they began. The list
+  // holds the records themselves, so the walk reads one array and each task's record; the
+  // tasks that keep waiting are packed to the front in place (a step files its task's
+  // next wait in incoming_, never here).
+  std::size_t kept = 0;
+  const std::size_t count = frame_list_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    // A step is short, so the loads of the records and coroutine frames a few tasks ahead
+    // are started early; a prefetch of a finished task's memory is harmless.
+    if (i + 2 * kLookAhead < count) __builtin_prefetch(frame_list_[i + 2 * kLookAhead].record);
+    if (i + kLookAhead < count) {
+      __builtin_prefetch(frame_list_[i + kLookAhead].record->current.address());
+    }
+    const FrameEntry entry = frame_list_[i];
+    TaskRecord& rec = *entry.record;
     if (!rec.in_use || rec.wait_id != entry.wait_id) continue;
-    if (rec.needs_object && ends_for_missing(entry.slot)) continue;
+    if (rec.wait.needs_object && ends_for_missing(entry.slot)) continue;
     bool ready = true;
-    switch (rec.wait_kind) {
-      case TaskWait::Kind::Until:
-        ready = !rec.has_condition || rec.detail->condition();
-        break;
-      case TaskWait::Kind::While:
-        ready = !rec.has_condition || !rec.detail->condition();
-        break;
-      default:
-        break;
+    if (rec.wait.has_condition) {
+      // Marked running, so a condition that ends its own task (destroying the object)
+      // does not free the condition it is in; the task ends once it returns.
+      rec.running = true;
+      const bool holds = rec.detail->condition();
+      rec.running = false;
+      if (rec.killed) {
+        finish(entry.slot);
+        continue;
+      }
+      ready = rec.wait.kind == WaitKind::While ? !holds : holds;
     }
     if (ready) {
-      step(entry.slot, now);
+      step(rec, entry.slot, now);
     } else {
-      frame_scratch_.push_back(entry);
+      frame_list_[kept++] = entry;
     }
   }
-  frame_list_.swap(frame_scratch_);
+  frame_list_.resize(kept);
 }
 
 void TaskScheduler::begin_frame() {
   frame_first_order_ = timer_order_;
-  frame_list_.insert(frame_list_.end(), incoming_.begin(), incoming_.end());
+  if (frame_list_.empty()) {
+    // The common case when every task resumed last frame: no copy.
+    frame_list_.swap(incoming_);
+  } else {
+    frame_list_.insert(frame_list_.end(), incoming_.begin(), incoming_.end());
+  }
   incoming_.clear();
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <queue>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/task.h"
@@ -27,25 +28,29 @@ class Log;
 // a condition or an object, and kept for the slot's later waits.
 struct TaskWaitDetail {
   std::function<bool()> condition;
-  std::function<bool()> present;  // false once what the wait needs is gone
-  std::string needed;             // names it in the log line
+  Ref<Object> subject;      // what the wait needs; the task ends once it is empty
+  std::string_view needed;  // names it in the log line: a literal, a name the task
+                            // holds, or owned_name
+  std::string owned_name;
 };
 
 // One task's record, read on every step: the hot fields only (see TaskWaitDetail).
 struct alignas(64) TaskRecord {
+  TaskWaitState wait;  // the current wait's kind, seconds and flags
   std::coroutine_handle<Task::promise_type> root;
   std::coroutine_handle<> current;  // the innermost running nested task
   Component* owner = nullptr;
-  double wait_seconds = 0;
   std::unique_ptr<TaskWaitDetail> detail;  // null until a wait first needs it
   std::uint32_t generation = 0;
   std::uint32_t wait_id = 0;  // bumps on every suspension; stale queue entries mismatch
-  TaskWait::Kind wait_kind = TaskWait::Kind::None;
   bool in_use = false;
   bool running = false;
   bool killed = false;
-  bool has_condition = false;  // detail->condition belongs to the current wait
-  bool needs_object = false;   // detail->present and ->needed belong to the current wait
+
+  TaskWaitDetail& wait_detail() {
+    if (!detail) detail = std::make_unique<TaskWaitDetail>();
+    return *detail;
+  }
 };
 
 class TaskScheduler {
@@ -78,6 +83,7 @@ class TaskScheduler {
     }
   };
   struct FrameEntry {
+    TaskRecord* record;  // records never move (see chunks_)
     std::uint32_t slot;
     std::uint32_t wait_id;
   };
@@ -85,11 +91,16 @@ class TaskScheduler {
   TaskRecord* lookup(TaskHandle handle);
   const TaskRecord* lookup(TaskHandle handle) const;
   // Resumes one task for one step and files it under its next wait, or ends it.
-  void step(std::uint32_t slot, double now);
-  // Ends a task whose wait needs an object (needs_object) that is gone, with a log line;
+  void step(TaskRecord& rec, std::uint32_t slot, double now);
+  // Ends a task whose wait needs an object (wait.needs_object) that is gone, with a log line;
   // false otherwise.
   bool ends_for_missing(std::uint32_t slot);
-  static void clear_wait(TaskRecord& rec);
+  static void clear_wait(TaskRecord& rec) {
+    rec.wait.kind = WaitKind::None;
+    rec.wait.seconds = 0;
+    if (rec.wait.has_condition || rec.wait.needs_object) clear_wait_detail(rec);
+  }
+  static void clear_wait_detail(TaskRecord& rec);
   TaskRecord& at(std::uint32_t slot) { return chunks_[slot / kChunk][slot % kChunk]; }
   void finish(std::uint32_t slot);
 
@@ -103,7 +114,6 @@ class TaskScheduler {
   std::vector<std::uint32_t> free_;
   std::priority_queue<TimerEntry, std::vector<TimerEntry>, std::greater<>> timers_;
   std::vector<FrameEntry> frame_list_;
-  std::vector<FrameEntry> frame_scratch_;
   std::uint64_t timer_order_ = 0;
   std::uint64_t frame_first_order_ = 0;
   std::vector<FrameEntry> incoming_;  // waits begun this frame; scanned from the next

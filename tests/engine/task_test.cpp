@@ -344,5 +344,49 @@ TEST_F(NeedingTasks, APresentObjectLetsTheWaitEndAsUsual) {
   EXPECT_TRUE(lines.empty());
 }
 
+// The name may be a literal, a string the task holds, or one built for the wait alone.
+TEST_F(NeedingTasks, TheLogLineNamesTheObjectHoweverTheNameIsGiven) {
+  Ref<Needed> needed(slot.add_component<Needed>());
+  host.start_task([](Ref<Needed> needed) -> Task {
+    co_await until([] { return false; }).needs(needed, "a literal");
+  }(needed));
+  host.start_task([](Ref<Needed> needed) -> Task {
+    const std::string held = "a name the task holds";
+    co_await until([] { return false; }).needs(needed, held);
+  }(needed));
+  host.start_task([](Ref<Needed> needed) -> Task {
+    std::string part = "built";
+    // The name is a temporary that is gone before the wait begins: the awaiter keeps it.
+    auto wait = until([] { return false; }).needs(needed, "a name " + part + " for the wait");
+    part = "changed";
+    co_await std::move(wait);
+  }(needed));
+  engine.step();
+  slot.destroy();
+  frames(2);
+  EXPECT_THAT(lines,
+              ::testing::UnorderedElementsAre("task ended: a literal is gone",
+                                              "task ended: a name the task holds is gone",
+                                              "task ended: a name built for the wait is gone"));
+  EXPECT_EQ(engine.tasks().size(), 0u);
+}
+
+TEST_F(Tasks, AConditionThatDestroysItsOwnObjectEndsTheTaskOnceItReturns) {
+  host.start_task([](Host& host, std::vector<std::string>& out) -> Task {
+    Guard guard{&out, "frame"};
+    co_await until([&] {
+      host.game_object().destroy();
+      out.push_back("condition returned");
+      return true;
+    });
+    out.push_back("never");
+  }(host, steps));
+  engine.step();
+  EXPECT_THAT(steps, ElementsAre("condition returned", "frame gone"));
+  EXPECT_EQ(engine.tasks().size(), 0u);
+  frames(2);
+  EXPECT_THAT(steps, ElementsAre("condition returned", "frame gone"));
+}
+
 }  // namespace
 }  // namespace engine::testing
