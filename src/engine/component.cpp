@@ -61,9 +61,9 @@ std::size_t Component::running_task_count() const {
   return n;
 }
 
-void Component::invoke(std::string name, double delay, std::function<void()> fn) {
+void Component::invoke(std::string_view name, double delay, std::function<void()> fn) {
   if (destroyed_) return;
-  engine().invokes().schedule(*this, std::move(name), engine().time(), delay, std::move(fn));
+  engine().invokes().schedule(*this, name, engine().time(), delay, std::move(fn));
 }
 
 void Component::cancel_invoke(std::string_view name) {
@@ -79,7 +79,7 @@ bool Component::is_invoking(std::string_view name) const {
 }
 
 bool Component::is_invoking() const {
-  return !invokes_.empty();
+  return engine().invokes().pending(*this);
 }
 
 void Component::log(std::string_view text) const {

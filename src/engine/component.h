@@ -56,7 +56,7 @@ class Component : public Object {
   // --- Delayed calls by name ----------------------------------------------------------
   // `fn` runs after `delay` seconds (a delay <= 0: on the next frame). Calls that fall due
   // in the same frame run in due-time order, ties in the order they were scheduled.
-  void invoke(std::string name, double delay, std::function<void()> fn);
+  void invoke(std::string_view name, double delay, std::function<void()> fn);
   void cancel_invoke(std::string_view name);
   void cancel_invoke();
   bool is_invoking(std::string_view name) const;
@@ -91,13 +91,8 @@ class Component : public Object {
   bool destroyed_ = false;
   int update_slot_ = -1;  // position in the engine's update list, or -1
   std::vector<TaskHandle> tasks_;
-  // This component's calls in the engine's delayed-call queue: their slots, with a hash of
-  // each name so that a cancel by name reads this list rather than every call.
-  struct PendingInvoke {
-    std::uint32_t slot;
-    std::uint32_t name_hash;
-  };
-  std::vector<PendingInvoke> invokes_;
+  // Where the engine's delayed-call queue lists this component's calls (its own index).
+  std::uint32_t invoke_list_ = UINT32_MAX;
 };
 
 }  // namespace engine

@@ -1,14 +1,31 @@
 #include "engine/invoke_queue.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "engine/clock.h"
 #include "engine/component.h"
 
 namespace engine {
 
-void InvokeQueue::schedule(Component& owner, std::string name, double now, double delay,
-                           std::function<void()> fn) {
+namespace {
+constexpr std::size_t kLookAhead = 4;  // calls
+
+std::uint64_t load64(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+std::uint32_t load32(const char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+}  // namespace
+
+void InvokeQueue::schedule(Component& owner, std::string_view name, double now, double delay,
+                           std::function<void()>&& fn) {
   std::uint32_t slot;
   if (!free_.empty()) {
     slot = free_.back();
@@ -16,20 +33,34 @@ void InvokeQueue::schedule(Component& owner, std::string name, double now, doubl
   } else {
     slot = static_cast<std::uint32_t>(calls_.size());
     calls_.emplace_back();
+    states_.emplace_back();
   }
   Call& call = calls_[slot];
-  call.owner = &owner;
-  call.name = std::move(name);
+  call.name.assign(name);  // into the slot's own storage, kept from its last call
   call.fn = std::move(fn);
-  call.in_use = true;
-  owner.invokes_.push_back({slot, hash_name(call.name)});
+  const std::uint32_t generation = ++states_[slot].generation;
+  add_to_list(owner, {slot, name_key(name)});
   ++live_;
   // A delay that is not a positive number (NaN included) means the next frame.
-  insert({now + (delay > 0 ? delay : 0.0), next_order_++, slot, call.generation});
+  insert({now + (delay > 0 ? delay : 0.0), next_order_++, slot, generation});
 }
 
-std::uint32_t InvokeQueue::hash_name(std::string_view name) {
-  return static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
+std::uint32_t InvokeQueue::name_key(std::string_view name) {
+  // The first and last bytes (all of a short name), the length, mixed.
+  const char* p = name.data();
+  const std::size_t n = name.size();
+  std::uint64_t key = n;
+  if (n >= 8) {
+    key ^= load64(p) ^ std::rotl(load64(p + n - 8), 29);
+  } else if (n >= 4) {
+    key ^= load32(p) | (std::uint64_t{load32(p + n - 4)} << 32);
+  } else if (n > 0) {
+    key ^= (std::uint64_t{static_cast<unsigned char>(p[0])} << 8) |
+           (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 16) |
+           (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 24);
+  }
+  key *= 0x9E3779B97F4A7C15ull;
+  return static_cast<std::uint32_t>(key >> 32);
 }
 
 std::int64_t InvokeQueue::bucket_of(double due) {
@@ -45,32 +76,101 @@ void InvokeQueue::insert(const Entry& entry) {
   }
   // A call due in a bucket already taken waits in the first one not taken in full.
   const std::int64_t bucket = std::max(bucket_of(entry.due), cursor_);
-  ring_[static_cast<std::size_t>(bucket % kBuckets)].push_back(entry);
+  auto& calls = ring_[static_cast<std::size_t>(bucket % kBuckets)];
+  if (calls.capacity() == 0 && !spare_buckets_.empty()) {
+    calls = std::move(spare_buckets_.back());
+    spare_buckets_.pop_back();
+  }
+  calls.push_back(entry);
+}
+
+// [SECTION] Owners' lists ---------------------------------------------------------------
+
+std::uint32_t InvokeQueue::new_list(std::uint32_t items) {
+  auto& free = free_lists_[std::countr_zero(items / kLineItems)];
+  std::uint32_t list;
+  if (!free.empty()) {
+    list = free.back();
+    free.pop_back();
+  } else {
+    list = static_cast<std::uint32_t>(lists_.size());
+    lists_.resize(lists_.size() + items);
+  }
+  lists_[list] = {0, items};
+  return list;
+}
+
+void InvokeQueue::free_list(std::uint32_t list) {
+  free_lists_[std::countr_zero(lists_[list].key / kLineItems)].push_back(list);
+}
+
+void InvokeQueue::add_to_list(Component& owner, Listed listed) {
+  std::uint32_t list = owner.invoke_list_;
+  if (list == kNoList) {
+    list = owner.invoke_list_ = new_list(kLineItems);
+  } else if (lists_[list].slot + 1 == lists_[list].key) {
+    // Full: the calls move to a run twice as long (new_list may move lists_ itself).
+    const std::uint32_t count = lists_[list].slot;
+    const std::uint32_t grown = new_list(lists_[list].key * 2);
+    for (std::uint32_t i = 1; i <= count; ++i) {
+      lists_[grown + i] = lists_[list + i];
+      states_[lists_[grown + i].slot].list = grown;
+    }
+    lists_[grown].slot = count;
+    free_list(list);
+    list = owner.invoke_list_ = grown;
+  }
+  Listed* items = lists_.data() + list;
+  items[++items[0].slot] = listed;
+  states_[listed.slot].list = list;
 }
 
 void InvokeQueue::cancel(Component& owner, std::string_view name) {
-  // One pass over the owner's list, so cancelling many calls stays linear.
-  const std::uint32_t hash = hash_name(name);
-  std::erase_if(owner.invokes_, [&](const Component::PendingInvoke& pending) {
-    if (pending.name_hash != hash || calls_[pending.slot].name != name) return false;
-    free_slot(pending.slot);
-    return true;
-  });
+  const std::uint32_t list = owner.invoke_list_;
+  if (list == kNoList) return;
+  // One pass over the owner's list, so cancelling many calls stays linear. Freeing a slot
+  // leaves lists_ where it is.
+  const std::uint32_t key = name_key(name);
+  Listed* items = lists_.data() + list;
+  std::uint32_t count = items[0].slot;
+  for (std::uint32_t i = 1; i <= count;) {
+    if (items[i].key == key && calls_[items[i].slot].name == name) {
+      free_slot(items[i].slot);
+      items[i] = items[count--];  // the last call moves here and is looked at next
+    } else {
+      ++i;
+    }
+  }
+  items[0].slot = count;
   compact_if_stale();
 }
 
 void InvokeQueue::cancel_all(Component& owner) {
-  for (const auto& pending : owner.invokes_) free_slot(pending.slot);
-  owner.invokes_.clear();
+  const std::uint32_t list = owner.invoke_list_;
+  if (list == kNoList) return;
+  const Listed* items = lists_.data() + list;
+  for (std::uint32_t i = 1; i <= items[0].slot; ++i) free_slot(items[i].slot);
+  free_list(list);
+  owner.invoke_list_ = kNoList;
   compact_if_stale();
 }
 
 bool InvokeQueue::pending(const Component& owner, std::string_view name) const {
-  const std::uint32_t hash = hash_name(name);
-  return std::any_of(owner.invokes_.begin(), owner.invokes_.end(), [&](const auto& pending) {
-    return pending.name_hash == hash && calls_[pending.slot].name == name;
-  });
+  const std::uint32_t list = owner.invoke_list_;
+  if (list == kNoList) return false;
+  const std::uint32_t key = name_key(name);
+  const Listed* items = lists_.data() + list;
+  for (std::uint32_t i = 1; i <= items[0].slot; ++i) {
+    if (items[i].key == key && calls_[items[i].slot].name == name) return true;
+  }
+  return false;
 }
+
+bool InvokeQueue::pending(const Component& owner) const {
+  return owner.invoke_list_ != kNoList && lists_[owner.invoke_list_].slot > 0;
+}
+
+// [SECTION] The frame ---------------------------------------------------------------------
 
 void InvokeQueue::run_due(double now) {
   const double limit = now + kTimeEpsilon;
@@ -97,7 +197,12 @@ void InvokeQueue::run_due(double now) {
     for (std::int64_t b = cursor_; b <= end; ++b) {
       auto& bucket = ring_[static_cast<std::size_t>(b % kBuckets)];
       for (const Entry& e : bucket) take(e);
-      bucket.clear();
+      // Its storage goes to the next bucket to fill, while it is still in the cache.
+      if (bucket.capacity() > 0) {
+        bucket.clear();
+        spare_buckets_.push_back(std::move(bucket));
+        bucket = {};
+      }
     }
     cursor_ = last;
   }
@@ -122,7 +227,19 @@ void InvokeQueue::run_due(double now) {
   // whole; a call cancelled by an earlier one in it is skipped.
   auto due = std::move(due_);
   due_.clear();
-  for (const Entry& e : due) {
+  for (std::size_t i = 0; i < due.size(); ++i) {
+    // A call is its slot, its state and its owner's list, scattered over memory: their
+    // loads are started a few calls ahead, the list's from the state loaded before.
+    if (i + 2 * kLookAhead < due.size()) {
+      const std::uint32_t ahead = due[i + 2 * kLookAhead].slot;
+      __builtin_prefetch(&calls_[ahead]);
+      __builtin_prefetch(&states_[ahead]);
+    }
+    if (i + kLookAhead < due.size()) {
+      const std::uint32_t list = states_[due[i + kLookAhead].slot].list;
+      if (list != kNoList) __builtin_prefetch(lists_.data() + list);
+    }
+    const Entry& e = due[i];
     if (stale(e)) continue;
     // Release before calling, so the call may schedule itself again under the same name.
     auto fn = std::move(calls_[e.slot].fn);
@@ -134,20 +251,26 @@ void InvokeQueue::run_due(double now) {
 }
 
 void InvokeQueue::release(std::uint32_t slot) {
-  Call& call = calls_[slot];
-  if (!call.in_use) return;
-  std::erase_if(call.owner->invokes_, [slot](const auto& pending) { return pending.slot == slot; });
+  if (!in_use(slot)) return;
+  Listed* items = lists_.data() + states_[slot].list;
+  const std::uint32_t count = items[0].slot;
+  for (std::uint32_t i = 1; i <= count; ++i) {
+    if (items[i].slot == slot) {
+      items[i] = items[count];
+      items[0].slot = count - 1;
+      break;
+    }
+  }
   free_slot(slot);
 }
 
 void InvokeQueue::free_slot(std::uint32_t slot) {
-  Call& call = calls_[slot];
-  if (!call.in_use) return;
-  call.owner = nullptr;
-  call.name.clear();
-  call.fn = nullptr;
-  call.in_use = false;
-  ++call.generation;
+  if (!in_use(slot)) return;
+  // The name stays until the slot's next call overwrites it in place: nothing reads the
+  // name of a free slot.
+  calls_[slot].fn = nullptr;
+  ++states_[slot].generation;
+  states_[slot].list = kNoList;
   free_.push_back(slot);
   --live_;
 }

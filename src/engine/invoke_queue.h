@@ -5,13 +5,24 @@
 // Calls due within the next few seconds sit in a ring of buckets by due time, 1/64 s
 // each; later ones wait in a min-heap and move into the ring as their time comes near.
 // A frame takes the buckets it has reached, sorts the calls due by (due time, scheduling
-// order) and runs them: scheduling and running a call cost O(1) plus a sort of the frame's
-// calls, whatever the number pending. Cancellation is lazy: it frees the call's slot and
-// leaves its entry to be dropped where it lies. A frame with nothing due looks at the
-// buckets it reached and the top of the heap.
+// order) when they are not in that order already, and runs them: scheduling and running
+// a call cost O(1) plus the frame's share of the check, whatever the number pending.
+// Cancellation is lazy: it frees the call's slot and leaves its entry to be dropped where
+// it lies. A frame with nothing due looks at the buckets it reached and the top of the heap.
+//
+// Memory is laid out for the frame's scattered accesses:
+// - a call's slot (its function and name, one cache line) is reused with its storage, so
+//   scheduling allocates only for a name or a function larger than the slot had;
+// - whether an entry is stale, and where its call is listed, are read from a compact
+//   array of slot states;
+// - each component's calls are listed in a run of whole cache lines in one pool (its slot
+//   and a key of its name per call), which a cancel by name scans, comparing names
+//   themselves only where the keys match; a run that fills moves to one twice as long.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,11 +34,12 @@ class Component;
 class InvokeQueue {
  public:
   // Schedules `fn` for `owner`; a delay <= 0 means the next frame.
-  void schedule(Component& owner, std::string name, double now, double delay,
-                std::function<void()> fn);
+  void schedule(Component& owner, std::string_view name, double now, double delay,
+                std::function<void()>&& fn);
   void cancel(Component& owner, std::string_view name);
   void cancel_all(Component& owner);
   bool pending(const Component& owner, std::string_view name) const;
+  bool pending(const Component& owner) const;
 
   // Runs every call due at `now` that was scheduled before this frame began (calls
   // scheduled while this runs wait at least until the next frame).
@@ -37,13 +49,20 @@ class InvokeQueue {
 
   std::size_t size() const { return live_; }
 
+  // A 32-bit key of a name: equal names have equal keys.
+  static std::uint32_t name_key(std::string_view name);
+  static constexpr std::uint32_t kNoList = UINT32_MAX;
+
  private:
-  struct Call {
-    Component* owner = nullptr;
-    std::string name;
+  struct alignas(64) Call {
     std::function<void()> fn;
+    std::string name;
+  };
+  struct SlotState {
+    // Moves on when the slot is taken and when it is freed (odd while its call pends), so
+    // an entry matches only the call it was made for, and only while that call pends.
     std::uint32_t generation = 0;
-    bool in_use = false;
+    std::uint32_t list = kNoList;  // the owner's list, while the call pends
   };
   struct Entry {
     double due;
@@ -52,18 +71,41 @@ class InvokeQueue {
     std::uint32_t generation;
     bool operator>(const Entry& o) const { return due != o.due ? due > o.due : order > o.order; }
   };
+  // One call in its owner's list. A list's first item is its header instead: the number
+  // of calls in `slot`, the run's length in items in `key`.
+  struct Listed {
+    std::uint32_t slot;
+    std::uint32_t key;
+  };
+  // Storage on cache-line boundaries, so a run of whole lines starts on one.
+  template <typename T>
+  struct LineAligned {
+    using value_type = T;
+    LineAligned() = default;
+    template <typename U>
+    LineAligned(const LineAligned<U>&) {}
+    T* allocate(std::size_t n) {
+      return static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{64}));
+    }
+    void deallocate(T* p, std::size_t) noexcept { ::operator delete (p, std::align_val_t{64}); }
+    bool operator==(const LineAligned&) const = default;
+  };
+  static constexpr std::uint32_t kLineItems = 64 / sizeof(Listed);
   static constexpr double kBucketsPerSecond = 64;
   static constexpr std::int64_t kBuckets = 512;  // the ring covers 8 s
+  static constexpr int kListSizes = 32;          // runs of 8, 16, 32, ... items
 
-  bool stale(const Entry& e) const {
-    const Call& call = calls_[e.slot];
-    return !call.in_use || call.generation != e.generation;
-  }
+  bool stale(const Entry& e) const { return states_[e.slot].generation != e.generation; }
+  bool in_use(std::uint32_t slot) const { return (states_[slot].generation & 1) != 0; }
   static std::int64_t bucket_of(double due);
-  static std::uint32_t hash_name(std::string_view name);
   // The ring's end: entries due from here on wait in the heap.
   double ring_end() const { return static_cast<double>(cursor_ + kBuckets) / kBucketsPerSecond; }
   void insert(const Entry& entry);
+
+  // Lists: `list` is the index in lists_ of the run's header, on a line's start.
+  std::uint32_t new_list(std::uint32_t items);
+  void free_list(std::uint32_t list);
+  void add_to_list(Component& owner, Listed listed);
 
   // Frees a call and removes it from its owner's list.
   void release(std::uint32_t slot);
@@ -72,8 +114,14 @@ class InvokeQueue {
   void compact_if_stale();
 
   std::vector<Call> calls_;
+  std::vector<SlotState> states_;
   std::vector<std::uint32_t> free_;
+  std::vector<Listed, LineAligned<Listed>> lists_;
+  std::vector<std::uint32_t> free_lists_[kListSizes];  // free runs, by log2 of their length
   std::vector<std::vector<Entry>> ring_ = std::vector<std::vector<Entry>>(kBuckets);
+  // Storage of buckets taken, reused by the next ones to fill (last taken first), so the
+  // buckets in use share a few buffers rather than each keeping its own.
+  std::vector<std::vector<Entry>> spare_buckets_;
   std::int64_t cursor_ = 0;   // the first bucket not yet taken in full
   std::vector<Entry> later_;  // a min-heap under std::greater
   std::size_t entries_ = 0;   // in the ring and the heap, stale ones included
