@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -105,6 +106,71 @@ TEST_F(DelayedCalls, ManyCancelledCallsDoNotRunAndTheQueueEmpties) {
   run_for(0.2);
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(engine.invokes().size(), 0u);
+}
+
+// Names alike in their length, their first or their last bytes, or all three, are still
+// told apart: cancelling one leaves every other.
+TEST_F(DelayedCalls, CancelByNameMatchesTheWholeName) {
+  const std::vector<std::string> names = {"",
+                                          "a",
+                                          "ab",
+                                          "ba",
+                                          "abcd",
+                                          "abce",
+                                          "abcdefgh",
+                                          "abcdefgi",
+                                          "abcdefghi",
+                                          "ActivateButton",
+                                          "ActivateButtoN",
+                                          "head8___1___tail8___",
+                                          "head8___2___tail8___"};
+  for (const std::string& cancelled : names) {
+    std::vector<std::string> ran;
+    for (const std::string& name : names) {
+      host.invoke(name, 0.1, [&ran, name] { ran.push_back(name); });
+    }
+    host.cancel_invoke(cancelled);
+    for (const std::string& name : names) EXPECT_EQ(host.is_invoking(name), name != cancelled);
+    run_for(0.2);
+    std::vector<std::string> expected;
+    for (const std::string& name : names) {
+      if (name != cancelled) expected.push_back(name);
+    }
+    EXPECT_EQ(ran, expected) << "cancelled '" << cancelled << "'";
+    EXPECT_FALSE(host.is_invoking());
+  }
+}
+
+// A component's list of calls grows as it schedules more; calls listed before it grew run,
+// cancel and are found as before.
+TEST_F(DelayedCalls, AComponentWithManyCallsRunsAndCancelsEachOfThem) {
+  auto& other = engine.create_object("other").add_component<Host>();
+  std::vector<std::string> ran;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "call" + std::to_string(i);
+    host.invoke(name, 0.05 * (i % 4 + 1), [&ran, name] { ran.push_back(name); });
+    if (i % 10 == 0) other.invoke(name, 0.1, [&ran] { ran.push_back("other"); });
+  }
+  EXPECT_TRUE(host.is_invoking("call0"));
+  EXPECT_TRUE(host.is_invoking("call39"));
+  host.cancel_invoke("call1");   // due at 0.1 s
+  host.cancel_invoke("call38");  // due at 0.15 s
+  run_for(0.12);                 // the calls due at 0.05 and 0.1 s
+  EXPECT_EQ(ran.size(), 20u - 1u + 4u);
+  EXPECT_FALSE(host.is_invoking("call0"));
+  EXPECT_TRUE(host.is_invoking("call2"));
+  EXPECT_FALSE(host.is_invoking("call1"));
+  EXPECT_FALSE(host.is_invoking("call38"));
+  host.cancel_invoke();
+  EXPECT_FALSE(host.is_invoking());
+  run_for(1);
+  EXPECT_EQ(ran.size(), 23u);
+  EXPECT_EQ(std::count(ran.begin(), ran.end(), "other"), 4);
+  EXPECT_EQ(engine.invokes().size(), 0u);
+  // The component can schedule again after its list was given back.
+  host.invoke("again", 0.1, [&ran] { ran.push_back("again"); });
+  run_for(0.2);
+  EXPECT_EQ(ran.back(), "again");
 }
 
 // Calls due within a few seconds and calls due much later are kept apart; both kinds run on
