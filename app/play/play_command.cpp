@@ -219,7 +219,7 @@ int run_play_command(std::span<const std::string_view> args) {
     return kCannotRun;
   }
   auto& window = *std::get<0>(opened);
-  engine::desktop::WindowRenderer renderer(window.sdl_renderer(), {GLIMMERFEN_FONT_DIR, say});
+  engine::desktop::WindowRenderer renderer(window, {GLIMMERFEN_FONT_DIR, say});
 
   options.packs_source = packs_source;  // the simulator refuses scripted pack timings then
   HostOptions host_options;

@@ -80,11 +80,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto& window = *std::get<0>(opened);
-  engine::desktop::WindowRenderer renderer(
-      window.sdl_renderer(), {GLIMMERFEN_FONT_DIR, [](std::string_view line) {
-                                std::fprintf(stderr, "render_frame: %.*s\n",
-                                             static_cast<int>(line.size()), line.data());
-                              }});
+  engine::desktop::WindowRenderer renderer(window, {GLIMMERFEN_FONT_DIR, [](std::string_view line) {
+                                                      std::fprintf(stderr, "render_frame: %.*s\n",
+                                                                   static_cast<int>(line.size()),
+                                                                   line.data());
+                                                    }});
 
   engine::headless::HeadlessOptions headless;
   headless.pack_catalog = game::synthetic_pack;

@@ -1,9 +1,12 @@
 // The window's renderer on a real (software) window: letterboxing, the blank-frame
 // counter, button states, and pointer input reaching the button under it after a resize.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/media/render_texture.h"
@@ -29,7 +32,84 @@ struct SolidPicture {
   }
 };
 
+// A YUV 4:2:0 picture of one colour.
+struct YuvPicture {
+  std::vector<std::uint8_t> y, u, v;
+  engine::VideoPicture picture;
+  YuvPicture(int width, int height, std::array<std::uint8_t, 3> yuv)
+      : y(static_cast<std::size_t>(width) * height, yuv[0]),
+        u(static_cast<std::size_t>((width + 1) / 2) * ((height + 1) / 2), yuv[1]),
+        v(u.size(), yuv[2]) {
+    picture.format = engine::PictureFormat::Yuv420;
+    picture.width = width;
+    picture.height = height;
+    picture.planes = {y.data(), u.data(), v.data()};
+    picture.strides = {width, (width + 1) / 2, (width + 1) / 2};
+  }
+};
+
+// The colour of limited-range YUV under the BT.601 matrix (SDL's, and the content's).
+Pixel expected_rgb(std::array<std::uint8_t, 3> yuv) {
+  const double y = 1.164 * (yuv[0] - 16), u = yuv[1] - 128.0, v = yuv[2] - 128.0;
+  auto clamp = [](double c) { return static_cast<int>(std::lround(std::clamp(c, 0.0, 255.0))); };
+  return {clamp(y + 1.596 * v), clamp(y - 0.392 * u - 0.813 * v), clamp(y + 2.017 * u)};
+}
+
+void expect_near(const Pixel& got, const Pixel& want, const std::string& what) {
+  EXPECT_NEAR(got.r, want.r, 4) << what;
+  EXPECT_NEAR(got.g, want.g, 4) << what;
+  EXPECT_NEAR(got.b, want.b, 4) << what;
+}
+
 class RendererTest : public WindowFixture {};
+
+// A clip filling the window is written straight into the software renderer's pixels; a
+// smaller one over it goes through a texture. Both show the picture's colours, whether
+// the picture is scaled up or down.
+TEST_F(RendererTest, ClipsWrittenIntoTheWindowAndThroughATextureShowTheSameColours) {
+  open(270, 480);
+  auto& canvas = game::ui::canvas(engine(), "canvas", 0);
+  auto& full = game::ui::element(engine(), "full", canvas, game::ui::stretch());
+  auto& inset =
+      game::ui::element(engine(), "inset", canvas, game::ui::at({0.5f, 0.25f}, {}, {400, 400}));
+  auto full_texture = std::make_shared<engine::RenderTexture>(1080, 1920);
+  auto inset_texture = std::make_shared<engine::RenderTexture>(1080, 1920);
+  full.add_component<engine::RawImage>().set_texture(full_texture);
+  inset.add_component<engine::RawImage>().set_texture(inset_texture);
+
+  struct Case {
+    std::array<std::uint8_t, 3> yuv;
+    int width, height;
+  };
+  const Case cases[] = {
+      {{81, 90, 240}, 64, 112},   {{145, 54, 34}, 64, 112},   {{180, 128, 128}, 64, 112},
+      {{81, 90, 240}, 720, 1280}, {{145, 54, 34}, 720, 1280}, {{41, 240, 110}, 720, 1280},
+  };
+  for (const Case& c : cases) {
+    const std::string what = "YUV " + std::to_string(c.yuv[0]) + "," + std::to_string(c.yuv[1]) +
+                             "," + std::to_string(c.yuv[2]) + " at " + std::to_string(c.height) +
+                             " lines";
+    YuvPicture picture(c.width, c.height, c.yuv);
+    full_texture->write(picture.picture);
+    inset_texture->write(picture.picture);
+    frame();
+    EXPECT_EQ(renderer->counters().last.written, 1) << what;
+    EXPECT_EQ(renderer->counters().last.uploads, 2) << what;
+    const Pixel want = expected_rgb(c.yuv);
+    expect_near(pixel(135, 60), want, what + ", written into the window");
+    expect_near(pixel(135, 360), want, what + ", through a texture");
+  }
+
+  // A resize gives the window new pixels: the picture fills them, and the textures made
+  // again on the new renderer still draw.
+  window->resize(360, 640);
+  settle();
+  frame();
+  ASSERT_EQ(window->drawable_width(), 360);
+  const Pixel want = expected_rgb(cases[5].yuv);
+  expect_near(pixel(355, 635), want, "after a resize, written into the window");
+  expect_near(pixel(180, 480), want, "after a resize, through a texture");
+}
 
 TEST_F(RendererTest, PictureKeepsItsShapeInALandscapeWindow) {
   open(960, 540);

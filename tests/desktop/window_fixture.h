@@ -37,7 +37,7 @@ class WindowFixture : public ::testing::Test {
     if (auto* error = std::get_if<std::string>(&opened)) FAIL() << *error;
     window = std::move(std::get<0>(opened));
     renderer = std::make_unique<engine::desktop::WindowRenderer>(
-        window->sdl_renderer(),
+        *window,
         engine::desktop::RendererOptions{
             GLIMMERFEN_FONT_DIR, [this](std::string_view line) { log.emplace_back(line); }});
     engine::Platform platform = engine::headless::make_headless_platform();

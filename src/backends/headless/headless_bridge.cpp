@@ -1,33 +1,13 @@
 #include "backends/headless/headless_bridge.h"
 
+#include "engine/platform/share_intent.h"
 #include "engine/text_escape.h"
 
 namespace engine::headless {
 
 namespace {
 
-constexpr std::string_view kActivity = "android.app.Activity";
-constexpr std::string_view kActionSend = "android.intent.action.SEND";
-constexpr std::string_view kActionChooser = "android.intent.action.CHOOSER";
-constexpr std::string_view kExtraSubject = "android.intent.extra.SUBJECT";
-constexpr std::string_view kExtraText = "android.intent.extra.TEXT";
-constexpr std::string_view kExtraTitle = "android.intent.extra.TITLE";
-constexpr std::string_view kExtraIntent = "android.intent.extra.INTENT";
-
-// The intent class's static string fields and their values.
-constexpr std::pair<std::string_view, std::string_view> kIntentFields[] = {
-    {"ACTION_SEND", kActionSend},     {"ACTION_CHOOSER", kActionChooser},
-    {"EXTRA_SUBJECT", kExtraSubject}, {"EXTRA_TEXT", kExtraText},
-    {"EXTRA_TITLE", kExtraTitle},     {"EXTRA_INTENT", kExtraIntent},
-};
-
-const std::string* string_at(const BridgeArgs& args, std::size_t index) {
-  return index < args.size() ? std::get_if<std::string>(&args[index]) : nullptr;
-}
-
-BridgeObject object_at(const BridgeArgs& args, std::size_t index) {
-  return index < args.size() ? object_of(args[index]) : BridgeObject{};
-}
+using namespace share_intent;
 
 std::string quoted(std::string_view text) {
   return "\"" + escape_text(text, Quotes::Escaped) + "\"";
@@ -94,9 +74,7 @@ BridgeValue HeadlessBridge::get_static(std::string_view class_name, std::string_
   calls_.push_back(
       {BridgeCall::Kind::GetStatic, std::string(class_name), {}, std::string(field), {}});
   if (!has_class(class_name)) return {};
-  for (const auto& [name, value] : kIntentFields) {
-    if (name == field) return std::string(value);
-  }
+  if (auto value = share_intent::field(field)) return *value;
   return {};
 }
 
@@ -165,7 +143,7 @@ void HeadlessBridge::start_activity(const BridgeArgs& args) {
   const Intent* chooser = find(object_at(args, 0));
   if (!chooser || chooser->action != kActionChooser) return;
   const Intent* send = find(chooser->chosen);
-  if (!send || send->action != kActionSend || send->type != "text/plain") return;
+  if (!send || send->action != kActionSend || send->type != kTextType) return;
   auto extra = [](const Intent& i, std::string_view key) {
     auto it = i.extras.find(key);
     return it == i.extras.end() ? std::string() : it->second;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/platform/bridge.h"
+#include "engine/platform/share_intent.h"
 
 namespace engine::headless {
 
@@ -51,7 +52,7 @@ std::string to_string(const BridgeCall& call);
 
 class HeadlessBridge final : public PlatformBridge {
  public:
-  static constexpr std::string_view kIntent = "android.content.Intent";
+  static constexpr std::string_view kIntent = share_intent::kIntent;
 
   HeadlessBridge();
 

@@ -1,6 +1,7 @@
 #include "game/content/media_catalogue.h"
 
 #include <array>
+#include <string_view>
 #include <utility>
 
 #include "game/content/media_names.h"
@@ -33,46 +34,42 @@ std::string level_folder(int level) {
   return "level" + std::to_string(level) + "/";
 }
 
-MediaAsset clip(std::string name, MediaHome home, int level, int part, MediaRole role,
-                double length, std::string folder) {
+// What every asset has; the makers below add their kind's own fields.
+MediaAsset asset(MediaKind kind, std::string name, std::string_view extension, MediaHome home,
+                 int level, int part, MediaRole role, const std::string& folder) {
   MediaAsset asset;
-  asset.content_path = folder + name + ".mp4";
+  asset.content_path = folder + name + std::string(extension);
   asset.name = std::move(name);
-  asset.kind = MediaKind::Video;
+  asset.kind = kind;
   asset.home = home;
   asset.level = level;
   asset.part = part;
   asset.role = role;
-  asset.length = length;
   return asset;
+}
+
+MediaAsset clip(std::string name, MediaHome home, int level, int part, MediaRole role,
+                double length, const std::string& folder) {
+  MediaAsset made =
+      asset(MediaKind::Video, std::move(name), ".mp4", home, level, part, role, folder);
+  made.length = length;
+  return made;
 }
 
 MediaAsset picture(std::string name, MediaHome home, int level, int part, MediaRole role, int width,
-                   int height, std::string folder) {
-  MediaAsset asset;
-  asset.content_path = folder + name + ".png";
-  asset.name = std::move(name);
-  asset.kind = MediaKind::Picture;
-  asset.home = home;
-  asset.level = level;
-  asset.part = part;
-  asset.role = role;
-  asset.width = width;
-  asset.height = height;
-  return asset;
+                   int height, const std::string& folder) {
+  MediaAsset made =
+      asset(MediaKind::Picture, std::move(name), ".png", home, level, part, role, folder);
+  made.width = width;
+  made.height = height;
+  return made;
 }
 
 MediaAsset sound(std::string name, MediaHome home, int level, MediaRole role, double length,
-                 std::string folder) {
-  MediaAsset asset;
-  asset.content_path = folder + name + ".m4a";
-  asset.name = std::move(name);
-  asset.kind = MediaKind::Audio;
-  asset.home = home;
-  asset.level = level;
-  asset.role = role;
-  asset.length = length;
-  return asset;
+                 const std::string& folder) {
+  MediaAsset made = asset(MediaKind::Audio, std::move(name), ".m4a", home, level, 0, role, folder);
+  made.length = length;
+  return made;
 }
 
 void add_level(std::vector<MediaAsset>& list, int level) {

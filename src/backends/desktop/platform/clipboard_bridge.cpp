@@ -4,18 +4,7 @@
 
 namespace engine::desktop {
 
-namespace {
-
-constexpr std::string_view kActionSend = "android.intent.action.SEND";
-constexpr std::string_view kActionChooser = "android.intent.action.CHOOSER";
-constexpr std::string_view kExtraIntent = "android.intent.extra.INTENT";
-constexpr std::string_view kExtraText = "android.intent.extra.TEXT";
-
-const std::string* string_arg(const BridgeArgs& args, std::size_t i) {
-  return i < args.size() ? std::get_if<std::string>(&args[i]) : nullptr;
-}
-
-}  // namespace
+using namespace share_intent;
 
 ClipboardBridge::ClipboardBridge(Copier copier) : copier_(std::move(copier)) {
   if (!copier_) {
@@ -36,17 +25,8 @@ BridgeObject ClipboardBridge::new_object(std::string_view class_name, const Brid
 
 BridgeValue ClipboardBridge::get_static(std::string_view class_name, std::string_view field) {
   if (class_name != kIntent) return {};
-  static const std::map<std::string_view, std::string_view> fields = {
-      {"ACTION_SEND", kActionSend},
-      {"ACTION_CHOOSER", kActionChooser},
-      {"EXTRA_SUBJECT", "android.intent.extra.SUBJECT"},
-      {"EXTRA_TEXT", kExtraText},
-      {"EXTRA_TITLE", "android.intent.extra.TITLE"},
-      {"EXTRA_INTENT", kExtraIntent},
-  };
-  auto it = fields.find(field);
-  if (it == fields.end()) return {};
-  return std::string(it->second);
+  if (auto value = share_intent::field(field)) return *value;
+  return {};
 }
 
 BridgeValue ClipboardBridge::call_static(std::string_view class_name, std::string_view method,
@@ -57,8 +37,7 @@ BridgeValue ClipboardBridge::call_static(std::string_view class_name, std::strin
   Intent chooser;
   chooser.action = std::string(kActionChooser);
   chooser.chosen = target;
-  if (const auto* title = string_arg(args, 1))
-    chooser.extras["android.intent.extra.TITLE"] = *title;
+  if (const auto* title = string_at(args, 1)) chooser.extras[std::string(kExtraTitle)] = *title;
   return make(std::move(chooser));
 }
 
@@ -71,13 +50,13 @@ BridgeValue ClipboardBridge::call(BridgeObject object, std::string_view method,
   auto it = intents_.find(object.id);
   if (it == intents_.end()) return {};
   Intent& intent = it->second;
-  const std::string* first = string_arg(args, 0);
+  const std::string* first = string_at(args, 0);
   if (method == "setAction" && first && args.size() == 1) {
     intent.action = *first;
   } else if (method == "setType" && first && args.size() == 1) {
     intent.type = *first;
-  } else if (method == "putExtra" && first && args.size() == 2 && string_arg(args, 1)) {
-    intent.extras[*first] = *string_arg(args, 1);
+  } else if (method == "putExtra" && first && args.size() == 2 && string_at(args, 1)) {
+    intent.extras[*first] = *string_at(args, 1);
   } else {
     return {};
   }
@@ -94,7 +73,7 @@ void ClipboardBridge::start_activity(const BridgeArgs& args) {
   if (chooser == intents_.end() || chooser->second.action != kActionChooser) return;
   auto send = intents_.find(chooser->second.chosen.id);
   if (send == intents_.end() || send->second.action != kActionSend ||
-      send->second.type != "text/plain")
+      send->second.type != kTextType)
     return;
   auto text = send->second.extras.find(kExtraText);
   if (text == send->second.extras.end()) return;

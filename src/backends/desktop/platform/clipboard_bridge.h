@@ -18,12 +18,13 @@
 #include <string_view>
 
 #include "engine/platform/bridge.h"
+#include "engine/platform/share_intent.h"
 
 namespace engine::desktop {
 
 class ClipboardBridge final : public PlatformBridge {
  public:
-  static constexpr std::string_view kIntent = "android.content.Intent";
+  static constexpr std::string_view kIntent = share_intent::kIntent;
   using Copier = std::function<bool(const std::string& text)>;  // true when copied
 
   // `copier` defaults to SDL_SetClipboardText.

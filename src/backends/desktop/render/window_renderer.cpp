@@ -156,6 +156,16 @@ class ClipScope {
   SDL_Rect saved_{};
 };
 
+// A picture of `width` x `height` as large as fits in `rect`, centred: it keeps its
+// shape, with black bars where the rectangle is of another shape (only the bars: filling
+// the whole rectangle first would cost a full-screen fill a frame).
+SDL_FRect fit(const SDL_FRect& rect, int width, int height) {
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  const float scale = std::min(rect.w / w, rect.h / h);
+  return {rect.x + (rect.w - w * scale) / 2, rect.y + (rect.h - h * scale) / 2, w * scale,
+          h * scale};
+}
+
 SDL_Rect whole_pixels(const SDL_FRect& r) {
   int x0 = static_cast<int>(std::lround(r.x)), y0 = static_cast<int>(std::lround(r.y));
   int x1 = static_cast<int>(std::lround(r.x + r.w)), y1 = static_cast<int>(std::lround(r.y + r.h));
@@ -183,13 +193,35 @@ bool covers_output(const UiDrawItem& item, const UiSystem& ui, int width, int he
 
 }  // namespace
 
-WindowRenderer::WindowRenderer(SDL_Renderer* renderer, RendererOptions options)
-    : renderer_(renderer),
-      options_(std::move(options)),
-      shapes_(renderer),
-      texts_(renderer, options_.font_dir),
-      pictures_(renderer, options_.log) {
-  if (!texts_.ok()) log(texts_.error());
+WindowRenderer::WindowRenderer(Window& window, RendererOptions options)
+    : window_(window), options_(std::move(options)) {
+  make_caches();
+  if (!texts_->ok()) log(texts_->error());
+}
+
+void WindowRenderer::make_caches() {
+  renderer_ = window_.sdl_renderer();
+  shapes_.emplace(renderer_);
+  texts_.emplace(renderer_, options_.font_dir);
+  pictures_.emplace(renderer_, options_.log);
+}
+
+bool WindowRenderer::follow_window_size() {
+  if (!window_.surface_outdated()) return renderer_ != nullptr;
+  // The textures belong to the renderer the window is about to replace.
+  pictures_.reset();
+  texts_.reset();
+  shapes_.reset();
+  std::string error;
+  const bool renewed = window_.renew_surface(error);
+  if (!renewed && !surface_lost_) log(error);
+  surface_lost_ = !renewed;
+  if (!renewed) {
+    renderer_ = nullptr;
+    return false;
+  }
+  make_caches();
+  return true;
 }
 
 WindowRenderer::~WindowRenderer() = default;
@@ -211,10 +243,11 @@ void WindowRenderer::render(Engine& engine) {
 }
 
 void WindowRenderer::present() {
-  SDL_RenderPresent(renderer_);
+  window_.present();
 }
 
 void WindowRenderer::draw(Engine& engine) {
+  if (!follow_window_size()) return;
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   output_height_ = height;
@@ -236,7 +269,7 @@ void WindowRenderer::draw(Engine& engine) {
     if (!own && (!raw->texture() || !raw->texture()->picture())) ++counts.blank_clip_slots;
   }
   // A player given a clip has its texture before the clip's first picture.
-  for (const VideoPlayer* player : engine.media().video_players()) pictures_.prepare(*player);
+  for (const VideoPlayer* player : engine.media().video_players()) pictures_->prepare(*player);
 
   // What lies under an opaque full-screen item (the clip behind the one on top, the
   // background behind both) cannot be seen: drawing starts at the topmost such item.
@@ -273,6 +306,11 @@ void WindowRenderer::draw(Engine& engine) {
       draw_image(*image, rect, units_to_pixels(object, item.screen), tint, screen_rotation(object));
     } else if (const auto* raw = dynamic_cast<const RawImage*>(&graphic)) {
       ++counts.raw_images;
+      if (index == first && write_into_window(*raw, rect, tint)) {
+        ++counts.uploads;
+        ++counts.written;
+        continue;
+      }
       const auto* player = object.get_component<VideoPlayer>();
       Picture picture = video_picture(*raw);
       if (picture.texture || !player) {
@@ -288,9 +326,9 @@ void WindowRenderer::draw(Engine& engine) {
   SDL_RenderSetClipRect(renderer_, nullptr);
   draw_notice(engine);
 
-  texts_.end_frame();
-  pictures_.end_frame();
-  counts.uploads = pictures_.take_uploads();
+  texts_->end_frame();
+  pictures_->end_frame();
+  counts.uploads += pictures_->take_uploads();
   ++counters_.frames;
   if (counts.blank_clip_slots > 0) ++counters_.blank_frames;
   counters_.last = counts;
@@ -306,15 +344,15 @@ void WindowRenderer::draw_image(const Image& image, const SDL_FRect& rect, float
   const float outline = image.outline_width() * scale;
   const bool round = radius * 2 >= std::min(rect.w, rect.h) - 0.5f;
 
-  Picture picture = pictures_.sprite(image.sprite());
+  Picture picture = pictures_->sprite(image.sprite());
   if (picture.texture) {
     tint_texture(picture.texture, tint);
     if (partial && method == Image::FillMethod::Radial360) {
       auto points = outline_points(rect, fill, rotation, false, 0);
       std::vector<SDL_FPoint> uv;
       for (auto p : points) uv.push_back({(p.x - rect.x) / rect.w, (p.y - rect.y) / rect.h});
-      shapes_.fan({rect.x + rect.w / 2, rect.y + rect.h / 2}, points, pixel(tint), picture.texture,
-                  {0.5f, 0.5f}, uv);
+      shapes_->fan({rect.x + rect.w / 2, rect.y + rect.h / 2}, points, pixel(tint), picture.texture,
+                   {0.5f, 0.5f}, uv);
       return;
     }
     SDL_Rect src{0, 0, picture.width, picture.height};
@@ -337,13 +375,13 @@ void WindowRenderer::draw_image(const Image& image, const SDL_FRect& rect, float
     // names it, so the screen stays readable and the author sees what is missing.
     Color card = mix(kPlaceholder, multiply(tint, kPlaceholder), 0.35f);
     card.a = tint.a;
-    shapes_.rounded_rect(rect, radius, 0, pixel(card));
+    shapes_->rounded_rect(rect, radius, 0, pixel(card));
     if (rect.w > 60 && rect.h > 60 && rect.w < 1.5f * rect.h) {
       Color ink = kStillFrameText;
       ink.a = 0.55f * tint.a;
       auto size = static_cast<int>(std::clamp(std::min(rect.w, rect.h) / 9, 10.0f, 40.0f));
-      TextLayout label = texts_.layout(image.sprite()->name, size, false,
-                                       static_cast<int>(rect.w * 0.85f), TextCache::Align::Center);
+      TextLayout label = texts_->layout(image.sprite()->name, size, false,
+                                        static_cast<int>(rect.w * 0.85f), TextCache::Align::Center);
       if (label.texture) {
         tint_texture(label.texture, ink);
         SDL_FRect at{rect.x + (rect.w - label.width) / 2, rect.y + (rect.h - label.height) / 2,
@@ -359,9 +397,9 @@ void WindowRenderer::draw_image(const Image& image, const SDL_FRect& rect, float
     const float fraction = partial && method == Image::FillMethod::Radial360 ? fill : 1;
     auto outer = outline_points(rect, fraction, rotation, round, 0);
     if (outline > 0) {
-      shapes_.ring(outer, outline_points(rect, fraction, rotation, round, outline), color);
+      shapes_->ring(outer, outline_points(rect, fraction, rotation, round, outline), color);
     } else {
-      shapes_.fan({rect.x + rect.w / 2, rect.y + rect.h / 2}, outer, color);
+      shapes_->fan({rect.x + rect.w / 2, rect.y + rect.h / 2}, outer, color);
     }
     return;
   }
@@ -375,10 +413,10 @@ void WindowRenderer::draw_image(const Image& image, const SDL_FRect& rect, float
       part.y = rect.y + rect.h - part.h;
     }
     clip.narrow(whole_pixels(part));
-    shapes_.rounded_rect(rect, radius, outline, color);
+    shapes_->rounded_rect(rect, radius, outline, color);
     return;
   }
-  shapes_.rounded_rect(rect, radius, outline, color);
+  shapes_->rounded_rect(rect, radius, outline, color);
 }
 
 const VideoPlayer* WindowRenderer::slot_player(const RawImage& raw) {
@@ -391,34 +429,56 @@ Picture WindowRenderer::video_picture(const RawImage& raw) {
   // during a hand-over already holds the incoming player's pictures while the outgoing
   // slot is still the one shown.
   if (const VideoPlayer* player = slot_player(raw)) {
-    Picture own = pictures_.player(*player);
+    Picture own = pictures_->player(*player);
     if (own.texture) return own;
   }
-  return pictures_.video(raw.texture());
+  return pictures_->video(raw.texture());
+}
+
+const VideoPicture* WindowRenderer::shown_picture(const RawImage& raw) {
+  if (const VideoPlayer* player = slot_player(raw); player && player->picture())
+    return player->picture();
+  return raw.texture() ? raw.texture()->picture() : nullptr;
+}
+
+void WindowRenderer::draw_bars(const SDL_FRect& rect, const SDL_FRect& picture, Color tint) {
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, pixel(tint).a);
+  if (picture.x - rect.x >= 0.5f) {
+    SDL_FRect bars[2] = {
+        {rect.x, rect.y, picture.x - rect.x, rect.h},
+        {picture.x + picture.w, rect.y, rect.x + rect.w - picture.x - picture.w, rect.h}};
+    SDL_RenderFillRectsF(renderer_, bars, 2);
+  } else if (picture.y - rect.y >= 0.5f) {
+    SDL_FRect bars[2] = {
+        {rect.x, rect.y, rect.w, picture.y - rect.y},
+        {rect.x, picture.y + picture.h, rect.w, rect.y + rect.h - picture.y - picture.h}};
+    SDL_RenderFillRectsF(renderer_, bars, 2);
+  }
+}
+
+bool WindowRenderer::write_into_window(const RawImage& raw, const SDL_FRect& rect, Color tint) {
+  SDL_Surface* surface = window_.frame_surface();
+  if (!surface || tint.r < 1 || tint.g < 1 || tint.b < 1 || tint.a < 1) return false;
+  const VideoPicture* picture = shown_picture(raw);
+  if (!picture || !picture->valid()) return false;
+  const SDL_FRect dst = fit(rect, picture->width, picture->height);
+  const SDL_Rect bounds{0, 0, surface->w, surface->h};
+  SDL_Rect area = whole_pixels(dst);
+  if (!SDL_IntersectRect(&area, &bounds, &area)) return false;
+  SDL_RenderFlush(renderer_);  // what was drawn before lies under the picture
+  if (!surface_picture_.write(*picture, *surface, area)) return false;
+  draw_bars(rect, dst, tint);
+  return true;
 }
 
 void WindowRenderer::draw_raw_image(const RawImage& raw, const SDL_FRect& rect, Color tint) {
   Picture picture = video_picture(raw);
   if (!picture.texture) {
-    shapes_.rounded_rect(rect, 0, 0, pixel(tint));
+    shapes_->rounded_rect(rect, 0, 0, pixel(tint));
     return;
   }
-  // The picture keeps its shape: black bars where the rectangle is of another shape (only
-  // the bars: filling the whole rectangle first would cost a full-screen fill a frame).
-  float scale = std::min(rect.w / picture.width, rect.h / picture.height);
-  SDL_FRect dst{rect.x + (rect.w - picture.width * scale) / 2,
-                rect.y + (rect.h - picture.height * scale) / 2, picture.width * scale,
-                picture.height * scale};
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, pixel(tint).a);
-  if (dst.x - rect.x >= 0.5f) {
-    SDL_FRect bars[2] = {{rect.x, rect.y, dst.x - rect.x, rect.h},
-                         {dst.x + dst.w, rect.y, rect.x + rect.w - dst.x - dst.w, rect.h}};
-    SDL_RenderFillRectsF(renderer_, bars, 2);
-  } else if (dst.y - rect.y >= 0.5f) {
-    SDL_FRect bars[2] = {{rect.x, rect.y, rect.w, dst.y - rect.y},
-                         {rect.x, dst.y + dst.h, rect.w, rect.y + rect.h - dst.y - dst.h}};
-    SDL_RenderFillRectsF(renderer_, bars, 2);
-  }
+  const SDL_FRect dst = fit(rect, picture.width, picture.height);
+  draw_bars(rect, dst, tint);
   tint_texture(picture.texture, tint);
   // Video pictures are opaque: copied, not blended, unless faded.
   SDL_SetTextureBlendMode(picture.texture, tint.a >= 1 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -426,7 +486,7 @@ void WindowRenderer::draw_raw_image(const RawImage& raw, const SDL_FRect& rect, 
 }
 
 void WindowRenderer::draw_still_frame(const SDL_FRect& rect, std::string_view name) {
-  shapes_.rounded_rect(rect, 0, 0, pixel(kStillFrame));
+  shapes_->rounded_rect(rect, 0, 0, pixel(kStillFrame));
   if (name.empty()) return;
   // Where the picture would be (9:16 inside the slot), a frame and the clip's name.
   float scale = std::min(rect.w / 9, rect.h / 16);
@@ -434,12 +494,12 @@ void WindowRenderer::draw_still_frame(const SDL_FRect& rect, std::string_view na
                   16 * scale};
   Color line = kStillFrameText;
   line.a = 0.18f;
-  shapes_.rounded_rect(
+  shapes_->rounded_rect(
       {frame.x + frame.w * 0.08f, frame.y + frame.h * 0.3f, frame.w * 0.84f, frame.h * 0.4f},
       frame.w * 0.04f, std::max(1.0f, frame.w * 0.006f), pixel(line));
   int size = std::max(10, static_cast<int>(frame.w * 0.055f));
-  TextLayout label = texts_.layout(std::string(name), size, true, static_cast<int>(frame.w * 0.76f),
-                                   TextCache::Align::Center);
+  TextLayout label = texts_->layout(std::string(name), size, true,
+                                    static_cast<int>(frame.w * 0.76f), TextCache::Align::Center);
   if (!label.texture) return;
   tint_texture(label.texture, kStillFrameText);
   SDL_FRect at{frame.x + (frame.w - label.width) / 2, frame.y + (frame.h - label.height) / 2,
@@ -455,11 +515,11 @@ void WindowRenderer::draw_text(const Text& text, const SDL_FRect& rect, float sc
                : text.alignment() == Text::Alignment::Right ? TextCache::Align::Right
                                                             : TextCache::Align::Center;
   TextLayout layout =
-      texts_.layout(text.text(), size, text.bold(), static_cast<int>(rect.w), align);
+      texts_->layout(text.text(), size, text.bold(), static_cast<int>(rect.w), align);
   if (!layout.texture) {
-    if (!texts_.ok() && !font_reported_) {
+    if (!texts_->ok() && !font_reported_) {
       font_reported_ = true;
-      log(texts_.error());
+      log(texts_->error());
     }
     return;
   }
@@ -485,12 +545,12 @@ void WindowRenderer::draw_notice(Engine& engine) {
   const float unit = std::min(static_cast<float>(width) / 1080, static_cast<float>(height) / 1920);
   int size = std::max(12, static_cast<int>(44 * unit));
   TextLayout label =
-      texts_.layout(notice_, size, true, static_cast<int>(width * 0.8f), TextCache::Align::Center);
+      texts_->layout(notice_, size, true, static_cast<int>(width * 0.8f), TextCache::Align::Center);
   if (!label.texture) return;
   float pad_x = 56 * unit, pad_y = 30 * unit;
   SDL_FRect pill{(width - label.width) / 2.0f - pad_x, height * 0.86f - label.height / 2.0f - pad_y,
                  label.width + 2 * pad_x, label.height + 2 * pad_y};
-  shapes_.rounded_rect(pill, pill.h / 2, 0, pixel(kNoticeBack));
+  shapes_->rounded_rect(pill, pill.h / 2, 0, pixel(kNoticeBack));
   tint_texture(label.texture, kNoticeText);
   SDL_FRect at{std::round(pill.x + pad_x), std::round(pill.y + pad_y),
                static_cast<float>(label.width), static_cast<float>(label.height)};

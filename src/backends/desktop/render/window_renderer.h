@@ -21,19 +21,27 @@
 //
 // Items under an opaque item that covers the whole window are not drawn (nor their
 // pictures uploaded): the clip behind the one on top during a hand-over, the background
-// behind a clip. Drawing only reads the model; it never changes it.
+// behind a clip. With the software renderer, such a clip at the bottom of what is drawn
+// is written straight into the window's pixels (no texture). Drawing only reads the
+// model; it never changes it.
+//
+// With the software renderer a resize gives the window new pixels: the renderer lets its
+// textures go and makes them again as they are drawn.
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "backends/desktop/render/picture_cache.h"
 #include "backends/desktop/render/shapes.h"
+#include "backends/desktop/render/surface_picture.h"
 #include "backends/desktop/render/text_cache.h"
+#include "backends/desktop/window/window.h"
 #include "engine/math.h"
 #include "engine/renderer.h"
 
@@ -55,7 +63,8 @@ struct DrawCounts {
   int texts = 0;
   int clip_slots = 0;        // shown clip slots
   int blank_clip_slots = 0;  // of those, the ones with no picture
-  int uploads = 0;           // video pictures uploaded
+  int uploads = 0;           // video pictures uploaded (or written)
+  int written = 0;           // of those, written straight into the window's pixels
   int hidden = 0;            // items left out under an opaque full-screen one
 };
 
@@ -73,7 +82,7 @@ struct RendererOptions {
 
 class WindowRenderer final : public Renderer {
  public:
-  WindowRenderer(SDL_Renderer* renderer, RendererOptions options);
+  explicit WindowRenderer(Window& window, RendererOptions options = {});
   ~WindowRenderer() override;
 
   // Draws the frame, runs `before_present` (the picture is complete and can be read),
@@ -96,9 +105,20 @@ class WindowRenderer final : public Renderer {
 
  private:
   struct ItemState;
+  void make_caches();
+  // Follows a new window size (the software renderer's new pixels); false when there is
+  // nothing to draw into.
+  bool follow_window_size();
   void draw_image(const Image& image, const SDL_FRect& rect, float units_to_pixels, Color tint,
                   float rotation);
   void draw_raw_image(const RawImage& raw, const SDL_FRect& rect, Color tint);
+  // Writes the raw image's picture straight into the window's pixels; false when it must
+  // be drawn through a texture (a GPU renderer, a tint, an unsupported picture).
+  bool write_into_window(const RawImage& raw, const SDL_FRect& rect, Color tint);
+  // Black bars in `rect` either side of `picture`.
+  void draw_bars(const SDL_FRect& rect, const SDL_FRect& picture, Color tint);
+  // The picture a raw image shows: its slot's own player's, else its render texture's.
+  static const VideoPicture* shown_picture(const RawImage& raw);
   // The video player of a clip slot that draws into the slot's render texture, or null.
   static const VideoPlayer* slot_player(const RawImage& raw);
   // What a raw image shows: its slot's own player's picture, else its render texture's.
@@ -108,11 +128,14 @@ class WindowRenderer final : public Renderer {
   void draw_notice(Engine& engine);
   void log(std::string_view line) const;
 
-  SDL_Renderer* renderer_;
+  Window& window_;
   RendererOptions options_;
-  ShapeCache shapes_;
-  TextCache texts_;
-  PictureCache pictures_;
+  SDL_Renderer* renderer_ = nullptr;  // the window's, while the caches below are made on it
+  std::optional<ShapeCache> shapes_;
+  std::optional<TextCache> texts_;
+  std::optional<PictureCache> pictures_;
+  SurfacePicture surface_picture_;
+  bool surface_lost_ = false;  // the window had no pixels at the last resize (said once)
   FrameCounters counters_;
   int output_height_ = 0;
 

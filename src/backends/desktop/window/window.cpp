@@ -15,6 +15,15 @@ void default_size(int& width, int& height) {
   width = height * 9 / 16;
 }
 
+// A software renderer drawing into the window's pixels, or null (SDL says why).
+SDL_Renderer* surface_renderer(SDL_Window* window, SDL_Surface*& surface) {
+  surface = SDL_GetWindowSurface(window);
+  SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+  if (!renderer) surface = nullptr;
+  if (renderer) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  return renderer;
+}
+
 }  // namespace
 
 Vec2 window_to_screen(float x, float y, int window_w, int window_h, int drawable_w,
@@ -32,11 +41,6 @@ std::variant<std::unique_ptr<Window>, std::string> Window::open(const WindowOpti
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // Pictures are drawn at the window's size, not theirs: smooth, not blocky.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  // The software renderer draws straight into the window's shared memory; without this SDL
-  // would put a GL renderer under it (llvmpipe on a machine without a GPU: slower, and
-  // its pictures differ from machine to machine).
-  if (options.renderer == RendererChoice::Software)
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   int width = options.width, height = options.height;
   if (width <= 0 || height <= 0) default_size(width, height);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -46,23 +50,31 @@ std::variant<std::unique_ptr<Window>, std::string> Window::open(const WindowOpti
   if (!window) return std::string("cannot open a window: ") + SDL_GetError();
 
   SDL_Renderer* renderer = nullptr;
+  SDL_Surface* surface = nullptr;
   if (options.renderer == RendererChoice::Auto) {
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
   }
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer) {
+    // The window's pixels in shared memory; without this SDL would put a GL renderer under
+    // them (llvmpipe on a machine without a GPU: slower, and its pictures differ from
+    // machine to machine).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer = surface_renderer(window, surface);
+  }
   if (!renderer) {
     std::string error = std::string("cannot draw in the window: ") + SDL_GetError();
     SDL_DestroyWindow(window);
     return error;
   }
-  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-  return std::unique_ptr<Window>(new Window(window, renderer));
+  return std::unique_ptr<Window>(new Window(window, renderer, surface));
 }
 
-Window::Window(SDL_Window* window, SDL_Renderer* renderer) : window_(window), renderer_(renderer) {}
+Window::Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Surface* surface)
+    : window_(window), renderer_(renderer), surface_(surface), software_(surface != nullptr) {}
 
 Window::~Window() {
-  SDL_DestroyRenderer(renderer_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
 }
 
@@ -72,20 +84,45 @@ std::string Window::renderer_name() const {
   return info.name;
 }
 
-bool Window::software() const {
-  SDL_RendererInfo info{};
-  return SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+bool Window::surface_outdated() const {
+  if (!software_) return false;
+  if (!surface_) return true;  // the last renewal failed: try again
+  int w = 0, h = 0;
+  SDL_GetWindowSizeInPixels(window_, &w, &h);
+  return w != surface_->w || h != surface_->h;
+}
+
+bool Window::renew_surface(std::string& error) {
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  renderer_ = surface_renderer(window_, surface_);
+  if (renderer_) return true;
+  error = std::string("cannot draw in the resized window: ") + SDL_GetError();
+  return false;
+}
+
+void Window::present() {
+  if (!renderer_) return;
+  SDL_RenderPresent(renderer_);
+  if (software_) SDL_UpdateWindowSurface(window_);
 }
 
 int Window::drawable_width() const {
   int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  if (software_) {
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+  } else {
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+  }
   return w;
 }
 
 int Window::drawable_height() const {
   int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  if (software_) {
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+  } else {
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+  }
   return h;
 }
 

@@ -8,6 +8,10 @@
 // request to close. F11 switches full screen, Escape leaves it. A resize needs no event:
 // the drawable size is read each frame.
 //
+// The software renderer draws into the window's own pixels (its surface), which the
+// renderer may also write into directly; a resize gives the window new pixels, and
+// `renew_surface` a renderer on them.
+//
 // Frame pacing: `pace` holds the loop to the display's refresh rate (or a lower target),
 // for renderers without vertical sync (the software renderer); it never spins.
 
@@ -53,7 +57,20 @@ class Window {
   SDL_Renderer* sdl_renderer() const { return renderer_; }
   // The renderer in use ("software", "opengl", ...).
   std::string renderer_name() const;
-  bool software() const;
+  bool software() const { return software_; }
+
+  // The pixels the software renderer draws into; null with a GPU renderer. Valid until
+  // `renew_surface`.
+  SDL_Surface* frame_surface() const { return surface_; }
+  // Whether the window's size has changed since the software renderer was made.
+  bool surface_outdated() const;
+  // Makes the software renderer again on the window's pixels at their new size; the old
+  // renderer and its textures go, so whatever holds textures must let them go first.
+  // False, with no renderer until a later renewal succeeds, when the window has no pixels
+  // to give.
+  bool renew_surface(std::string& error);
+  // Shows what was drawn.
+  void present();
 
   // The drawable size in pixels: the device's screen.
   int drawable_width() const;
@@ -73,12 +90,14 @@ class Window {
   void pace(int fps);
 
  private:
-  Window(SDL_Window* window, SDL_Renderer* renderer);
+  Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Surface* surface);
   // A window-pixel position as engine screen coordinates.
   Vec2 to_screen(float window_x, float window_y) const;
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
+  SDL_Surface* surface_;  // the window's pixels, with the software renderer
+  bool software_;
   std::chrono::steady_clock::time_point last_frame_;
   bool paced_once_ = false;
 };
