@@ -42,7 +42,7 @@ void InvokeQueue::schedule(Component& owner, std::string_view name, double now, 
   add_to_list(owner, {slot, name_key(name)});
   ++live_;
   // A delay that is not a positive number (NaN included) means the next frame.
-  insert({now + (delay > 0 ? delay : 0.0), next_order_++, slot, generation});
+  insert(now + (delay > 0 ? delay : 0.0), next_order_++, slot, generation);
 }
 
 std::uint32_t InvokeQueue::name_key(std::string_view name) {
@@ -67,21 +67,24 @@ std::int64_t InvokeQueue::bucket_of(double due) {
   return due > 0 ? static_cast<std::int64_t>(due * kBucketsPerSecond) : 0;
 }
 
-void InvokeQueue::insert(const Entry& entry) {
+void InvokeQueue::insert(double due, std::uint64_t order, std::uint32_t slot,
+                         std::uint32_t generation) {
+  // The entry is built where it is stored, field by field: copying one built on the stack
+  // reads it back wider than it was written, which stalls.
   ++entries_;
-  if (!(entry.due < ring_end())) {
-    later_.push_back(entry);
+  if (!(due < ring_end())) {
+    later_.emplace_back(due, order, slot, generation);
     std::push_heap(later_.begin(), later_.end(), std::greater<>{});
     return;
   }
   // A call due in a bucket already taken waits in the first one not taken in full.
-  const std::int64_t bucket = std::max(bucket_of(entry.due), cursor_);
-  auto& calls = ring_[static_cast<std::size_t>(bucket % kBuckets)];
+  const std::int64_t bucket = std::max(bucket_of(due), cursor_);
+  auto& calls = ring_[static_cast<std::size_t>(bucket) & (kBuckets - 1)];
   if (calls.capacity() == 0 && !spare_buckets_.empty()) {
     calls = std::move(spare_buckets_.back());
     spare_buckets_.pop_back();
   }
-  calls.push_back(entry);
+  calls.emplace_back(due, order, slot, generation);
 }
 
 // [SECTION] Owners' lists ---------------------------------------------------------------
@@ -195,7 +198,24 @@ void InvokeQueue::run_due(double now) {
     // over the whole ring.
     const std::int64_t end = std::min(last, cursor_ + kBuckets - 1);
     for (std::int64_t b = cursor_; b <= end; ++b) {
-      auto& bucket = ring_[static_cast<std::size_t>(b % kBuckets)];
+      auto& bucket = ring_[static_cast<std::size_t>(b) & (kBuckets - 1)];
+      if (b == last) {
+        // The frame's own bucket may hold calls due later within it: they stay where they
+        // are, packed in place, rather than be taken out and filed again.
+        std::size_t kept = 0;
+        for (const Entry& e : bucket) {
+          if (stale(e)) {
+            --entries_;
+          } else if (e.order < frame_first_order_ && e.due <= limit) {
+            --entries_;
+            due_.push_back(e);
+          } else {
+            bucket[kept++] = e;
+          }
+        }
+        bucket.erase(bucket.begin() + static_cast<std::ptrdiff_t>(kept), bucket.end());
+        continue;
+      }
       for (const Entry& e : bucket) take(e);
       // Its storage goes to the next bucket to fill, while it is still in the cache.
       if (bucket.capacity() > 0) {
@@ -206,7 +226,7 @@ void InvokeQueue::run_due(double now) {
     }
     cursor_ = last;
   }
-  for (const Entry& e : kept_) insert(e);
+  for (const Entry& e : kept_) insert(e.due, e.order, e.slot, e.generation);
   kept_.clear();
   // The ring has moved on: bring in what now falls inside it.
   while (!later_.empty() && later_.front().due < ring_end()) {
@@ -214,7 +234,7 @@ void InvokeQueue::run_due(double now) {
     const Entry e = later_.back();
     later_.pop_back();
     --entries_;
-    if (!stale(e)) insert(e);
+    if (!stale(e)) insert(e.due, e.order, e.slot, e.generation);
   }
 
   // Buckets are filled in scheduling order, so the frame's calls are often in order

@@ -65,6 +65,8 @@ class InvokeQueue {
     std::uint32_t list = kNoList;  // the owner's list, while the call pends
   };
   struct Entry {
+    Entry(double d, std::uint64_t o, std::uint32_t s, std::uint32_t g)
+        : due(d), order(o), slot(s), generation(g) {}
     double due;
     std::uint64_t order;
     std::uint32_t slot;
@@ -100,7 +102,7 @@ class InvokeQueue {
   static std::int64_t bucket_of(double due);
   // The ring's end: entries due from here on wait in the heap.
   double ring_end() const { return static_cast<double>(cursor_ + kBuckets) / kBucketsPerSecond; }
-  void insert(const Entry& entry);
+  void insert(double due, std::uint64_t order, std::uint32_t slot, std::uint32_t generation);
 
   // Lists: `list` is the index in lists_ of the run's header, on a line's start.
   std::uint32_t new_list(std::uint32_t items);
