@@ -22,6 +22,21 @@ std::uint32_t load32(const char* p) {
   std::memcpy(&v, p, 4);
   return v;
 }
+// Names are short: up to 16 bytes they are compared in two overlapping loads a side,
+// without a call.
+bool same_name(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n >= 8 && n <= 16) {
+    return load64(a.data()) == load64(b.data()) &&
+           load64(a.data() + n - 8) == load64(b.data() + n - 8);
+  }
+  if (n >= 4 && n < 8) {
+    return load32(a.data()) == load32(b.data()) &&
+           load32(a.data() + n - 4) == load32(b.data() + n - 4);
+  }
+  return a == b;
+}
 }  // namespace
 
 void InvokeQueue::schedule(Component& owner, std::string_view name, double now, double delay,
@@ -37,7 +52,7 @@ void InvokeQueue::schedule(Component& owner, std::string_view name, double now, 
   }
   Call& call = calls_[slot];
   call.name.assign(name);  // into the slot's own storage, kept from its last call
-  call.fn = std::move(fn);
+  call.fn.swap(fn);        // a free slot's function is empty: the caller's is left empty
   const std::uint32_t generation = ++states_[slot].generation;
   add_to_list(owner, {slot, name_key(name)});
   ++live_;
@@ -137,7 +152,7 @@ void InvokeQueue::cancel(Component& owner, std::string_view name) {
   Listed* items = lists_.data() + list;
   std::uint32_t count = items[0].slot;
   for (std::uint32_t i = 1; i <= count;) {
-    if (items[i].key == key && calls_[items[i].slot].name == name) {
+    if (items[i].key == key && same_name(calls_[items[i].slot].name, name)) {
       free_slot(items[i].slot);
       items[i] = items[count--];  // the last call moves here and is looked at next
     } else {
@@ -164,7 +179,7 @@ bool InvokeQueue::pending(const Component& owner, std::string_view name) const {
   const std::uint32_t key = name_key(name);
   const Listed* items = lists_.data() + list;
   for (std::uint32_t i = 1; i <= items[0].slot; ++i) {
-    if (items[i].key == key && calls_[items[i].slot].name == name) return true;
+    if (items[i].key == key && same_name(calls_[items[i].slot].name, name)) return true;
   }
   return false;
 }
