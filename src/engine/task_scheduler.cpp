@@ -170,11 +170,17 @@ void TaskScheduler::resume_ready(double now) {
   std::size_t kept = 0;
   const std::size_t count = frame_list_.size();
   for (std::size_t i = 0; i < count; ++i) {
-    // A step is short, so the loads of the records and coroutine frames a few tasks ahead
-    // are started early; a prefetch of a finished task's memory is harmless.
+    // A step is short, so the loads of the records a few tasks ahead are started early,
+    // then of what each will read: its condition, or else its coroutine frame. A prefetch
+    // of a finished task's memory is harmless.
     if (i + 2 * kLookAhead < count) __builtin_prefetch(frame_list_[i + 2 * kLookAhead].record);
     if (i + kLookAhead < count) {
-      __builtin_prefetch(frame_list_[i + kLookAhead].record->current.address());
+      const TaskRecord& ahead = *frame_list_[i + kLookAhead].record;
+      if (ahead.wait.has_condition) {
+        __builtin_prefetch(ahead.detail.get());
+      } else {
+        __builtin_prefetch(ahead.current.address());
+      }
     }
     const FrameEntry entry = frame_list_[i];
     TaskRecord& rec = *entry.record;
