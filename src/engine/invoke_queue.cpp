@@ -39,6 +39,30 @@ bool same_name(std::string_view a, std::string_view b) {
 }
 }  // namespace
 
+std::int64_t InvokeQueue::bucket_of(double due) {
+  return due > 0 ? static_cast<std::int64_t>(due * kBucketsPerSecond) : 0;
+}
+
+inline void InvokeQueue::insert(double due, std::uint64_t order, std::uint32_t slot,
+                                std::uint32_t generation) {
+  // The entry is built where it is stored, field by field: copying one built on the stack
+  // reads it back wider than it was written, which stalls.
+  ++entries_;
+  if (!(due < ring_end())) {
+    later_.emplace_back(due, order, slot, generation);
+    std::push_heap(later_.begin(), later_.end(), std::greater<>{});
+    return;
+  }
+  // A call due in a bucket already taken waits in the first one not taken in full.
+  const std::int64_t bucket = std::max(bucket_of(due), cursor_);
+  auto& calls = ring_[static_cast<std::size_t>(bucket) & (kBuckets - 1)];
+  if (calls.capacity() == 0 && !spare_buckets_.empty()) {
+    calls = std::move(spare_buckets_.back());
+    spare_buckets_.pop_back();
+  }
+  calls.emplace_back(due, order, slot, generation);
+}
+
 void InvokeQueue::schedule(Component& owner, std::string_view name, double now, double delay,
                            std::function<void()>&& fn) {
   std::uint32_t slot;
@@ -76,30 +100,6 @@ std::uint32_t InvokeQueue::name_key(std::string_view name) {
   }
   key *= 0x9E3779B97F4A7C15ull;
   return static_cast<std::uint32_t>(key >> 32);
-}
-
-std::int64_t InvokeQueue::bucket_of(double due) {
-  return due > 0 ? static_cast<std::int64_t>(due * kBucketsPerSecond) : 0;
-}
-
-void InvokeQueue::insert(double due, std::uint64_t order, std::uint32_t slot,
-                         std::uint32_t generation) {
-  // The entry is built where it is stored, field by field: copying one built on the stack
-  // reads it back wider than it was written, which stalls.
-  ++entries_;
-  if (!(due < ring_end())) {
-    later_.emplace_back(due, order, slot, generation);
-    std::push_heap(later_.begin(), later_.end(), std::greater<>{});
-    return;
-  }
-  // A call due in a bucket already taken waits in the first one not taken in full.
-  const std::int64_t bucket = std::max(bucket_of(due), cursor_);
-  auto& calls = ring_[static_cast<std::size_t>(bucket) & (kBuckets - 1)];
-  if (calls.capacity() == 0 && !spare_buckets_.empty()) {
-    calls = std::move(spare_buckets_.back());
-    spare_buckets_.pop_back();
-  }
-  calls.emplace_back(due, order, slot, generation);
 }
 
 // [SECTION] Owners' lists ---------------------------------------------------------------
@@ -240,6 +240,7 @@ void InvokeQueue::run_due(double now) {
       }
     }
     cursor_ = last;
+    ring_end_ = static_cast<double>(cursor_ + kBuckets) / kBucketsPerSecond;
   }
   for (const Entry& e : kept_) insert(e.due, e.order, e.slot, e.generation);
   kept_.clear();

@@ -101,7 +101,7 @@ class InvokeQueue {
   bool in_use(std::uint32_t slot) const { return (states_[slot].generation & 1) != 0; }
   static std::int64_t bucket_of(double due);
   // The ring's end: entries due from here on wait in the heap.
-  double ring_end() const { return static_cast<double>(cursor_ + kBuckets) / kBucketsPerSecond; }
+  double ring_end() const { return ring_end_; }
   void insert(double due, std::uint64_t order, std::uint32_t slot, std::uint32_t generation);
 
   // Lists: `list` is the index in lists_ of the run's header, on a line's start.
@@ -124,7 +124,8 @@ class InvokeQueue {
   // Storage of buckets taken, reused by the next ones to fill (last taken first), so the
   // buckets in use share a few buffers rather than each keeping its own.
   std::vector<std::vector<Entry>> spare_buckets_;
-  std::int64_t cursor_ = 0;   // the first bucket not yet taken in full
+  std::int64_t cursor_ = 0;  // the first bucket not yet taken in full
+  double ring_end_ = static_cast<double>(kBuckets) / kBucketsPerSecond;  // follows cursor_
   std::vector<Entry> later_;  // a min-heap under std::greater
   std::size_t entries_ = 0;   // in the ring and the heap, stale ones included
   std::vector<Entry> due_;    // the frame's calls, reused
