@@ -1,0 +1,22 @@
+#include "cli/commands.h"
+
+namespace cli {
+
+void print_commands(std::ostream& out) {
+  out << "usage: glimmerfen [COMMAND] [ARGS]\n"
+         "\n"
+         "Commands:\n"
+         "  (none)      the game in a window; without a display, a short simulated demo\n"
+         "  sim ...     run the game headless from a script and print a trace\n"
+         "              (glimmerfen sim --help for its options)\n"
+         "  make-content DIR   make the sample content (every clip, picture and sound)\n"
+         "  check-content DIR|URL  lint content or a pack source before release\n"
+         "  timeline LEVEL PART [--content DIR]  one part's schedule, as the game plays it\n"
+         "  soak ...    random play over many seeds, checked for screens with no way on\n"
+         "              (glimmerfen soak --help)\n"
+         "  play ...    play in a window (glimmerfen play --help for its options)\n"
+         "  make-packs CONTENT OUT   the level packs and their catalog from a content folder\n"
+         "  help        this text\n";
+}
+
+}  // namespace cli
