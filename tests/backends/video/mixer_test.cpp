@@ -152,6 +152,35 @@ TEST(MixerDisk, AudioSourcesPlayTheirDecodedClip) {
   EXPECT_NEAR(heard, 0.5f * peak(*samples), 0.01f);
 }
 
+TEST(SoundClips, DecodedOffTheMainThreadOnceAndAnUnreadableFileSaidOnce) {
+  std::vector<std::string> lines;
+  desktop::SoundClips clips([&](std::string_view line) { lines.emplace_back(line); });
+  const std::string path = test_clip({.name = "tone.m4a", .sound = true, .picture = false});
+
+  // The samples come with the next collect on the main thread, never from `get` itself.
+  auto pending = clips.get(path);
+  auto again = clips.get(path);
+  EXPECT_FALSE(desktop::ready(pending));
+  clips.finish();
+  ASSERT_TRUE(desktop::ready(pending) && desktop::ready(again));
+  const auto samples = pending.get();
+  ASSERT_TRUE(samples);
+  EXPECT_EQ(again.get(), samples);  // one decode for both
+  EXPECT_NEAR(samples->size() / 2.0 / desktop::kMixRate, 1.0, 0.05);
+  EXPECT_TRUE(desktop::ready(clips.get(path)));  // kept while someone holds it
+
+  const std::string missing = path + ".missing";
+  auto none = clips.get(missing);
+  clips.finish();
+  ASSERT_TRUE(desktop::ready(none));
+  EXPECT_EQ(none.get(), nullptr);
+  auto none_again = clips.get(missing);
+  clips.finish();
+  EXPECT_TRUE(desktop::ready(none_again) && !none_again.get());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(missing), std::string::npos);
+}
+
 TEST(MixerDisk, NoDeviceMeansSilenceAndOneLogLine) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   std::vector<std::string> lines;

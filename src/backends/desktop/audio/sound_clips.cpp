@@ -97,19 +97,56 @@ std::shared_ptr<const Samples> decode_sound_file(const std::string& path, std::s
   return samples;
 }
 
-std::shared_ptr<const Samples> SoundClips::get(const std::string& path) {
+SoundClips::~SoundClips() {
+  finish();
+}
+
+void SoundClips::finish() {
+  for (auto& [path, decoding] : decoding_) decoding.result.wait();
+  collect();
+}
+
+SoundClips::Pending SoundClips::get(const std::string& path) {
+  auto done = [](std::shared_ptr<const Samples> samples) {
+    std::promise<std::shared_ptr<const Samples>> promise;
+    promise.set_value(std::move(samples));
+    return promise.get_future().share();
+  };
   if (auto it = cache_.find(path); it != cache_.end())
-    if (auto samples = it->second.lock()) return samples;
-  if (failed_.count(path)) return nullptr;
-  std::string error;
-  auto samples = decode_sound_file(path, error);
-  if (!samples) {
-    failed_[path] = true;
-    if (log_) log_("sound: cannot play '" + path + "': " + error);
-    return nullptr;
+    if (auto samples = it->second.lock()) return done(std::move(samples));
+  if (failed_.count(path)) return done(nullptr);
+  if (auto it = decoding_.find(path); it != decoding_.end()) return it->second.pending;
+  Decoding decoding;
+  decoding.result = std::async(std::launch::async, [path] {
+    Decoded decoded;
+    decoded.samples = decode_sound_file(path, decoded.error);
+    return decoded;
+  });
+  // The players get the samples from `collect`, on the main thread, with the cache entry
+  // or the log line.
+  decoding.pending = decoding.samples.get_future().share();
+  Pending pending = decoding.pending;
+  decoding_.emplace(path, std::move(decoding));
+  return pending;
+}
+
+void SoundClips::collect() {
+  for (auto it = decoding_.begin(); it != decoding_.end();) {
+    Decoding& decoding = it->second;
+    if (decoding.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      ++it;
+      continue;
+    }
+    Decoded decoded = decoding.result.get();
+    if (decoded.samples) {
+      cache_[it->first] = decoded.samples;
+    } else {
+      failed_[it->first] = true;
+      if (log_) log_("sound: cannot play '" + it->first + "': " + decoded.error);
+    }
+    decoding.samples.set_value(std::move(decoded.samples));
+    it = decoding_.erase(it);
   }
-  cache_[path] = samples;
-  return samples;
 }
 
 }  // namespace engine::desktop

@@ -1,10 +1,12 @@
 #pragma once
 
 // Audio clips decoded whole at load (FFmpeg and libswresample) into the mixer's format,
-// kept while anyone plays them. A clip that cannot be decoded is logged once and stays
-// silent.
+// kept while anyone plays them. Each is decoded on a thread of its own: a level's music
+// takes about 100 ms, which on the main thread would hold a frame up that long (and the
+// clips on screen with it). A clip that cannot be decoded is logged once and stays silent.
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,15 +23,40 @@ std::shared_ptr<const Samples> decode_sound_file(const std::string& path, std::s
 class SoundClips {
  public:
   using LogLine = std::function<void(std::string_view)>;
-  explicit SoundClips(LogLine log) : log_(std::move(log)) {}
+  // A clip's samples once decoded; null when the file cannot be read.
+  using Pending = std::shared_future<std::shared_ptr<const Samples>>;
 
-  // The samples of the file at `path`, decoded on first use; null when it cannot be read.
-  std::shared_ptr<const Samples> get(const std::string& path);
+  explicit SoundClips(LogLine log) : log_(std::move(log)) {}
+  ~SoundClips();  // waits for the decodes under way
+
+  // The samples of the file at `path`: decoded already, under way, or started now.
+  Pending get(const std::string& path);
+  // Takes in the decodes that have finished and logs the files that could not be read;
+  // call once a frame on the main thread.
+  void collect();
+  // Waits for the decodes under way, then collects them.
+  void finish();
 
  private:
+  struct Decoded {
+    std::shared_ptr<const Samples> samples;
+    std::string error;
+  };
+  struct Decoding {
+    std::future<Decoded> result;
+    std::promise<std::shared_ptr<const Samples>> samples;
+    Pending pending;
+  };
+
   LogLine log_;
   std::map<std::string, std::weak_ptr<const Samples>, std::less<>> cache_;
+  std::map<std::string, Decoding, std::less<>> decoding_;
   std::map<std::string, bool, std::less<>> failed_;
 };
+
+// True once `pending` has its samples (or knows there are none).
+inline bool ready(const SoundClips::Pending& pending) {
+  return pending.valid() && pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
 
 }  // namespace engine::desktop

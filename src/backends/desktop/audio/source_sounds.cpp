@@ -13,6 +13,7 @@ SourceSounds::~SourceSounds() {
 }
 
 void SourceSounds::update(const MediaSystem& media) {
+  clips_.collect();
   for (auto& [key, entry] : entries_) entry.seen = false;
   for (AudioSource* source : media.audio_sources()) {
     Entry& entry = entries_[source];
@@ -20,8 +21,13 @@ void SourceSounds::update(const MediaSystem& media) {
     entry.seen = true;
     if (entry.clip != source->clip) {
       entry.clip = source->clip;
-      entry.samples =
-          entry.clip && !entry.clip->source.empty() ? clips_.get(entry.clip->source) : nullptr;
+      entry.samples = nullptr;
+      entry.pending = entry.clip && !entry.clip->source.empty() ? clips_.get(entry.clip->source)
+                                                                : SoundClips::Pending();
+    }
+    if (!entry.samples && ready(entry.pending)) {
+      entry.samples = entry.pending.get();
+      entry.pending = {};
     }
     const float gain = source->mute ? 0.0f : std::clamp(source->volume, 0.0f, 1.0f);
     if (!source->is_playing() || !entry.samples) {

@@ -2,7 +2,8 @@
 
 // Plays the engine's audio sources through the mixer. Called once a frame on the main
 // thread, after the engine's step: a source's clip is decoded when the source is first
-// seen with it (at load, not at play); a start (a new play serial) starts a voice from the
+// seen with it (at load, not at play, on a thread of its own; a source played before its
+// clip is decoded starts once it is); a start (a new play serial) starts a voice from the
 // clip's beginning, a stop or a disabled source ramps its voice out, and mute and volume
 // follow the source.
 
@@ -34,7 +35,8 @@ class SourceSounds {
   struct Entry {
     Ref<AudioSource> source;
     std::shared_ptr<AudioClip> clip;
-    std::shared_ptr<const Samples> samples;
+    SoundClips::Pending pending;             // the clip's samples while they are decoded
+    std::shared_ptr<const Samples> samples;  // then the samples
     AudioMixer::VoiceId voice = 0;
     std::uint64_t serial = 0;
     bool seen = false;
