@@ -44,7 +44,7 @@ constexpr int kClips = 5;
 constexpr std::size_t kClipBytes = 10u << 20;  // 5 clips of 10 MiB: a 50 MiB archive
 constexpr int kRounds = 3;
 // The two transfers are close, so more rounds, to keep a busy machine's noise out.
-constexpr int kLibcurlRounds = 9;
+constexpr int kLibcurlRounds = 31;
 constexpr double kMegabyte = 1e6;
 
 // Bytes that do not compress, as encoded media do not.
@@ -191,6 +191,11 @@ std::optional<engine::desktop::FetchReport> delivery_fetch(const Setup& s) {
     delivery.wait_until_idle(std::chrono::milliseconds(100));
   }
   delivery.poll(0);
+  // The worker syncs the pack to disk once it is in place; that ends here, and the store
+  // goes, so that no writeback or deletion of this round lands in the next one's timing
+  // (the yardsticks' files go as soon as they are timed too).
+  delivery.wait_until_idle(std::chrono::seconds(30));
+  fs::remove_all(store, ec);
   if (!request->done() || request->error() != engine::PackError::None) return {};
   return report;
 }
