@@ -187,6 +187,13 @@ std::unique_ptr<ClipDecoder> ClipDecoder::open(const std::string& path, std::str
     impl->audio_sink = std::move(audio);
     impl->open_audio();
   }
+  // The demuxer skips the packets of every stream that is not played (the sound too, with
+  // no one to hear it) instead of reading them only to drop them.
+  for (unsigned i = 0; i < impl->format->nb_streams; ++i) {
+    const int index = static_cast<int>(i);
+    if (index != impl->video_index && index != impl->audio_index)
+      impl->format->streams[i]->discard = AVDISCARD_ALL;
+  }
   if (impl->frame_rate <= 0 || params->width <= 0 || params->height <= 0) {
     error = "the video stream has no frame rate or size";
     return nullptr;
