@@ -40,40 +40,39 @@ class SceneFiles {
   int missing_ = 0;
 };
 
-void take_video(SceneFiles& files, std::shared_ptr<engine::VideoClip>& clip) {
-  if (!clip) return;
-  fs::path file = files.find(clip->name);
+// Points `asset` at its file in the folder, when the folder has one, with what `read`
+// takes off the file; the asset is copied, not changed, as others may hold it.
+template <typename Asset, typename Read>
+void take(SceneFiles& files, std::shared_ptr<Asset>& asset, Read read) {
+  if (!asset) return;
+  fs::path file = files.find(asset->name);
   if (file.empty()) return;
-  auto updated = std::make_shared<engine::VideoClip>(*clip);
+  auto updated = std::make_shared<Asset>(*asset);
   updated->source = file.string();
+  read(*updated, file);
+  asset = std::move(updated);
+}
+
+void take_video(SceneFiles& files, std::shared_ptr<engine::VideoClip>& clip) {
   // The game times its calls by the clip's length, so it is read off the file.
-  if (auto probe = content::probe_media(file); probe.has_video && probe.frame_rate > 0) {
-    updated->frame_rate = probe.frame_rate;
-    updated->frame_count = probe.frame_count;
-  }
-  clip = std::move(updated);
+  take(files, clip, [](engine::VideoClip& updated, const fs::path& file) {
+    if (auto probe = content::probe_media(file); probe.has_video && probe.frame_rate > 0) {
+      updated.frame_rate = probe.frame_rate;
+      updated.frame_count = probe.frame_count;
+    }
+  });
 }
 
 void take_audio(SceneFiles& files, std::shared_ptr<engine::AudioClip>& clip) {
-  if (!clip) return;
-  fs::path file = files.find(clip->name);
-  if (file.empty()) return;
-  auto updated = std::make_shared<engine::AudioClip>(*clip);
-  updated->source = file.string();
-  if (auto probe = content::probe_media(file); probe.has_audio && probe.audio_length > 0) {
-    updated->length = probe.audio_length;
-  }
-  clip = std::move(updated);
+  take(files, clip, [](engine::AudioClip& updated, const fs::path& file) {
+    if (auto probe = content::probe_media(file); probe.has_audio && probe.audio_length > 0)
+      updated.length = probe.audio_length;
+  });
 }
 
 void take_sprite(SceneFiles& files, std::shared_ptr<engine::Sprite>& sprite) {
-  if (!sprite) return;
-  fs::path file = files.find(sprite->name);
-  if (file.empty()) return;
   // The size stays the one the scenes lay the picture out at; the renderer scales the file.
-  auto updated = std::make_shared<engine::Sprite>(*sprite);
-  updated->source = file.string();
-  sprite = std::move(updated);
+  take(files, sprite, [](engine::Sprite&, const fs::path&) {});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "backends/desktop/packs/pack_archive.h"
@@ -86,24 +87,33 @@ TEST_F(PackSourceCheck, AChangedByteInAnArchiveIsADigestThatDiffers) {
   EXPECT_NE(found[0].what.find("SHA-256"), std::string::npos) << found[0].what;
 }
 
-TEST_F(PackSourceCheck, ACatalogSizeThatIsNotTheArchivesIsNamed) {
-  auto c = catalog();
-  c.packs.at("set6").size += 10;
-  write_catalog(c);
-  auto found = errors();
-  ASSERT_EQ(found.size(), 1u) << problem_table(found);
-  EXPECT_EQ(found[0].level, 6);
-  EXPECT_EQ(found[0].asset, "set6.zip");
-}
-
-TEST_F(PackSourceCheck, APackMissingFromTheCatalogIsNamed) {
-  auto c = catalog();
-  c.packs.erase("set7");
-  write_catalog(c);
-  auto found = errors();
-  ASSERT_EQ(found.size(), 1u) << problem_table(found);
-  EXPECT_EQ(found[0].level, 7);
-  EXPECT_EQ(found[0].what, "not in the catalog");
+// A catalog entry that does not fit its archive names the pack, one case at a time on the
+// same packs.
+TEST_F(PackSourceCheck, ACatalogEntryThatDoesNotFitItsArchiveIsNamed) {
+  const desktop::SourceCatalog original = catalog();
+  struct Case {
+    const char* change;
+    std::function<void(desktop::SourceCatalog&)> apply;
+    int level;
+    std::string asset;  // when not empty, the problem's asset
+    std::string what;   // when not empty, the problem's text
+  };
+  const Case cases[] = {
+      {"a size that is not the archive's", [](auto& c) { c.packs.at("set6").size += 10; }, 6,
+       "set6.zip", ""},
+      {"a pack left out", [](auto& c) { c.packs.erase("set7"); }, 7, "", "not in the catalog"},
+  };
+  for (const Case& c : cases) {
+    auto changed = original;
+    c.apply(changed);
+    write_catalog(changed);
+    auto found = errors();
+    ASSERT_EQ(found.size(), 1u) << c.change << "\n" << problem_table(found);
+    EXPECT_EQ(found[0].level, c.level) << c.change;
+    if (!c.asset.empty()) EXPECT_EQ(found[0].asset, c.asset) << c.change;
+    if (!c.what.empty()) EXPECT_EQ(found[0].what, c.what) << c.change;
+  }
+  write_catalog(original);
 }
 
 // An archive rebuilt with a manifest whose clip timing is not the clip's own.
