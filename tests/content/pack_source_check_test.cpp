@@ -110,8 +110,12 @@ TEST_F(PackSourceCheck, ACatalogEntryThatDoesNotFitItsArchiveIsNamed) {
     auto found = errors();
     ASSERT_EQ(found.size(), 1u) << c.change << "\n" << problem_table(found);
     EXPECT_EQ(found[0].level, c.level) << c.change;
-    if (!c.asset.empty()) EXPECT_EQ(found[0].asset, c.asset) << c.change;
-    if (!c.what.empty()) EXPECT_EQ(found[0].what, c.what) << c.change;
+    if (!c.asset.empty()) {
+      EXPECT_EQ(found[0].asset, c.asset) << c.change;
+    }
+    if (!c.what.empty()) {
+      EXPECT_EQ(found[0].what, c.what) << c.change;
+    }
   }
   write_catalog(original);
 }
