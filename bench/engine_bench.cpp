@@ -178,6 +178,8 @@ struct DelayedCallsAtWork {
   engine::InvokeQueue& queue = engine->invokes();
   std::vector<Host*> hosts;
   std::vector<std::string> names;
+  std::vector<Host*> host_of;
+  std::vector<const std::string*> name_of;
   std::int64_t per_frame;
   std::int64_t frame = 0;
   std::int64_t runs = 0;
@@ -188,6 +190,10 @@ struct DelayedCallsAtWork {
       hosts.push_back(&engine->create_object("Host", &parent).add_component<Host>());
     }
     for (int n = 0; n < kNames; ++n) names.push_back("call" + std::to_string(n));
+    for (std::int64_t k = 0; k < count; ++k) {
+      host_of.push_back(hosts[static_cast<std::size_t>(k) % hosts.size()]);
+      name_of.push_back(&names[static_cast<std::size_t>(k) / hosts.size()]);
+    }
     // Call k belongs to the group due in frame k / per_frame + 1.
     for (std::int64_t k = 0; k < count; ++k) schedule(k, k / per_frame + 1);
   }
@@ -196,10 +202,10 @@ struct DelayedCallsAtWork {
     return (static_cast<double>(due_frame) - 0.5) * kFrame;
   }
   double now() const { return static_cast<double>(frame) * kFrame; }
-  Host& host(std::int64_t k) const { return *hosts[static_cast<std::size_t>(k) % hosts.size()]; }
-  const std::string& name(std::int64_t k) const {
-    return names[static_cast<std::size_t>(k / static_cast<std::int64_t>(hosts.size()))];
-  }
+  // Call k belongs to host k % hosts and has name k / hosts, looked up from tables so that
+  // the figure carries the queue's work rather than the harness's divisions.
+  Host& host(std::int64_t k) const { return *host_of[static_cast<std::size_t>(k)]; }
+  const std::string& name(std::int64_t k) const { return *name_of[static_cast<std::size_t>(k)]; }
   void schedule(std::int64_t k, std::int64_t due_frame) {
     queue.schedule(host(k), name(k), now(), due_time(due_frame) - now(), [this, k] {
       ++runs;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "engine/clock.h"
 #include "engine/component.h"
@@ -12,34 +11,9 @@ namespace engine {
 namespace {
 constexpr std::size_t kLookAhead = 4;  // calls
 
-std::uint64_t load64(const char* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-std::uint32_t load32(const char* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-// Names are short: up to 16 bytes they are compared in two overlapping loads a side,
-// without a call.
-bool same_name(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size();
-  if (n != b.size()) return false;
-  if (n >= 8 && n <= 16) {
-    return load64(a.data()) == load64(b.data()) &&
-           load64(a.data() + n - 8) == load64(b.data() + n - 8);
-  }
-  if (n >= 4 && n < 8) {
-    return load32(a.data()) == load32(b.data()) &&
-           load32(a.data() + n - 4) == load32(b.data() + n - 4);
-  }
-  return a == b;
-}
 }  // namespace
 
-std::int64_t InvokeQueue::bucket_of(double due) {
+inline std::int64_t InvokeQueue::bucket_of(double due) {
   return due > 0 ? static_cast<std::int64_t>(due * kBucketsPerSecond) : 0;
 }
 
@@ -63,43 +37,29 @@ inline void InvokeQueue::insert(double due, std::uint64_t order, std::uint32_t s
   calls.emplace_back(due, order, slot, generation);
 }
 
+void InvokeQueue::add_slots() {
+  // Slots come in batches, so the free list is refilled once for many schedules.
+  const std::size_t first = calls_.size();
+  const std::size_t added = std::max<std::size_t>(64, first / 2);
+  calls_.resize(first + added);
+  states_.resize(first + added);
+  free_.resize(first + added);
+  // Taken from the back: the lowest slot first.
+  for (std::size_t i = 0; i < added; ++i) {
+    free_[free_count_++] = static_cast<std::uint32_t>(first + added - 1 - i);
+  }
+}
+
 void InvokeQueue::schedule(Component& owner, std::string_view name, double now, double delay,
                            std::function<void()>&& fn) {
-  std::uint32_t slot;
-  if (!free_.empty()) {
-    slot = free_.back();
-    free_.pop_back();
-  } else {
-    slot = static_cast<std::uint32_t>(calls_.size());
-    calls_.emplace_back();
-    states_.emplace_back();
-  }
-  Call& call = calls_[slot];
-  call.name.assign(name);  // into the slot's own storage, kept from its last call
-  call.fn.swap(fn);        // a free slot's function is empty: the caller's is left empty
+  if (free_count_ == 0) add_slots();
+  const std::uint32_t slot = free_[--free_count_];
+  calls_[slot].fn.swap(fn);  // a free slot's function is empty: the caller's is left empty
   const std::uint32_t generation = ++states_[slot].generation;
-  add_to_list(owner, {slot, name_key(name)});
+  add_to_list(owner, {slot, names_.acquire(name)});
   ++live_;
   // A delay that is not a positive number (NaN included) means the next frame.
   insert(now + (delay > 0 ? delay : 0.0), next_order_++, slot, generation);
-}
-
-std::uint32_t InvokeQueue::name_key(std::string_view name) {
-  // The first and last bytes (all of a short name), the length, mixed.
-  const char* p = name.data();
-  const std::size_t n = name.size();
-  std::uint64_t key = n;
-  if (n >= 8) {
-    key ^= load64(p) ^ std::rotl(load64(p + n - 8), 29);
-  } else if (n >= 4) {
-    key ^= load32(p) | (std::uint64_t{load32(p + n - 4)} << 32);
-  } else if (n > 0) {
-    key ^= (std::uint64_t{static_cast<unsigned char>(p[0])} << 8) |
-           (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 16) |
-           (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 24);
-  }
-  key *= 0x9E3779B97F4A7C15ull;
-  return static_cast<std::uint32_t>(key >> 32);
 }
 
 // [SECTION] Owners' lists ---------------------------------------------------------------
@@ -119,17 +79,17 @@ std::uint32_t InvokeQueue::new_list(std::uint32_t items) {
 }
 
 void InvokeQueue::free_list(std::uint32_t list) {
-  free_lists_[std::countr_zero(lists_[list].key / kLineItems)].push_back(list);
+  free_lists_[std::countr_zero(lists_[list].name / kLineItems)].push_back(list);
 }
 
-void InvokeQueue::add_to_list(Component& owner, Listed listed) {
+inline void InvokeQueue::add_to_list(Component& owner, Listed listed) {
   std::uint32_t list = owner.invoke_list_;
   if (list == kNoList) {
     list = owner.invoke_list_ = new_list(kLineItems);
-  } else if (lists_[list].slot + 1 == lists_[list].key) {
+  } else if (lists_[list].slot + 1 == lists_[list].name) {
     // Full: the calls move to a run twice as long (new_list may move lists_ itself).
     const std::uint32_t count = lists_[list].slot;
-    const std::uint32_t grown = new_list(lists_[list].key * 2);
+    const std::uint32_t grown = new_list(lists_[list].name * 2);
     for (std::uint32_t i = 1; i <= count; ++i) {
       lists_[grown + i] = lists_[list + i];
       states_[lists_[grown + i].slot].list = grown;
@@ -148,12 +108,13 @@ void InvokeQueue::cancel(Component& owner, std::string_view name) {
   if (list == kNoList) return;
   // One pass over the owner's list, so cancelling many calls stays linear. Freeing a slot
   // leaves lists_ where it is.
-  const std::uint32_t key = name_key(name);
+  const std::uint32_t id = names_.find(name);
+  if (id == CallNames::kNone) return;  // no component has a call of this name
   Listed* items = lists_.data() + list;
   std::uint32_t count = items[0].slot;
   for (std::uint32_t i = 1; i <= count;) {
-    if (items[i].key == key && same_name(calls_[items[i].slot].name, name)) {
-      free_slot(items[i].slot);
+    if (items[i].name == id) {
+      free_slot(items[i].slot, id);
       items[i] = items[count--];  // the last call moves here and is looked at next
     } else {
       ++i;
@@ -167,7 +128,7 @@ void InvokeQueue::cancel_all(Component& owner) {
   const std::uint32_t list = owner.invoke_list_;
   if (list == kNoList) return;
   const Listed* items = lists_.data() + list;
-  for (std::uint32_t i = 1; i <= items[0].slot; ++i) free_slot(items[i].slot);
+  for (std::uint32_t i = 1; i <= items[0].slot; ++i) free_slot(items[i].slot, items[i].name);
   free_list(list);
   owner.invoke_list_ = kNoList;
   compact_if_stale();
@@ -176,10 +137,11 @@ void InvokeQueue::cancel_all(Component& owner) {
 bool InvokeQueue::pending(const Component& owner, std::string_view name) const {
   const std::uint32_t list = owner.invoke_list_;
   if (list == kNoList) return false;
-  const std::uint32_t key = name_key(name);
+  const std::uint32_t id = names_.find(name);
+  if (id == CallNames::kNone) return false;
   const Listed* items = lists_.data() + list;
   for (std::uint32_t i = 1; i <= items[0].slot; ++i) {
-    if (items[i].key == key && same_name(calls_[items[i].slot].name, name)) return true;
+    if (items[i].name == id) return true;
   }
   return false;
 }
@@ -228,7 +190,7 @@ void InvokeQueue::run_due(double now) {
             bucket[kept++] = e;
           }
         }
-        bucket.erase(bucket.begin() + static_cast<std::ptrdiff_t>(kept), bucket.end());
+        bucket.truncate(kept);
         continue;
       }
       for (const Entry& e : bucket) take(e);
@@ -286,28 +248,28 @@ void InvokeQueue::run_due(double now) {
   if (due_.capacity() < due.capacity()) due_ = std::move(due);
 }
 
-void InvokeQueue::release(std::uint32_t slot) {
+inline void InvokeQueue::release(std::uint32_t slot) {
   if (!in_use(slot)) return;
   Listed* items = lists_.data() + states_[slot].list;
   const std::uint32_t count = items[0].slot;
   for (std::uint32_t i = 1; i <= count; ++i) {
     if (items[i].slot == slot) {
+      const std::uint32_t name = items[i].name;
       items[i] = items[count];
       items[0].slot = count - 1;
-      break;
+      free_slot(slot, name);
+      return;
     }
   }
-  free_slot(slot);
 }
 
-void InvokeQueue::free_slot(std::uint32_t slot) {
+inline void InvokeQueue::free_slot(std::uint32_t slot, std::uint32_t name) {
   if (!in_use(slot)) return;
-  // The name stays until the slot's next call overwrites it in place: nothing reads the
-  // name of a free slot.
+  names_.release(name);
   calls_[slot].fn = nullptr;
   ++states_[slot].generation;
   states_[slot].list = kNoList;
-  free_.push_back(slot);
+  free_[free_count_++] = slot;  // free_ has room for every slot
   --live_;
 }
 
@@ -316,13 +278,14 @@ void InvokeQueue::compact_if_stale() {
   if (entries_ < 64 || entries_ < 2 * live_) return;
   auto is_stale = [this](const Entry& e) { return stale(e); };
   entries_ = 0;
-  for (auto& bucket : ring_) {
-    std::erase_if(bucket, is_stale);
-    entries_ += bucket.size();
-  }
-  std::erase_if(later_, is_stale);
+  auto drop_stale = [&](PodVector<Entry>& entries) {
+    entries.truncate(static_cast<std::size_t>(
+        std::remove_if(entries.begin(), entries.end(), is_stale) - entries.begin()));
+    entries_ += entries.size();
+  };
+  for (auto& bucket : ring_) drop_stale(bucket);
+  drop_stale(later_);
   std::make_heap(later_.begin(), later_.end(), std::greater<>{});
-  entries_ += later_.size();
 }
 
 }  // namespace engine

@@ -10,22 +10,27 @@
 // Cancellation is lazy: it frees the call's slot and leaves its entry to be dropped where
 // it lies. A frame with nothing due looks at the buckets it reached and the top of the heap.
 //
-// Memory is laid out for the frame's scattered accesses:
-// - a call's slot (its function and name, one cache line) is reused with its storage, so
-//   scheduling allocates only for a name or a function larger than the slot had;
+// Memory is laid out for the frame's scattered accesses, so that 100,000 pending calls
+// stay in a cache shared with other work:
+// - a call's slot is its function alone, two to a cache line, reused with its storage,
+//   so scheduling allocates only for a function larger than the slot had;
+// - names are kept once each and counted by the calls that hold them (CallNames): a call
+//   is listed with its name's id, and a cancel by name compares integers without
+//   reading the calls themselves;
 // - whether an entry is stale, and where its call is listed, are read from a compact
 //   array of slot states;
-// - each component's calls are listed in a run of whole cache lines in one pool (its slot
-//   and a key of its name per call), which a cancel by name scans, comparing names
-//   themselves only where the keys match; a run that fills moves to one twice as long.
+// - each component's calls are listed in a run of whole cache lines in one pool (slot
+//   and name per call); a run that fills moves to one twice as long.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <new>
-#include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/call_names.h"
+#include "engine/pod_vector.h"
 
 namespace engine {
 
@@ -49,14 +54,12 @@ class InvokeQueue {
 
   std::size_t size() const { return live_; }
 
-  // A 32-bit key of a name: equal names have equal keys.
-  static std::uint32_t name_key(std::string_view name);
   static constexpr std::uint32_t kNoList = UINT32_MAX;
 
  private:
-  struct alignas(64) Call {
+  // Two to a cache line, never across one.
+  struct alignas(32) Call {
     std::function<void()> fn;
-    std::string name;
   };
   struct SlotState {
     // Moves on when the slot is taken and when it is freed (odd while its call pends), so
@@ -74,10 +77,10 @@ class InvokeQueue {
     bool operator>(const Entry& o) const { return due != o.due ? due > o.due : order > o.order; }
   };
   // One call in its owner's list. A list's first item is its header instead: the number
-  // of calls in `slot`, the run's length in items in `key`.
+  // of calls in `slot`, the run's length in items in `name`.
   struct Listed {
     std::uint32_t slot;
-    std::uint32_t key;
+    std::uint32_t name;  // its id in names_
   };
   // Storage on cache-line boundaries, so a run of whole lines starts on one.
   template <typename T>
@@ -109,27 +112,31 @@ class InvokeQueue {
   void free_list(std::uint32_t list);
   void add_to_list(Component& owner, Listed listed);
 
+  // Makes more free slots.
+  void add_slots();
   // Frees a call and removes it from its owner's list.
   void release(std::uint32_t slot);
   // Frees a call; the caller updates the owner's list.
-  void free_slot(std::uint32_t slot);
+  void free_slot(std::uint32_t slot, std::uint32_t name);
   void compact_if_stale();
 
+  CallNames names_;
   std::vector<Call> calls_;
   std::vector<SlotState> states_;
-  std::vector<std::uint32_t> free_;
+  std::vector<std::uint32_t> free_;  // as long as calls_; the first free_count_ are free
+  std::size_t free_count_ = 0;
   std::vector<Listed, LineAligned<Listed>> lists_;
   std::vector<std::uint32_t> free_lists_[kListSizes];  // free runs, by log2 of their length
-  std::vector<std::vector<Entry>> ring_ = std::vector<std::vector<Entry>>(kBuckets);
+  std::vector<PodVector<Entry>> ring_ = std::vector<PodVector<Entry>>(kBuckets);
   // Storage of buckets taken, reused by the next ones to fill (last taken first), so the
   // buckets in use share a few buffers rather than each keeping its own.
-  std::vector<std::vector<Entry>> spare_buckets_;
+  std::vector<PodVector<Entry>> spare_buckets_;
   std::int64_t cursor_ = 0;  // the first bucket not yet taken in full
   double ring_end_ = static_cast<double>(kBuckets) / kBucketsPerSecond;  // follows cursor_
-  std::vector<Entry> later_;  // a min-heap under std::greater
-  std::size_t entries_ = 0;   // in the ring and the heap, stale ones included
-  std::vector<Entry> due_;    // the frame's calls, reused
-  std::vector<Entry> kept_;   // entries taken from the ring that are not due yet, reused
+  PodVector<Entry> later_;   // a min-heap under std::greater
+  std::size_t entries_ = 0;  // in the ring and the heap, stale ones included
+  PodVector<Entry> due_;     // the frame's calls, reused
+  PodVector<Entry> kept_;    // entries taken from the ring that are not due yet, reused
   std::uint64_t next_order_ = 0;
   std::uint64_t frame_first_order_ = 0;
   std::size_t live_ = 0;
