@@ -110,11 +110,12 @@ void InvokeQueue::cancel(Component& owner, std::string_view name) {
   // leaves lists_ where it is.
   const std::uint32_t id = names_.find(name);
   if (id == CallNames::kNone) return;  // no component has a call of this name
+  Dropped dropped;
   Listed* items = lists_.data() + list;
   std::uint32_t count = items[0].slot;
   for (std::uint32_t i = 1; i <= count;) {
     if (items[i].name == id) {
-      free_slot(items[i].slot, id);
+      dropped.add(free_slot(items[i].slot, id));
       items[i] = items[count--];  // the last call moves here and is looked at next
     } else {
       ++i;
@@ -127,8 +128,11 @@ void InvokeQueue::cancel(Component& owner, std::string_view name) {
 void InvokeQueue::cancel_all(Component& owner) {
   const std::uint32_t list = owner.invoke_list_;
   if (list == kNoList) return;
+  Dropped dropped;
   const Listed* items = lists_.data() + list;
-  for (std::uint32_t i = 1; i <= items[0].slot; ++i) free_slot(items[i].slot, items[i].name);
+  for (std::uint32_t i = 1; i <= items[0].slot; ++i) {
+    dropped.add(free_slot(items[i].slot, items[i].name));
+  }
   free_list(list);
   owner.invoke_list_ = kNoList;
   compact_if_stale();
@@ -263,14 +267,16 @@ inline void InvokeQueue::release(std::uint32_t slot) {
   }
 }
 
-inline void InvokeQueue::free_slot(std::uint32_t slot, std::uint32_t name) {
-  if (!in_use(slot)) return;
+inline std::function<void()> InvokeQueue::free_slot(std::uint32_t slot, std::uint32_t name) {
+  if (!in_use(slot)) return {};
   names_.release(name);
-  calls_[slot].fn = nullptr;
+  std::function<void()> fn = std::move(calls_[slot].fn);
+  calls_[slot].fn = nullptr;  // a moved-from function is not said to be empty
   ++states_[slot].generation;
   states_[slot].list = kNoList;
   free_[free_count_++] = slot;  // free_ has room for every slot
   --live_;
+  return fn;
 }
 
 void InvokeQueue::compact_if_stale() {

@@ -116,8 +116,22 @@ class InvokeQueue {
   void add_slots();
   // Frees a call and removes it from its owner's list.
   void release(std::uint32_t slot);
-  // Frees a call; the caller updates the owner's list.
-  void free_slot(std::uint32_t slot, std::uint32_t name);
+  // Frees a call listed under `name` and hands its function over; the caller updates the
+  // owner's list.
+  std::function<void()> free_slot(std::uint32_t slot, std::uint32_t name);
+  // The functions of the calls a cancel frees, destroyed when it goes: once the queue is
+  // whole again, since their captures may schedule or cancel calls as they go.
+  struct Dropped {
+    std::function<void()> first;  // most cancels free one call
+    std::vector<std::function<void()>> rest;
+    void add(std::function<void()>&& fn) {
+      if (!first) {
+        first = std::move(fn);
+      } else {
+        rest.push_back(std::move(fn));
+      }
+    }
+  };
   void compact_if_stale();
 
   CallNames names_;

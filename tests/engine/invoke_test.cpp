@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -193,6 +194,45 @@ TEST_F(DelayedCalls, NearAndFarCallsRunOnTheirFramesInOneDueOrder) {
   run_for(21);
   EXPECT_THAT(ran,
               ElementsAre("near@60", "edge-8@480", "far-12@720", "far-12-tie@720", "far-30@1800"));
+}
+
+// What a cancelled call captured is let go of when it is cancelled, and may schedule and
+// cancel calls as it goes, here enough to grow the component's list: the queue stays whole
+// whether the call was cancelled by name or with all the others.
+TEST_F(DelayedCalls, ACancelledCallsCapturesMayScheduleAndCancelAsTheyGo) {
+  struct OnRelease {
+    std::function<void()> then;
+    ~OnRelease() { then(); }
+  };
+  for (const bool by_name : {true, false}) {
+    std::vector<std::string> ran;
+    auto released = std::make_shared<OnRelease>();
+    released->then = [&] {
+      for (int i = 0; i < 20; ++i) {
+        host.invoke("after", 0.1, [&ran] { ran.push_back("after"); });
+      }
+      host.cancel_invoke("other");
+    };
+    host.invoke("held", 1, [released] {});
+    released.reset();
+    for (int i = 0; i < 5; ++i) host.invoke("other", 0.1, [&ran] { ran.push_back("other"); });
+    host.invoke("kept", 0.1, [&ran] { ran.push_back("kept"); });
+
+    if (by_name) {
+      host.cancel_invoke("held");
+    } else {
+      host.cancel_invoke();
+    }
+    EXPECT_FALSE(host.is_invoking("held"));
+    EXPECT_FALSE(host.is_invoking("other"));
+    EXPECT_TRUE(host.is_invoking("after"));
+    EXPECT_EQ(host.is_invoking("kept"), by_name);
+    run_for(0.2);
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "after"), 20) << by_name;
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "other"), 0) << by_name;
+    EXPECT_EQ(std::count(ran.begin(), ran.end(), "kept"), by_name ? 1 : 0) << by_name;
+    EXPECT_EQ(engine.invokes().size(), 0u) << by_name;
+  }
 }
 
 // A frame longer than every pending delay (a long stall) runs them all, in due order.
