@@ -13,7 +13,6 @@ std::uint32_t CallNames::add(std::string_view name, std::uint32_t key) {
     names_.emplace_back();
   }
   names_[id].text.assign(name);
-  names_[id].key = key;
   index_[place_of(name, key)] = {key, id};
   ++used_;
   return id;
@@ -23,7 +22,7 @@ void CallNames::forget(std::uint32_t id) {
   // Linear probing: the names after it in its run move back to where their probes reach
   // them, so that no probe stops early at the place it leaves.
   const std::size_t mask = index_.size() - 1;
-  std::size_t hole = place_of(names_[id].text, names_[id].key);
+  std::size_t hole = place_of(names_[id].text, key_of(names_[id].text));
   for (std::size_t i = (hole + 1) & mask; index_[i].id != kNone; i = (i + 1) & mask) {
     const std::size_t at = home(index_[i].key);
     // It stays when its home lies cyclically after the hole, up to where it is.

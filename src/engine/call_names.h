@@ -44,7 +44,6 @@ class CallNames {
  private:
   struct Name {
     std::string text;  // its storage stays with the id when the name is forgotten
-    std::uint32_t key = 0;
     std::uint32_t holders = 0;
   };
   struct Indexed {

@@ -10,7 +10,6 @@ namespace engine {
 
 namespace {
 constexpr std::size_t kLookAhead = 4;  // calls
-
 }  // namespace
 
 inline std::int64_t InvokeQueue::bucket_of(double due) {

@@ -50,9 +50,6 @@ class PodVector {
   void clear() { size_ = 0; }
   // Keeps the first `count` values.
   void truncate(std::size_t count) { size_ = count; }
-  void reserve(std::size_t count) {
-    if (count > capacity_) grow(count);
-  }
 
   T* begin() { return data_; }
   T* end() { return data_ + size_; }
