@@ -145,10 +145,9 @@ int run_play_command(std::span<const std::string_view> args) {
   std::string script_text(kPlayByHand);
   std::string script_name = "play";
   if (cl.script) {
-    std::string error;
-    auto text = sim::read_script(*cl.script, error);
+    auto text = sim::read_script(*cl.script);
     if (!text) {
-      say(error);
+      say(text.error().message);
       return kCannotRun;
     }
     script_text = *text;
