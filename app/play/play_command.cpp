@@ -19,6 +19,7 @@
 #include "backends/desktop/render/window_renderer.h"
 #include "backends/desktop/window/window.h"
 #include "cli/options.h"
+#include "engine/result.h"
 #include "play/scene_files.h"
 #include "play/window_host.h"
 #include "sim/content.h"
@@ -141,37 +142,27 @@ bool display_available(std::string& why) {
 
 namespace {
 
-// The script to run and its name in messages; nothing (with the line said) when the file
-// cannot be read.
-std::optional<std::pair<std::string, std::string>> script_of(const CommandLine& cl) {
+// The script to run and its name in messages.
+engine::Result<std::pair<std::string, std::string>> script_of(const CommandLine& cl) {
   if (!cl.script) return std::pair{std::string(kPlayByHand), std::string("play")};
-  std::string error;
-  auto text = sim::read_script(*cl.script, error);
-  if (!text) {
-    say(error);
-    return std::nullopt;
-  }
-  return std::pair{*text, *cl.script == "-" ? std::string("<stdin>") : *cl.script};
+  std::string text = TRY(sim::read_script(*cl.script));
+  return std::pair{std::move(text), *cl.script == "-" ? std::string("<stdin>") : *cl.script};
 }
 
 // Where the packs and the shipped media come from: the options given, else the sample's,
-// else the synthetic content. The scene media follow the media folder. False (with the
-// line said) when a source given cannot be used.
-bool choose_content(const CommandLine& cl, sim::Content& content, sim::SimOptions& options,
-                    std::string& packs_source) {
+// else the synthetic content; the packs' source (empty for the synthetic packs), or why a
+// source given cannot be used. The scene media follow the media folder.
+engine::Result<std::string> choose_content(const CommandLine& cl, sim::Content& content,
+                                           sim::SimOptions& options) {
+  std::string packs_source;
   const std::filesystem::path sample = app::kSampleDir;
   std::error_code ec;
   if (cl.packs) {
     auto made = engine::desktop::make_pack_source(*cl.packs);
-    if (!made) {
-      say("--packs: " + made.failure().message);
-      return false;
-    }
+    if (!made) return engine::Error{"--packs: " + made.failure().message};
     const bool folder = cl.packs->find("://") == std::string::npos;
-    if (folder && !std::filesystem::is_directory(*cl.packs, ec)) {
-      say("--packs: no folder '" + *cl.packs + "'");
-      return false;
-    }
+    if (folder && !std::filesystem::is_directory(*cl.packs, ec))
+      return engine::Error{"--packs: no folder '" + *cl.packs + "'"};
     packs_source = *cl.packs;
     // Other packs keep the default media: the folder's own media/ (make-packs writes one
     // beside its catalog), else the sample's.
@@ -200,33 +191,28 @@ bool choose_content(const CommandLine& cl, sim::Content& content, sim::SimOption
   if (!options.media_folder.empty()) {
     content.scene = scene_media_from_folder(options.media_folder, std::move(content.scene), say);
   }
-  return true;
+  return packs_source;
 }
 
-// The data folder, claimed for this run: nothing (with the line said) when another copy
-// uses it, its lock file is not one, or the system names no folder.
-std::optional<std::filesystem::path> claim_data_folder(
+// The data folder, claimed for this run by `lock`; an error when another copy uses it, its
+// lock file is not one, or the system names no folder.
+engine::Result<std::filesystem::path> claim_data_folder(
     const CommandLine& cl, std::optional<engine::desktop::DataFolderLock>& lock) {
   std::filesystem::path data_dir =
       cl.data_dir ? *cl.data_dir : engine::desktop::default_data_folder();
-  if (data_dir.empty()) {
-    say("the system names no per-user data folder; give one with --data DIR");
-    return std::nullopt;
-  }
+  if (data_dir.empty())
+    return engine::Error{"the system names no per-user data folder; give one with --data DIR"};
   // One copy of the game per data folder: a second would overwrite the first one's
   // preferences and packs.
   lock.emplace(data_dir);
   using State = engine::desktop::DataFolderLock::State;
-  if (lock->state() == State::HeldByAnother || lock->state() == State::Refused) {
-    say(lock->message());
-    return std::nullopt;
-  }
+  if (lock->state() == State::HeldByAnother || lock->state() == State::Refused)
+    return engine::Error{lock->message()};
   if (!lock->held()) say(lock->message());
   return data_dir;
 }
 
-std::variant<std::unique_ptr<engine::desktop::Window>, std::string> open_window(
-    const CommandLine& cl) {
+engine::Result<std::unique_ptr<engine::desktop::Window>> open_window(const CommandLine& cl) {
   engine::desktop::WindowOptions window_options;
   if (cl.size) std::tie(window_options.width, window_options.height) = *cli::parse_size(*cl.size);
   window_options.fullscreen = cl.fullscreen;
@@ -258,7 +244,10 @@ int run_play_command(std::span<const std::string_view> args) {
   if (auto status = cli::parse(*app, {args.begin(), args.end()}, "play")) return *status;
 
   auto script = script_of(cl);
-  if (!script) return kCannotRun;
+  if (!script) {
+    say(script.error().message);
+    return kCannotRun;
+  }
   const auto& [script_text, script_name] = *script;
   sim::ParseResult parsed = sim::parse_script(script_text);
   if (!cl.script && parsed.error) {
@@ -270,20 +259,27 @@ int run_play_command(std::span<const std::string_view> args) {
   sim::SimOptions options;
   options.seed = cl.seed;
   options.fps = cl.fps;
-  std::string packs_source;
-  if (!choose_content(cl, content, options, packs_source)) return kCannotRun;
+  auto chosen = choose_content(cl, content, options);
+  if (!chosen) {
+    say(chosen.error().message);
+    return kCannotRun;
+  }
+  const std::string packs_source = chosen.release_value();
 
   std::optional<engine::desktop::DataFolderLock> data_lock;
   auto data_dir = claim_data_folder(cl, data_lock);
-  if (!data_dir) return kCannotRun;
+  if (!data_dir) {
+    say(data_dir.error().message);
+    return kCannotRun;
+  }
   auto store = engine::desktop::open_desktop_preferences(*data_dir, say);
 
   auto opened = open_window(cl);
-  if (auto* error = std::get_if<std::string>(&opened)) {
-    say(*error);
+  if (!opened) {
+    say(opened.error().message);
     return kCannotRun;
   }
-  auto& window = *std::get<0>(opened);
+  auto& window = **opened;
   engine::desktop::WindowRenderer renderer(window, {GLIMMERFEN_FONT_DIR, say});
 
   options.packs_source = packs_source;  // the simulator refuses scripted pack timings then
