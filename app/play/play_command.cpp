@@ -145,10 +145,9 @@ int run_play_command(std::span<const std::string_view> args) {
   std::string script_text(kPlayByHand);
   std::string script_name = "play";
   if (cl.script) {
-    std::string error;
-    auto text = sim::read_script(*cl.script, error);
+    auto text = sim::read_script(*cl.script);
     if (!text) {
-      say(error);
+      say(text.error().message);
       return kCannotRun;
     }
     script_text = *text;
@@ -214,11 +213,11 @@ int run_play_command(std::span<const std::string_view> args) {
   window_options.renderer = cl.renderer == "software" ? engine::desktop::RendererChoice::Software
                                                       : engine::desktop::RendererChoice::Auto;
   auto opened = engine::desktop::Window::open(window_options);
-  if (auto* error = std::get_if<std::string>(&opened)) {
-    say(*error);
+  if (!opened) {
+    say(opened.error().message);
     return kCannotRun;
   }
-  auto& window = *std::get<0>(opened);
+  auto& window = **opened;
   engine::desktop::WindowRenderer renderer(window, {GLIMMERFEN_FONT_DIR, say});
 
   options.packs_source = packs_source;  // the simulator refuses scripted pack timings then
