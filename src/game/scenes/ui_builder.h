@@ -30,6 +30,9 @@ inline constexpr engine::Color kCoral{0.93f, 0.39f, 0.34f, 1};
 inline constexpr engine::Color kTrack{0.08f, 0.10f, 0.15f, 1};
 }  // namespace palette
 
+// The widest a canvas gets (width / height): the reference's portrait shape.
+inline constexpr float kWidestAspect = 1080.0f / 1920.0f;
+
 // Corner radii in canvas units.
 inline constexpr float kPanelRadius = 56;
 inline constexpr float kCardRadius = 40;
