@@ -41,7 +41,8 @@ GameObject& build_self_promotion(engine::Engine& engine, GameObject& screen) {
   ui::button(engine, "close", panel, ui::at({1, 1}, {-70, -70}, {100, 100}), "X",
              [popup = engine::Ref<GameObject>(popup)] {
                if (popup) popup->set_active(false);
-             });
+             })
+      .set_back(true);
   ads.parentAd = popup;
   return popup;
 }
@@ -78,7 +79,7 @@ void build_rate_popup(engine::Engine& engine, GameObject& popup) {
   });
   ui::button(engine, "Close", panel, ui::at({0.5f, 0.2f}, {200, 0}, {300, 110}), "CLOSE", [self] {
     if (self) self->Close();
-  });
+  }).set_back(true);
 }
 
 GameObject& build_push_registration(engine::Engine& engine) {

@@ -185,7 +185,8 @@ void build_levelsucces(engine::Engine& engine, GameObject& canvas, gamemanager& 
   success.Retry = ui::button(engine, "Retry", panel, ui::at({0.5f, 0.2f}, {-230, 0}, {360, 120}),
                              "RETRY", call(success, &Levelsucces::retrybtnclick));
   ui::button(engine, "Home", panel, ui::at({0.5f, 0.2f}, {230, 0}, {360, 120}), "HOME",
-             call(success, &Levelsucces::homebtnclick));
+             call(success, &Levelsucces::homebtnclick))
+      .set_back(true);
 
   auto& autoplay =
       ui::button(engine, "AutoplayParent", panel, ui::at({0.5f, 0.5f}, {-120, 0}, {300, 110}), "",
@@ -244,14 +245,18 @@ void build_nointernetpopup(engine::Engine& engine, GameObject& canvas, gamemanag
   watch.nointernet = message("nointernet", "No internet connection.");
   watch.lostConnection =
       message("lostConnection", "The connection was lost while the level was downloading.");
-  watch.home = ui::button(engine, "home", panel, ui::at({0.5f, 0.2f}, {}, {360, 120}), "HOME",
-                          call(gm, &gamemanager::loadhomepage))
-                   .game_object();
+  // Back closes the popup where it can be closed, and goes home where it cannot.
+  auto& home = ui::button(engine, "home", panel, ui::at({0.5f, 0.2f}, {}, {360, 120}), "HOME",
+                          call(gm, &gamemanager::loadhomepage));
+  home.set_back(true);
+  watch.home = home.game_object();
   Ref<gamemanager> gm_ref(gm);
-  watch.close =
+  auto& close =
       ui::button(engine, "close", panel, ui::at({0.5f, 0.2f}, {}, {360, 120}), "CLOSE", [gm_ref] {
         if (gm_ref) gm_ref->shownointerntpopup(false);
-      }).game_object();
+      });
+  close.set_back(true);
+  watch.close = close.game_object();
   gm.nointernetpopup = popup;
 }
 

@@ -90,7 +90,8 @@ void build_settings_screen(GameObject& root) {
     caption->set_font_size(34);
   }
   ui::button(engine, "back", panel, ui::at({0, 1}, {110, -110}, {160, 110}), "BACK",
-             on_settings(self, [](SettingsCtrl& s) { s.GobackHome(); }));
+             on_settings(self, [](SettingsCtrl& s) { s.GobackHome(); }))
+      .set_back(true);
 }
 
 }  // namespace
