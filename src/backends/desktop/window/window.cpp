@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "backends/desktop/window/gpu_probe.h"
+
 namespace engine::desktop {
 
 namespace {
@@ -51,9 +53,15 @@ engine::Result<std::unique_ptr<Window>> Window::open(const WindowOptions& option
 
   SDL_Renderer* renderer = nullptr;
   SDL_Surface* surface = nullptr;
+  std::string choice;  // why the renderer in use was picked, when it was not the first
   if (options.renderer == RendererChoice::Auto) {
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (renderer) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    if (const std::string rasterizer = software_rasterizer(renderer); !rasterizer.empty()) {
+      SDL_DestroyRenderer(renderer);
+      renderer = nullptr;
+      choice = "the software renderer (OpenGL here is " + rasterizer + ", a software rasteriser)";
+    }
   }
   if (!renderer) {
     // The window's pixels in shared memory; without this SDL would put a GL renderer under
@@ -67,7 +75,9 @@ engine::Result<std::unique_ptr<Window>> Window::open(const WindowOptions& option
     SDL_DestroyWindow(window);
     return error;
   }
-  return std::unique_ptr<Window>(new Window(window, renderer, surface));
+  auto made = std::unique_ptr<Window>(new Window(window, renderer, surface));
+  made->renderer_choice_ = choice.empty() ? made->renderer_name() : choice;
+  return made;
 }
 
 Window::Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Surface* surface)

@@ -57,6 +57,8 @@ class Window {
   SDL_Renderer* sdl_renderer() const { return renderer_; }
   // The renderer in use ("software", "opengl", ...).
   std::string renderer_name() const;
+  // Which renderer draws, and why when it was not SDL's first choice: for the player's log.
+  const std::string& renderer_choice() const { return renderer_choice_; }
   bool software() const { return software_; }
 
   // The pixels the software renderer draws into; null with a GPU renderer. Valid until
@@ -98,6 +100,7 @@ class Window {
   SDL_Renderer* renderer_;
   SDL_Surface* surface_;  // the window's pixels, with the software renderer
   bool software_;
+  std::string renderer_choice_;
   std::chrono::steady_clock::time_point last_frame_;
   bool paced_once_ = false;
 };
