@@ -344,6 +344,10 @@ void WindowRenderer::draw_image(const Image& image, const SDL_FRect& rect, float
   const float outline = image.outline_width() * scale;
   const bool round = radius * 2 >= std::min(rect.w, rect.h) - 0.5f;
 
+  if (image.icon() != Icon::None) {
+    draw_icon(image.icon(), rect, tint, rotation);
+    return;
+  }
   Picture picture = pictures_->sprite(image.sprite());
   if (picture.texture) {
     tint_texture(picture.texture, tint);
@@ -417,6 +421,16 @@ void WindowRenderer::draw_image(const Image& image, const SDL_FRect& rect, float
     return;
   }
   shapes_->rounded_rect(rect, radius, outline, color);
+}
+
+void WindowRenderer::draw_icon(Icon icon, const SDL_FRect& rect, Color tint, float rotation) {
+  const float side = std::min(rect.w, rect.h);
+  SDL_Texture* texture = shapes_->icon(icon, static_cast<int>(std::lround(side)));
+  if (!texture) return;
+  tint_texture(texture, tint);
+  const SDL_FRect at{std::round(rect.x + (rect.w - side) / 2),
+                     std::round(rect.y + (rect.h - side) / 2), std::round(side), std::round(side)};
+  SDL_RenderCopyExF(renderer_, texture, nullptr, &at, rotation, nullptr, SDL_FLIP_NONE);
 }
 
 const VideoPlayer* WindowRenderer::slot_player(const RawImage& raw) {

@@ -5,7 +5,8 @@
 //
 // Implements: canvases by sort order, each laid out by its scaler (the layout's screen
 // rectangles are drawable pixels, y up); images with tint, sprite (PNG), fill amount
-// (horizontal, vertical, radial) and the image's corner radius and outline; raw images
+// (horizontal, vertical, radial) and the image's corner radius and outline; the images'
+// vector icons; raw images
 // with their render texture's picture, letterboxed to keep its shape; texts (DejaVu Sans,
 // wrapped and aligned in their rectangle); scroll views clipped to their viewport; the
 // rotation of rotated images; buttons tinted by state (pressed, not interactable) with
@@ -111,6 +112,8 @@ class WindowRenderer final : public Renderer {
   bool follow_window_size();
   void draw_image(const Image& image, const SDL_FRect& rect, float units_to_pixels, Color tint,
                   float rotation);
+  // The icon, as large as fits in `rect`, centred.
+  void draw_icon(Icon icon, const SDL_FRect& rect, Color tint, float rotation);
   void draw_raw_image(const RawImage& raw, const SDL_FRect& rect, Color tint);
   // Writes the raw image's picture straight into the window's pixels; false when it must
   // be drawn through a texture (a GPU renderer, a tint, an unsupported picture).
