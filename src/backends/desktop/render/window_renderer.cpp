@@ -212,9 +212,8 @@ bool WindowRenderer::follow_window_size() {
   pictures_.reset();
   texts_.reset();
   shapes_.reset();
-  std::string error;
-  const bool renewed = window_.renew_surface(error);
-  if (!renewed && !surface_lost_) log(error);
+  const engine::Result<void> renewed = window_.renew_surface();
+  if (!renewed && !surface_lost_) log(renewed.error().message);
   surface_lost_ = !renewed;
   if (!renewed) {
     renderer_ = nullptr;

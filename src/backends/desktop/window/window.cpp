@@ -33,9 +33,9 @@ Vec2 window_to_screen(float x, float y, int window_w, int window_h, int drawable
   return {x * sx, static_cast<float>(drawable_h) - y * sy};
 }
 
-std::variant<std::unique_ptr<Window>, std::string> Window::open(const WindowOptions& options) {
+engine::Result<std::unique_ptr<Window>> Window::open(const WindowOptions& options) {
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    return std::string("no display: ") + SDL_GetError();
+    return Error{std::string("no display: ") + SDL_GetError()};
   }
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");  // the game asks for it to be kept off
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -47,7 +47,7 @@ std::variant<std::unique_ptr<Window>, std::string> Window::open(const WindowOpti
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                         SDL_WINDOWPOS_CENTERED, width, height, flags);
-  if (!window) return std::string("cannot open a window: ") + SDL_GetError();
+  if (!window) return Error{std::string("cannot open a window: ") + SDL_GetError()};
 
   SDL_Renderer* renderer = nullptr;
   SDL_Surface* surface = nullptr;
@@ -63,7 +63,7 @@ std::variant<std::unique_ptr<Window>, std::string> Window::open(const WindowOpti
     renderer = surface_renderer(window, surface);
   }
   if (!renderer) {
-    std::string error = std::string("cannot draw in the window: ") + SDL_GetError();
+    Error error{std::string("cannot draw in the window: ") + SDL_GetError()};
     SDL_DestroyWindow(window);
     return error;
   }
@@ -92,12 +92,11 @@ bool Window::surface_outdated() const {
   return w != surface_->w || h != surface_->h;
 }
 
-bool Window::renew_surface(std::string& error) {
+engine::Result<void> Window::renew_surface() {
   if (renderer_) SDL_DestroyRenderer(renderer_);
   renderer_ = surface_renderer(window_, surface_);
-  if (renderer_) return true;
-  error = std::string("cannot draw in the resized window: ") + SDL_GetError();
-  return false;
+  if (renderer_) return {};
+  return Error{std::string("cannot draw in the resized window: ") + SDL_GetError()};
 }
 
 void Window::present() {

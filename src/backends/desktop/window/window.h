@@ -21,9 +21,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include "engine/result.h"
 #include "engine/ui/pointer.h"
 
 namespace engine::desktop {
@@ -48,7 +48,7 @@ struct WindowInput {
 class Window {
  public:
   // The window, or why there is none (no display, no renderer).
-  static std::variant<std::unique_ptr<Window>, std::string> open(const WindowOptions& options);
+  static engine::Result<std::unique_ptr<Window>> open(const WindowOptions& options);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -66,9 +66,9 @@ class Window {
   bool surface_outdated() const;
   // Makes the software renderer again on the window's pixels at their new size; the old
   // renderer and its textures go, so whatever holds textures must let them go first.
-  // False, with no renderer until a later renewal succeeds, when the window has no pixels
-  // to give.
-  bool renew_surface(std::string& error);
+  // An error, with no renderer until a later renewal succeeds, when the window has no
+  // pixels to give.
+  engine::Result<void> renew_surface();
   // Shows what was drawn.
   void present();
 
