@@ -75,7 +75,9 @@ class Engine {
   Random& random() { return random_; }
   SceneManager& scenes() { return scenes_; }
   UiSystem& ui() { return *ui_; }
+  const UiSystem& ui() const { return *ui_; }
   MediaSystem& media() { return *media_; }
+  const MediaSystem& media() const { return *media_; }
   TaskScheduler& tasks() { return tasks_; }
   InvokeQueue& invokes() { return invokes_; }
   void set_renderer(Renderer* renderer) { renderer_ = renderer; }

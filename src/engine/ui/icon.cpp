@@ -68,8 +68,7 @@ std::vector<IconPart> speaker() {
 }
 
 std::vector<IconPart> note() {
-  return {disc({0.29f, 0.76f}, 0.12f),
-          disc({0.73f, 0.68f}, 0.12f),
+  return {disc({0.29f, 0.76f}, 0.12f), disc({0.73f, 0.68f}, 0.12f),
           line({{0.40f, 0.76f}, {0.40f, 0.22f}}, 0.07f),
           line({{0.84f, 0.68f}, {0.84f, 0.14f}}, 0.07f),
           polygon({{0.365f, 0.18f}, {0.875f, 0.09f}, {0.875f, 0.24f}, {0.365f, 0.33f}})};
@@ -89,17 +88,15 @@ std::vector<IconPart> make(Icon icon) {
       std::vector<IconPart> parts{disc({0.5f, 0.5f}, 0.29f)};
       for (int i = 0; i < 8; ++i) {
         float deg = 22.5f + 45.0f * static_cast<float>(i);
-        parts.push_back(line({on_circle({0.5f, 0.5f}, 0.26f, deg),
-                              on_circle({0.5f, 0.5f}, 0.38f, deg)},
-                             0.14f));
+        parts.push_back(line(
+            {on_circle({0.5f, 0.5f}, 0.26f, deg), on_circle({0.5f, 0.5f}, 0.38f, deg)}, 0.14f));
       }
       parts.push_back(disc({0.5f, 0.5f}, 0.12f, true));
       return parts;
     }
     case Icon::Share:
       return {line({{0.72f, 0.22f}, {0.28f, 0.5f}, {0.72f, 0.78f}}, 0.07f),
-              disc({0.72f, 0.22f}, 0.13f), disc({0.28f, 0.5f}, 0.13f),
-              disc({0.72f, 0.78f}, 0.13f)};
+              disc({0.72f, 0.22f}, 0.13f), disc({0.28f, 0.5f}, 0.13f), disc({0.72f, 0.78f}, 0.13f)};
     case Icon::Home:
       return {polygon({{0.5f, 0.10f}, {0.94f, 0.50f}, {0.06f, 0.50f}}),
               box(0.19f, 0.44f, 0.81f, 0.88f), box(0.42f, 0.62f, 0.58f, 0.88f, true)};
@@ -245,7 +242,7 @@ float icon_coverage(Icon icon, float x, float y, float pixel) {
 
 std::string_view icon_name(Icon icon) {
   static constexpr std::array<std::string_view, 15> kNames = {
-      "",      "settings", "share", "home",      "back",     "lock",     "star", "tick",
+      "",      "settings", "share",     "home",     "back",      "lock", "star", "tick",
       "cross", "sound-on", "sound-off", "music-on", "music-off", "next", "retry"};
   const auto index = static_cast<std::size_t>(icon);
   return index < kNames.size() ? kNames[index] : "";

@@ -141,8 +141,7 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
   ui::night_sky(engine, finalpopup).set_sibling_index(0);
   // OK takes the popup down before going home: left up, its backdrop would take every tap
   // of the next level played from the map.
-  ui::button(engine, "ok", final_panel,
-             ui::at({0.5f, 0}, {0, 110}, {380, 120}), "OK",
+  ui::button(engine, "ok", final_panel, ui::at({0.5f, 0}, {0, 110}, {380, 120}), "OK",
              [gm_ref = engine::Ref<gamemanager>(gm), popup = engine::Ref<GameObject>(finalpopup)] {
                if (popup) popup->set_active(false);
                if (gm_ref) gm_ref->loadhomepage();
@@ -159,7 +158,8 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
   gm.lodingbar = loading;
   // Drawn over the loading overlay, which stays up while a level waits for its pack; the
   // no-connection popup on top of all, so that its way home always takes the tap.
-  gm.downlodingpopup = ui::popup(engine, "downlodingpopup", maincanvas, "Downloading the level");
+  gm.downlodingpopup =
+      ui::popup(engine, "downlodingpopup", maincanvas, "Downloading", "The level is on its way.");
   build_nointernetpopup(engine, maincanvas, gm);
 
   build_downloads(engine, gm);

@@ -145,7 +145,8 @@ GameObject& build_level_map(engine::Engine& engine, gamemanager& gm) {
                         ui::at({1, 1}, {-100, -100}, {ui::kIconButton, ui::kIconButton}));
   build_self_promotion(engine, root);
 
-  auto& locked = ui::popup(engine, "popup", root, "Locked", "Finish the levels before this one first.");
+  auto& locked =
+      ui::popup(engine, "popup", root, "Locked", "Finish the levels before this one first.");
   ui::icon(engine, "lock", locked.child(0), ui::at({0.5f, 1}, {-250, -110}, {80, 80}),
            engine::Icon::Lock, ui::palette::kAmber);
   ui::button(engine, "ok", locked.child(0), ui::at({0.5f, 0}, {0, 110}, {380, 120}), "OK",

@@ -35,8 +35,9 @@ GameObject& build_self_promotion(engine::Engine& engine, GameObject& screen) {
   for (std::size_t i = 0; i < links.size(); ++i) {
     ads.URLs.emplace_back(links[i]);
     float y = -230 - kRow * static_cast<float>(i);
-    ui::button(engine, "promo" + std::to_string(i + 1), panel, ui::at({0.5f, 1}, {0, y}, {560, 116}),
-               "GAME " + std::to_string(i + 1), [ads = engine::Ref<selfAds>(ads), i] {
+    ui::button(engine, "promo" + std::to_string(i + 1), panel,
+               ui::at({0.5f, 1}, {0, y}, {560, 116}), "GAME " + std::to_string(i + 1),
+               [ads = engine::Ref<selfAds>(ads), i] {
                  if (ads) ads->gotURL(i);
                });
   }

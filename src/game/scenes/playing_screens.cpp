@@ -1,7 +1,7 @@
 #include "game/scenes/playing_screens.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -175,7 +175,8 @@ void build_gameover(engine::Engine& engine, GameObject& canvas, gamemanager& gm,
   count.gm = gm;
   auto& number = ui::element(engine, "countobj", panel, ui::at({0.5f, 0.5f}, {0, 10}, {220, 180}));
   count.countobj = number;
-  count.counttext = text_object(engine, "counttext", number, ui::stretch(), "3", ui::type::kDisplay);
+  count.counttext =
+      text_object(engine, "counttext", number, ui::stretch(), "3", ui::type::kDisplay);
   count.counttext->set_bold(true);
   ui::button(engine, "continue", panel, ui::at({0.5f, 0}, {-200, 110}, {370, 120}), "CONTINUE",
              call(count, &countdown::coinbtnclicked), engine::Icon::Retry);
@@ -189,7 +190,7 @@ namespace {
 // The level's three stars and a burst of sparks, played once each time the success screen
 // shows: the stars pop in one after the other while the sparks fly out and fade.
 void build_celebration(engine::Engine& engine, GameObject& panel) {
-  auto& stars = ui::element(engine, "stars", panel, ui::at({0.5f, 1}, {0, -330}, {600, 170}));
+  auto& stars = ui::element(engine, "stars", panel, ui::at({0.5f, 1}, {0, -270}, {600, 170}));
   std::vector<Ref<engine::RectTransform>> star_rects;
   for (int i = 0; i < 3; ++i) {
     const float x = -190.0f + 190.0f * static_cast<float>(i);
@@ -224,7 +225,8 @@ void build_celebration(engine::Engine& engine, GameObject& panel) {
     for (std::size_t i = 0; i < star_rects.size(); ++i) {
       if (!star_rects[i]) continue;
       // Each star grows past its size and settles, 0.15 s after the one before.
-      const float local = std::clamp((t - 0.25f - 0.15f * static_cast<float>(i)) / 0.3f, 0.0f, 1.0f);
+      const float local =
+          std::clamp((t - 0.25f - 0.15f * static_cast<float>(i)) / 0.3f, 0.0f, 1.0f);
       const float s = local < 0.7f ? local / 0.7f * 1.2f : 1.2f - (local - 0.7f) / 0.3f * 0.2f;
       star_rects[i]->set_local_scale({s, s, 1});
     }
@@ -254,10 +256,11 @@ void build_levelsucces(engine::Engine& engine, GameObject& canvas, gamemanager& 
   auto& success = screen.add_component<Levelsucces>();
   success.gm = gm;
   gm.Ls = success;
-  auto& level_caption = ui::text(engine, "levelcaption", panel,
-                                 ui::at({0.5f, 1}, {0, -200}, {600, 70}), "LEVEL", ui::type::kSmall);
+  auto& level_caption =
+      ui::text(engine, "levelcaption", panel, ui::at({0.5f, 1}, {0, -410}, {600, 60}), "LEVEL",
+               ui::type::kSmall);
   level_caption.set_color(ui::palette::kCream);
-  gm.lvlno = text_object(engine, "lvlno", panel, ui::at({0.5f, 1}, {0, -520}, {400, 150}), "",
+  gm.lvlno = text_object(engine, "lvlno", panel, ui::at({0.5f, 1}, {0, -510}, {400, 150}), "",
                          ui::type::kDisplay);
   gm.lvlno->set_bold(true);
   build_celebration(engine, panel);
@@ -271,12 +274,11 @@ void build_levelsucces(engine::Engine& engine, GameObject& canvas, gamemanager& 
                    call(success, &Levelsucces::homebtnclick), engine::Icon::Home);
 
   // The autoplay switch, labelled, with the count beside it.
-  auto& row = ui::element(engine, "autoplayrow", panel, ui::at({0.5f, 0}, {0, 90}, {760, 110}));
-  ui::text(engine, "autoplaylabel", row, ui::at({0, 0.5f}, {130, 0}, {260, 100}), "Autoplay",
+  ui::text(engine, "autoplaylabel", panel, ui::at({0.5f, 0}, {-250, 90}, {260, 100}), "Autoplay",
            ui::type::kSmall)
       .set_alignment(engine::Text::Alignment::Right);
   auto& autoplay =
-      ui::quiet_button(engine, "AutoplayParent", row, ui::at({0.5f, 0.5f}, {40, 0}, {200, 100}), "",
+      ui::quiet_button(engine, "AutoplayParent", panel, ui::at({0.5f, 0}, {40, 90}, {200, 100}), "",
                        call(success, &Levelsucces::autoplayClick))
           .game_object();
   gm.AutoplayParent = autoplay;
@@ -286,7 +288,7 @@ void build_levelsucces(engine::Engine& engine, GameObject& canvas, gamemanager& 
   ui::disc(off, {0.55f, 0.58f, 0.66f, 1}, false);
   success.Pos1Obj = on;
   success.Pos2Obj = off;
-  auto& count = ui::element(engine, "Count", row, ui::at({1, 0.5f}, {-170, 0}, {140, 110}));
+  auto& count = ui::element(engine, "Count", panel, ui::at({0.5f, 0}, {240, 90}, {140, 110}));
   auto& count_text = count.add_component<engine::Text>();
   count_text.set_font_size(ui::type::kTitle);
   count_text.set_bold(true);
@@ -297,7 +299,7 @@ void build_levelsucces(engine::Engine& engine, GameObject& canvas, gamemanager& 
   // its own (the screen's backdrop covers the game), and its panel above the switch, raised
   // and bordered so that it reads as a card on the screen, not a part of it.
   auto& rate = ui::popup(engine, "RateUspop", screen, "Rate Glimmerfen",
-                          "Enjoying the story? A rating helps a lot.");
+                         "Enjoying the story? A rating helps a lot.");
   if (auto* backdrop = rate.get_component<engine::Image>()) {
     backdrop->set_raycast_target(false);
     backdrop->set_color({0, 0, 0, 0});
@@ -346,8 +348,7 @@ void build_nointernetpopup(engine::Engine& engine, GameObject& canvas, gamemanag
                           call(gm, &gamemanager::loadhomepage), engine::Icon::Home)
                    .game_object();
   Ref<gamemanager> gm_ref(gm);
-  watch.close = ui::button(engine, "close", panel, ui::at({0.5f, 0}, {0, 110}, {380, 120}),
-                           "CLOSE",
+  watch.close = ui::button(engine, "close", panel, ui::at({0.5f, 0}, {0, 110}, {380, 120}), "CLOSE",
                            [gm_ref] {
                              if (gm_ref) gm_ref->shownointerntpopup(false);
                            })

@@ -28,8 +28,7 @@ std::function<void()> on_settings(const engine::Ref<SettingsCtrl>& settings, Act
 // "Dimeffets" on top (hidden); its icon (none for `on` None) shows the switch's state.
 GameObject& settings_switch(engine::Engine& engine, std::string name, GameObject& group, float y,
                             std::string text, std::function<void()> on_click,
-                            engine::Ref<GameObject>& overlay, engine::Icon on,
-                            engine::Icon off) {
+                            engine::Ref<GameObject>& overlay, engine::Icon on, engine::Icon off) {
   auto& button =
       ui::button(engine, std::move(name), group, ui::at({0.5f, 0.5f}, {0, y}, {700, 150}),
                  std::move(text), std::move(on_click), on)
@@ -70,21 +69,20 @@ void build_settings_screen(GameObject& root) {
       .set_color(ui::palette::kAmber);
 
   // The switches' group slides into place when the screen starts.
-  auto& group =
-      ui::element(engine, "centeronjs", panel, ui::at({0.5f, 0.5f}, {0, 40}, {760, 560}));
+  auto& group = ui::element(engine, "centeronjs", panel, ui::at({0.5f, 0.5f}, {0, 40}, {760, 560}));
   settings.centeronjs = group;
-  settings.musicBtn = settings_switch(engine, "musicBtn", group, 200, "Music",
-                                      on_settings(self, [](SettingsCtrl& s) { s.MusicBtnClick(); }),
-                                      settings.Dimeffets[0], engine::Icon::MusicOn,
-                                      engine::Icon::MusicOff);
-  settings.sndBtn = settings_switch(engine, "sndBtn", group, 0, "Sound effects",
-                                    on_settings(self, [](SettingsCtrl& s) { s.SounFxBtnClick(); }),
-                                    settings.Dimeffets[1], engine::Icon::SoundOn,
-                                    engine::Icon::SoundOff);
-  settings.vibrateBtn = settings_switch(
-      engine, "vibrateBtn", group, -200, "Vibration",
-      on_settings(self, [](SettingsCtrl& s) { s.VibarteBtnClick(); }), settings.Dimeffets[2],
-      engine::Icon::None, engine::Icon::None);
+  settings.musicBtn =
+      settings_switch(engine, "musicBtn", group, 200, "Music",
+                      on_settings(self, [](SettingsCtrl& s) { s.MusicBtnClick(); }),
+                      settings.Dimeffets[0], engine::Icon::MusicOn, engine::Icon::MusicOff);
+  settings.sndBtn =
+      settings_switch(engine, "sndBtn", group, 0, "Sound effects",
+                      on_settings(self, [](SettingsCtrl& s) { s.SounFxBtnClick(); }),
+                      settings.Dimeffets[1], engine::Icon::SoundOn, engine::Icon::SoundOff);
+  settings.vibrateBtn =
+      settings_switch(engine, "vibrateBtn", group, -200, "Vibration",
+                      on_settings(self, [](SettingsCtrl& s) { s.VibarteBtnClick(); }),
+                      settings.Dimeffets[2], engine::Icon::None, engine::Icon::None);
 
   struct Link {
     const char* name;

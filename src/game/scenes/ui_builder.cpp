@@ -86,8 +86,8 @@ engine::Button& pill(engine::Engine& engine, std::string name, engine::GameObjec
   float left = height / 4, right = height / 4;
   if (with != engine::Icon::None) {
     const float side = height * 0.5f;
-    icon(engine, "icon", object, {{0, 0.5f}, {0, 0.5f}, {height * 0.3f + side / 2, 0}, {side, side}},
-         with, ink);
+    icon(engine, "icon", object,
+         {{0, 0.5f}, {0, 0.5f}, {height * 0.3f + side / 2, 0}, {side, side}}, with, ink);
     left = height * 0.3f + side + height * 0.12f;
   }
   if (!text.empty()) {
@@ -108,8 +108,8 @@ engine::Button& pill(engine::Engine& engine, std::string name, engine::GameObjec
 }  // namespace
 
 engine::Button& button(engine::Engine& engine, std::string name, engine::GameObject& parent,
-                       const Placement& placement, std::string text,
-                       std::function<void()> on_click, engine::Icon with) {
+                       const Placement& placement, std::string text, std::function<void()> on_click,
+                       engine::Icon with) {
   return pill(engine, std::move(name), parent, placement, std::move(text), std::move(on_click),
               with, palette::kAmber, palette::kInk);
 }
