@@ -43,8 +43,8 @@ SDL_Texture* ShapeCache::icon(Icon icon, int size) {
       pixels[static_cast<std::size_t>(y * size + x)] = (alpha << 24) | 0x00ffffffu;
     }
   }
-  SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                           SDL_TEXTUREACCESS_STATIC, size, size);
+  SDL_Texture* texture =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, size, size);
   if (texture) {
     SDL_UpdateTexture(texture, nullptr, pixels.data(), size * 4);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
