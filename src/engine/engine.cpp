@@ -39,7 +39,7 @@ void Engine::step() {
   tasks_->begin_frame();
   log_.drain();  // lines written on other threads since the last frame
 
-  // 2. Dispatch input: pointer presses and releases, then focus changes.
+  // 2. Dispatch input: pointer events, keys and controllers, then focus changes.
   dispatch_input();
 
   // 3. Start components enabled since the last frame, before their first update.
@@ -81,6 +81,7 @@ void Engine::dispatch_input() {
   auto pointer = std::move(pending_pointer_);
   pending_pointer_.clear();
   for (const auto& event : pointer) ui_->dispatch(event);
+  ui_->dispatch_navigation();
 
   auto focus = std::move(pending_focus_);
   pending_focus_.clear();
