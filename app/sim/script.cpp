@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/result.h"
 #include "sim/text_lines.h"
 
 namespace sim {
@@ -48,6 +49,10 @@ struct Failure {
   bool out_of_bounds = false;
 };
 
+// What a reader gives back: the value read, or why the line is bad.
+template <typename T>
+using Read = engine::Result<T, Failure>;
+
 // Reads the words of one command: bare words end at white space; a word in double quotes
 // may hold spaces and the escapes \" \\ \n \r \t.
 class Cursor {
@@ -57,12 +62,12 @@ class Cursor {
   bool at_end() const { return rest_.empty(); }
   std::string_view peek_rest() const { return rest_; }
 
-  // The next word, or nullopt at the end of the line. Throws Failure on a broken quote.
-  std::optional<std::string> word() {
-    if (rest_.empty()) return std::nullopt;
+  // The next word, or nullopt at the end of the line; a Failure on a broken quote.
+  Read<std::optional<std::string>> word() {
+    if (rest_.empty()) return std::optional<std::string>();
     std::string out;
     if (rest_.front() == '"') {
-      std::size_t used = read_quoted(rest_, out);
+      std::size_t used = TRY(read_quoted(rest_, out));
       rest_ = trim(rest_.substr(used));
       return out;
     }
@@ -70,17 +75,17 @@ class Cursor {
     while (end < rest_.size() && !is_space(rest_[end])) ++end;
     out = std::string(rest_.substr(0, end));
     rest_ = trim(rest_.substr(end));
-    return out;
+    return std::optional<std::string>(std::move(out));
   }
 
   // Everything left: one quoted text (unquoted), or the raw text as written.
-  std::string text() {
+  Read<std::string> text() {
     std::string out;
     if (!rest_.empty() && rest_.front() == '"') {
-      std::size_t used = read_quoted(rest_, out);
+      std::size_t used = TRY(read_quoted(rest_, out));
       if (!trim(rest_.substr(used)).empty()) {
-        throw Failure{"expected the end of the line after the quoted text, saw '" +
-                      std::string(trim(rest_.substr(used))) + "'"};
+        return Failure{"expected the end of the line after the quoted text, saw '" +
+                       std::string(trim(rest_.substr(used))) + "'"};
       }
     } else {
       out = std::string(rest_);
@@ -90,7 +95,7 @@ class Cursor {
   }
 
  private:
-  static std::size_t read_quoted(std::string_view s, std::string& out) {
+  static Read<std::size_t> read_quoted(std::string_view s, std::string& out) {
     for (std::size_t i = 1; i < s.size(); ++i) {
       char c = s[i];
       if (c == '"') return i + 1;
@@ -114,7 +119,7 @@ class Cursor {
         out += c;
       }
     }
-    throw Failure{"expected a closing '\"', saw the end of the line"};
+    return Failure{"expected a closing '\"', saw the end of the line"};
   }
 
   std::string_view rest_;
@@ -126,14 +131,14 @@ std::string describe(const std::optional<std::string>& word) {
   return word ? "'" + *word + "'" : std::string("the end of the line");
 }
 
-std::string need_word(Cursor& in, std::string_view what) {
-  auto w = in.word();
-  if (!w || w->empty()) throw Failure{"expected " + std::string(what) + ", saw " + describe(w)};
+Read<std::string> need_word(Cursor& in, std::string_view what) {
+  auto w = TRY(in.word());
+  if (!w || w->empty()) return Failure{"expected " + std::string(what) + ", saw " + describe(w)};
   return *w;
 }
 
-double need_seconds(Cursor& in, std::string_view what) {
-  auto w = in.word();
+Read<double> need_seconds(Cursor& in, std::string_view what) {
+  auto w = TRY(in.word());
   if (w) {
     double value = 0;
     auto [end, ec] = std::from_chars(w->data(), w->data() + w->size(), value);
@@ -143,207 +148,209 @@ double need_seconds(Cursor& in, std::string_view what) {
     // A number too large for a double, an infinity or a NaN, or just too long a time.
     if (whole &&
         (ec == std::errc::result_out_of_range || !std::isfinite(value) || value > kMaxSeconds)) {
-      throw Failure{"expected " + std::string(what) + " (at most 10000000), saw " + describe(w),
-                    true};
+      return Failure{"expected " + std::string(what) + " (at most 10000000), saw " + describe(w),
+                     true};
     }
   }
-  throw Failure{"expected " + std::string(what) + ", saw " + describe(w)};
+  return Failure{"expected " + std::string(what) + ", saw " + describe(w)};
 }
 
-void need_end(Cursor& in) {
+Read<void> need_end(Cursor& in) {
   if (!in.at_end())
-    throw Failure{"expected the end of the line, saw '" + std::string(in.peek_rest()) + "'"};
+    return Failure{"expected the end of the line, saw '" + std::string(in.peek_rest()) + "'"};
+  return {};
 }
 
 // `[within S]` or `[after S]` at the end of a command.
-double optional_seconds(Cursor& in, std::string_view keyword, double fallback) {
+Read<double> optional_seconds(Cursor& in, std::string_view keyword, double fallback) {
   if (in.at_end()) return fallback;
-  auto w = in.word();
+  auto w = TRY(in.word());
   if (*w != keyword)
-    throw Failure{"expected '" + std::string(keyword) + " SECONDS' or the end of the line, saw " +
-                  describe(w)};
-  double s = need_seconds(in, "a number of seconds after '" + std::string(keyword) + "'");
-  need_end(in);
+    return Failure{"expected '" + std::string(keyword) + " SECONDS' or the end of the line, saw " +
+                   describe(w)};
+  double s = TRY(need_seconds(in, "a number of seconds after '" + std::string(keyword) + "'"));
+  TRY(need_end(in));
   return s;
 }
 
 template <typename Enum>
-Enum need_choice(Cursor& in, std::initializer_list<std::pair<std::string_view, Enum>> options) {
-  auto w = in.word();
+Read<Enum> need_choice(Cursor& in,
+                       std::initializer_list<std::pair<std::string_view, Enum>> options) {
+  auto w = TRY(in.word());
   std::string names;
   for (const auto& [name, value] : options) {
     if (w && *w == name) return value;
     names += names.empty() ? "" : "|";
     names += name;
   }
-  throw Failure{"expected " + names + ", saw " + describe(w)};
+  return Failure{"expected " + names + ", saw " + describe(w)};
 }
 
 // `until log TEXT [within S]`: a bare text ends before a trailing "within NUMBER".
-void read_log_text(Cursor& in, Command& c) {
+Read<void> read_log_text(Cursor& in, Command& c) {
   std::string_view rest = in.peek_rest();
   if (!rest.empty() && rest.front() == '"') {
-    c.text = *in.word();
-    c.seconds = optional_seconds(in, "within", kDefaultUntilLimit);
-    return;
+    c.text = *TRY(in.word());
+    c.seconds = TRY(optional_seconds(in, "within", kDefaultUntilLimit));
+    return {};
   }
   c.seconds = kDefaultUntilLimit;
-  std::string text = in.text();
+  std::string text = TRY(in.text());
   std::size_t cut = text.rfind(" within ");
   if (cut == std::string::npos) cut = text.rfind("\twithin ");
   if (cut != std::string::npos) {
     Cursor tail(std::string_view(text).substr(cut + 8));
-    try {
-      double s = need_seconds(tail, "a number of seconds after 'within'");
-      if (tail.at_end()) {
-        c.seconds = s;
-        text = std::string(trim(std::string_view(text).substr(0, cut)));
-      }
-    } catch (const Failure& failure) {
-      if (failure.out_of_bounds && tail.at_end()) throw;
-      // Not a limit: "within" is part of the text.
+    Read<double> s = need_seconds(tail, "a number of seconds after 'within'");
+    if (s && tail.at_end()) {
+      c.seconds = *s;
+      text = std::string(trim(std::string_view(text).substr(0, cut)));
+    } else if (!s && s.error().out_of_bounds && tail.at_end()) {
+      return s.release_error();
     }
+    // Otherwise not a limit: "within" is part of the text.
   }
-  if (text.empty()) throw Failure{"expected a log text after 'until log', saw the end of the line"};
+  if (text.empty())
+    return Failure{"expected a log text after 'until log', saw the end of the line"};
   c.text = std::move(text);
+  return {};
 }
 
 // [SECTION] Commands ----------------------------------------------------------------------
 
-void parse_command(Cursor& in, Command& c) {
-  std::string verb = need_word(in, "a command");
+Read<void> parse_command(Cursor& in, Command& c) {
+  std::string verb = TRY(need_word(in, "a command"));
   auto sub = [&](std::string_view what) { return need_word(in, what); };
 
   if (verb == "launch" || verb == "quit") {
     c.kind = verb == "launch" ? CommandKind::Launch : CommandKind::Quit;
-    need_end(in);
+    TRY(need_end(in));
   } else if (verb == "wait") {
     c.kind = CommandKind::Wait;
-    c.seconds = need_seconds(in, "a number of seconds after 'wait'");
-    need_end(in);
+    c.seconds = TRY(need_seconds(in, "a number of seconds after 'wait'"));
+    TRY(need_end(in));
   } else if (verb == "until") {
-    std::string what = sub("log|active|inactive after 'until'");
+    std::string what = TRY(sub("log|active|inactive after 'until'"));
     if (what == "log") {
       c.kind = CommandKind::UntilLog;
-      read_log_text(in, c);
+      TRY(read_log_text(in, c));
     } else if (what == "active" || what == "inactive") {
       c.kind = what == "active" ? CommandKind::UntilActive : CommandKind::UntilInactive;
-      c.path = sub("an object path");
-      c.seconds = optional_seconds(in, "within", kDefaultUntilLimit);
+      c.path = TRY(sub("an object path"));
+      c.seconds = TRY(optional_seconds(in, "within", kDefaultUntilLimit));
     } else {
-      throw Failure{"expected log|active|inactive after 'until', saw '" + what + "'"};
+      return Failure{"expected log|active|inactive after 'until', saw '" + what + "'"};
     }
   } else if (verb == "tap") {
     c.kind = CommandKind::Tap;
-    c.path = sub("an object path after 'tap'");
-    need_end(in);
+    c.path = TRY(sub("an object path after 'tap'"));
+    TRY(need_end(in));
   } else if (verb == "pref") {
-    std::string what = sub("set|del after 'pref'");
+    std::string what = TRY(sub("set|del after 'pref'"));
     if (what == "set") {
       c.kind = CommandKind::PrefSet;
-      c.key = sub("a key after 'pref set'");
-      c.pref_type = need_choice<PrefType>(
-          in, {{"int", PrefType::Int}, {"float", PrefType::Float}, {"string", PrefType::String}});
-      if (in.at_end()) throw Failure{"expected a value, saw the end of the line"};
-      c.text = in.text();
+      c.key = TRY(sub("a key after 'pref set'"));
+      c.pref_type = TRY(need_choice<PrefType>(
+          in, {{"int", PrefType::Int}, {"float", PrefType::Float}, {"string", PrefType::String}}));
+      if (in.at_end()) return Failure{"expected a value, saw the end of the line"};
+      c.text = TRY(in.text());
       if (c.pref_type == PrefType::Int) {
         auto v = parse_int32(c.text);
-        if (!v) throw Failure{"expected a whole number (32-bit), saw '" + c.text + "'"};
+        if (!v) return Failure{"expected a whole number (32-bit), saw '" + c.text + "'"};
         c.int_value = *v;
       } else if (c.pref_type == PrefType::Float) {
         auto v = parse_float(c.text);
-        if (!v) throw Failure{"expected a number, saw '" + c.text + "'"};
+        if (!v) return Failure{"expected a number, saw '" + c.text + "'"};
         c.float_value = *v;
       }
     } else if (what == "del") {
       c.kind = CommandKind::PrefDel;
-      c.key = sub("a key after 'pref del'");
-      need_end(in);
+      c.key = TRY(sub("a key after 'pref del'"));
+      TRY(need_end(in));
     } else {
-      throw Failure{"expected set|del after 'pref', saw '" + what + "'"};
+      return Failure{"expected set|del after 'pref', saw '" + what + "'"};
     }
   } else if (verb == "expect") {
-    std::string what = sub("pref|nopref|active|inactive|text|share after 'expect'");
+    std::string what = TRY(sub("pref|nopref|active|inactive|text|share after 'expect'"));
     if (what == "pref") {
       c.kind = CommandKind::ExpectPref;
-      c.key = sub("a key after 'expect pref'");
-      if (in.at_end()) throw Failure{"expected a value after the key, saw the end of the line"};
-      c.text = in.text();
+      c.key = TRY(sub("a key after 'expect pref'"));
+      if (in.at_end()) return Failure{"expected a value after the key, saw the end of the line"};
+      c.text = TRY(in.text());
     } else if (what == "nopref") {
       c.kind = CommandKind::ExpectNoPref;
-      c.key = sub("a key after 'expect nopref'");
-      need_end(in);
+      c.key = TRY(sub("a key after 'expect nopref'"));
+      TRY(need_end(in));
     } else if (what == "active" || what == "inactive") {
       c.kind = what == "active" ? CommandKind::ExpectActive : CommandKind::ExpectInactive;
-      c.path = sub("an object path");
-      need_end(in);
+      c.path = TRY(sub("an object path"));
+      TRY(need_end(in));
     } else if (what == "text") {
       c.kind = CommandKind::ExpectText;
-      c.path = sub("an object path after 'expect text'");
+      c.path = TRY(sub("an object path after 'expect text'"));
       if (in.at_end())
-        throw Failure{"expected a text after the path (\"\" for none), saw the end of the line"};
-      c.text = in.text();
+        return Failure{"expected a text after the path (\"\" for none), saw the end of the line"};
+      c.text = TRY(in.text());
     } else if (what == "share") {
       c.kind = CommandKind::ExpectShare;
       if (in.at_end())
-        throw Failure{"expected a text after 'expect share', saw the end of the line"};
-      c.text = in.text();
+        return Failure{"expected a text after 'expect share', saw the end of the line"};
+      c.text = TRY(in.text());
     } else {
-      throw Failure{"expected pref|nopref|active|inactive|text|share after 'expect', saw '" + what +
-                    "'"};
+      return Failure{"expected pref|nopref|active|inactive|text|share after 'expect', saw '" +
+                     what + "'"};
     }
   } else if (verb == "net") {
     c.kind = CommandKind::Net;
-    c.net = need_choice<NetState>(
-        in, {{"none", NetState::None}, {"carrier", NetState::Carrier}, {"local", NetState::Local}});
-    need_end(in);
+    c.net = TRY(need_choice<NetState>(
+        in,
+        {{"none", NetState::None}, {"carrier", NetState::Carrier}, {"local", NetState::Local}}));
+    TRY(need_end(in));
   } else if (verb == "focus") {
     c.kind = CommandKind::Focus;
-    c.focus = need_choice<bool>(in, {{"lose", false}, {"gain", true}});
-    need_end(in);
+    c.focus = TRY(need_choice<bool>(in, {{"lose", false}, {"gain", true}}));
+    TRY(need_end(in));
   } else if (verb == "push") {
-    std::string what = sub("token|message after 'push'");
+    std::string what = TRY(sub("token|message after 'push'"));
     if (what == "token") {
       c.kind = CommandKind::PushToken;
-      need_end(in);
+      TRY(need_end(in));
     } else if (what == "message") {
       c.kind = CommandKind::PushMessage;
       if (in.at_end())
-        throw Failure{"expected a sender after 'push message', saw the end of the line"};
-      c.text = in.text();
+        return Failure{"expected a sender after 'push message', saw the end of the line"};
+      c.text = TRY(in.text());
     } else {
-      throw Failure{"expected token|message after 'push', saw '" + what + "'"};
+      return Failure{"expected token|message after 'push', saw '" + what + "'"};
     }
   } else if (verb == "packs") {
-    std::string what = sub("time|fail after 'packs'");
+    std::string what = TRY(sub("time|fail after 'packs'"));
     if (what == "time") {
       c.kind = CommandKind::PacksTime;
-      c.seconds = need_seconds(in, "a number of seconds after 'packs time'");
-      need_end(in);
+      c.seconds = TRY(need_seconds(in, "a number of seconds after 'packs time'"));
+      TRY(need_end(in));
     } else if (what == "fail") {
       c.kind = CommandKind::PacksFail;
-      c.key = sub("a pack name after 'packs fail'");
-      std::string count = sub("a count after the pack name");
+      c.key = TRY(sub("a pack name after 'packs fail'"));
+      std::string count = TRY(sub("a count after the pack name"));
       auto n = parse_int32(count);
       if (!n || *n < 0)
-        throw Failure{"expected a count (a whole number, 0 or more), saw '" + count + "'"};
+        return Failure{"expected a count (a whole number, 0 or more), saw '" + count + "'"};
       c.count = *n;
-      need_end(in);
+      TRY(need_end(in));
     } else {
-      throw Failure{"expected time|fail after 'packs', saw '" + what + "'"};
+      return Failure{"expected time|fail after 'packs', saw '" + what + "'"};
     }
   } else if (verb == "choose") {
     c.kind = CommandKind::Choose;
-    c.role = need_choice<ChoiceRole>(in, {{"right", ChoiceRole::Right},
-                                          {"wrong", ChoiceRole::Wrong},
-                                          {"wrong2", ChoiceRole::Wrong2}});
-    need_end(in);
+    c.role = TRY(need_choice<ChoiceRole>(in, {{"right", ChoiceRole::Right},
+                                              {"wrong", ChoiceRole::Wrong},
+                                              {"wrong2", ChoiceRole::Wrong2}}));
+    TRY(need_end(in));
   } else if (verb == "autochoose") {
-    auto w = in.word();
+    auto w = TRY(in.word());
     if (w && *w == "off") {
       c.kind = CommandKind::AutoChooseOff;
-      need_end(in);
-      return;
+      return need_end(in);
     }
     c.kind = CommandKind::AutoChoose;
     if (w && *w == "right") {
@@ -353,37 +360,39 @@ void parse_command(Cursor& in, Command& c) {
     } else if (w && *w == "random") {
       c.role = ChoiceRole::Random;
     } else {
-      throw Failure{"expected right|wrong|random|off after 'autochoose', saw " + describe(w)};
+      return Failure{"expected right|wrong|random|off after 'autochoose', saw " + describe(w)};
     }
-    c.seconds = optional_seconds(in, "after", kDefaultAutoChooseDelay);
+    c.seconds = TRY(optional_seconds(in, "after", kDefaultAutoChooseDelay));
   } else {
-    throw Failure{
+    return Failure{
         "expected a command (launch, quit, wait, until, tap, pref, expect, net, focus, "
         "push, packs, choose, autochoose), saw '" +
         verb + "'"};
   }
+  return {};
 }
 
 // `# expect: fail` or `# expect: fail at line N` (the text after '#'): true, with `line`
 // set for the second form; false for any other comment.
-bool read_expect_fail(std::string_view comment, std::optional<int>& line_out) {
+Read<bool> read_expect_fail(std::string_view comment, std::optional<int>& line_out) {
   comment = trim(comment);
   if (!comment.starts_with("expect:")) return false;
   Cursor in(comment.substr(7));
-  auto is = [&](std::string_view word) {
-    auto w = in.word();
+  auto is = [&](std::string_view word) -> Read<bool> {
+    auto w = TRY(in.word());
     return w && *w == word;
   };
-  if (!is("fail")) throw Failure{"expected 'expect: fail', saw '" + std::string(comment) + "'"};
+  if (!TRY(is("fail")))
+    return Failure{"expected 'expect: fail', saw '" + std::string(comment) + "'"};
   line_out.reset();
   if (in.at_end()) return true;
   std::optional<std::int32_t> line;
-  if (is("at") && is("line")) {
-    auto w = in.word();
+  if (TRY(is("at")) && TRY(is("line"))) {
+    auto w = TRY(in.word());
     if (w) line = parse_int32(*w);
   }
   if (!line || *line < 1 || !in.at_end())
-    throw Failure{"expected 'expect: fail at line N', saw '" + std::string(comment) + "'"};
+    return Failure{"expected 'expect: fail at line N', saw '" + std::string(comment) + "'"};
   line_out = *line;
   return true;
 }
@@ -430,13 +439,12 @@ ParseResult parse_script(std::string_view text) {
     if (code.empty()) {
       std::string_view whole = trim(line);
       if (!leading_comments || !whole.starts_with("#")) continue;
-      try {
-        if (read_expect_fail(whole.substr(1), result.script.expect_fail_line))
-          result.script.expect_fail = true;
-      } catch (const Failure& failure) {
-        result.error = ParseError{line_no, failure.message};
+      Read<bool> expect_fail = read_expect_fail(whole.substr(1), result.script.expect_fail_line);
+      if (!expect_fail) {
+        result.error = ParseError{line_no, expect_fail.error().message};
         return result;
       }
+      if (*expect_fail) result.script.expect_fail = true;
       continue;
     }
     leading_comments = false;
@@ -444,10 +452,9 @@ ParseResult parse_script(std::string_view text) {
     Command command;
     command.line = line_no;
     command.source = std::string(code);
-    try {
-      Cursor in(code);
-      parse_command(in, command);
-    } catch (const Failure& failure) {
+    Cursor in(code);
+    if (Read<void> parsed = parse_command(in, command); !parsed) {
+      const Failure& failure = parsed.error();
       result.error = ParseError{line_no, failure.message, failure.out_of_bounds};
       return result;
     }

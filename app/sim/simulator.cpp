@@ -11,6 +11,8 @@
 
 namespace sim {
 
+using engine::Error;
+
 namespace {
 
 std::string quoted(std::string_view text) {
@@ -77,11 +79,9 @@ void Simulator::end_process() {
 
 std::optional<ScriptFailure> Simulator::run(const Script& script) {
   for (const Command& command : script.commands) {
-    try {
-      execute(command);
-    } catch (const Failed& failed) {
+    if (Held held = execute(command); !held) {
       trace_.flush();
-      return ScriptFailure{command.line, failed.message};
+      return ScriptFailure{command.line, held.release_error().message};
     }
   }
   trace_.flush();
@@ -94,25 +94,20 @@ engine::Engine* Simulator::running_engine() const {
 
 // [SECTION] Commands ----------------------------------------------------------------------
 
-void Simulator::execute(const Command& c) {
+Simulator::Held Simulator::execute(const Command& c) {
   switch (c.kind) {
     case CommandKind::Launch:
-      launch();
-      break;
+      return launch();
     case CommandKind::Quit:
-      quit();
-      break;
+      return quit();
     case CommandKind::Wait:
-      wait(c.seconds);
-      break;
+      return wait(c.seconds);
     case CommandKind::UntilLog:
     case CommandKind::UntilActive:
     case CommandKind::UntilInactive:
-      until(c);
-      break;
+      return until(c);
     case CommandKind::Tap:
-      tap(c.path);
-      break;
+      return tap(c.path);
     case CommandKind::PrefSet:
       switch (c.pref_type) {
         case PrefType::Int:
@@ -131,42 +126,38 @@ void Simulator::execute(const Command& c) {
       break;
     case CommandKind::ExpectPref:
     case CommandKind::ExpectNoPref:
-      expect_pref(c);
-      break;
+      return expect_pref(c);
     case CommandKind::ExpectActive:
     case CommandKind::ExpectInactive:
-      expect_active(c);
-      break;
+      return expect_active(c);
     case CommandKind::ExpectText:
-      expect_text(c);
-      break;
+      return expect_text(c);
     case CommandKind::ExpectShare:
-      expect_share(c);
-      break;
+      return expect_share(c);
     case CommandKind::Net:
       settings_.network = c.net;
       if (process_) process_->controls->set_network(c.net);
       break;
     case CommandKind::Focus:
-      running("focus");
+      TRY(running("focus"));
       process_->controls->set_focus(c.focus);
       process_->engine->post_focus(c.focus);
       break;
     case CommandKind::PushToken:
-      running("push token");
+      TRY(running("push token"));
       process_->controls->deliver_push_token("sim-token-" + std::to_string(++push_tokens_));
       break;
     case CommandKind::PushMessage:
-      running("push message");
+      TRY(running("push message"));
       process_->controls->deliver_push_message(c.text);
       break;
     case CommandKind::PacksTime:
-      synthetic_packs_only("packs time");
+      TRY(synthetic_packs_only("packs time"));
       settings_.pack_download_time = c.seconds;
       if (process_) process_->controls->set_pack_download_time(c.seconds);
       break;
     case CommandKind::PacksFail:
-      synthetic_packs_only("packs fail");
+      TRY(synthetic_packs_only("packs fail"));
       if (process_) {
         process_->controls->fail_next_retrievals(c.key, c.count);
       } else {
@@ -174,8 +165,7 @@ void Simulator::execute(const Command& c) {
       }
       break;
     case CommandKind::Choose:
-      choose(c.role);
-      break;
+      return choose(c.role);
     case CommandKind::AutoChoose:
       auto_ = AutoChoose{};
       auto_.on = true;
@@ -186,10 +176,11 @@ void Simulator::execute(const Command& c) {
       auto_ = AutoChoose{};
       break;
   }
+  return {};
 }
 
-void Simulator::launch() {
-  if (process_) throw Failed{"expected no app running (quit it first), saw one running"};
+Simulator::Held Simulator::launch() {
+  if (process_) return Error{"expected no app running (quit it first), saw one running"};
   launched_once_ = true;
   log_lines_.clear();
   log_cursor_ = 0;
@@ -249,10 +240,11 @@ void Simulator::launch() {
   game::register_scenes(engine, content_.scene);
   if (options_.host.on_launch) options_.host.on_launch(engine);
   engine.scenes().load_scene(game::kBootScene);
+  return {};
 }
 
-void Simulator::quit() {
-  running("quit");
+Simulator::Held Simulator::quit() {
+  TRY(running("quit"));
   // The process ends here: nothing of its teardown reaches the trace or the store, as with
   // a process the system stops.
   const double lived = process_->engine->time();
@@ -261,36 +253,39 @@ void Simulator::quit() {
   auto_.panel = {};
   auto_.chosen = false;
   trace_.write("quit");
+  return {};
 }
 
-void Simulator::wait(double seconds) {
+Simulator::Held Simulator::wait(double seconds) {
   if (!process_) {
     // The device is off: time passes (once there is a first launch to count from).
     if (launched_once_) elapsed_before_ += seconds;
-    return;
+    return {};
   }
   if (options_.host.real_time) {
-    run_for(seconds, {});
-    return;
+    TRY(run_for(seconds, {}));
+    return {};
   }
-  for (long i = frames_for(seconds); i > 0; --i) step();
+  for (long i = frames_for(seconds); i > 0; --i) TRY(step());
+  return {};
 }
 
-bool Simulator::run_for(double seconds, const std::function<bool()>& done) {
+engine::Result<bool> Simulator::run_for(double seconds,
+                                        const std::function<engine::Result<bool>()>& done) {
   const double start = process_->engine->time();
   for (;;) {
-    if (done && done()) return true;
+    if (done && TRY(done())) return true;
     if (process_->engine->time() - start + engine::kTimeEpsilon >= seconds) return false;
-    step();
+    TRY(step());
   }
 }
 
-void Simulator::until(const Command& c) {
-  running("until");
+Simulator::Held Simulator::until(const Command& c) {
+  TRY(running("until"));
   const long limit = static_cast<long>(std::ceil(c.seconds * options_.fps - 1e-6));
   // Log lines are searched from just after the last line looked at in an earlier frame.
   std::size_t searched = log_cursor_;
-  auto holds = [&]() -> bool {
+  auto holds = [&]() -> engine::Result<bool> {
     if (c.kind == CommandKind::UntilLog) {
       for (std::size_t i = searched; i < log_lines_.size(); ++i) {
         if (log_lines_[i].find(c.text) != std::string::npos) {
@@ -301,16 +296,16 @@ void Simulator::until(const Command& c) {
       searched = log_lines_.size();
       return false;
     }
-    engine::GameObject* object = resolve_optional(c.path);
+    engine::GameObject* object = TRY(resolve_optional(c.path));
     return object && object->active_in_hierarchy() == (c.kind == CommandKind::UntilActive);
   };
   if (options_.host.real_time) {
-    if (run_for(c.seconds, holds) || holds()) return;
+    if (TRY(run_for(c.seconds, holds)) || TRY(holds())) return {};
   } else {
     for (long frame = 0;; ++frame) {
-      if (holds()) return;
+      if (TRY(holds())) return {};
       if (frame >= limit) break;
-      step();
+      TRY(step());
     }
   }
   // What the last frame showed, for the message.
@@ -320,7 +315,7 @@ void Simulator::until(const Command& c) {
     seen = others == 0
                ? "no log line"
                : std::to_string(others) + " other line(s), the last " + quoted(log_lines_.back());
-  } else if (engine::GameObject* object = resolve_optional(c.path)) {
+  } else if (engine::GameObject* object = TRY(resolve_optional(c.path))) {
     seen = object->active_in_hierarchy() ? "it active" : describe_inactive(*object);
   } else {
     seen = "no object whose path ends with " + c.path;
@@ -328,25 +323,25 @@ void Simulator::until(const Command& c) {
   std::string what = c.kind == CommandKind::UntilLog ? "a log line containing " + quoted(c.text)
                      : c.kind == CommandKind::UntilActive ? c.path + " to become active"
                                                           : c.path + " to become inactive";
-  throw Failed{"expected " + what + " within " + seconds_text(c.seconds) + ", saw " + seen};
+  return Error{"expected " + what + " within " + seconds_text(c.seconds) + ", saw " + seen};
 }
 
-void Simulator::tap(const std::string& path) {
-  running("tap");
-  tap_object(resolve(path), path);
-  step();
+Simulator::Held Simulator::tap(const std::string& path) {
+  TRY(running("tap"));
+  TRY(tap_object(*TRY(resolve(path)), path));
+  return step();
 }
 
-void Simulator::choose(ChoiceRole role) {
-  running("choose");
-  Panel panel = active_choice_panel();
-  if (!panel.object) throw Failed{"expected a choice panel on screen, saw none"};
+Simulator::Held Simulator::choose(ChoiceRole role) {
+  TRY(running("choose"));
+  Panel panel = TRY(active_choice_panel());
+  if (!panel.object) return Error{"expected a choice panel on screen, saw none"};
   int index = role == ChoiceRole::Right ? 0 : role == ChoiceRole::Wrong ? 1 : 2;
-  tap_button(panel, index, "");
-  step();
+  TRY(tap_button(panel, index, ""));
+  return step();
 }
 
-void Simulator::expect_pref(const Command& c) {
+Simulator::Held Simulator::expect_pref(const Command& c) const {
   std::string seen;
   bool matches = false;
   if (auto i = store_.get_int(c.key)) {
@@ -362,54 +357,57 @@ void Simulator::expect_pref(const Command& c) {
     matches = *s == c.text;
   }
   if (c.kind == CommandKind::ExpectNoPref) {
-    if (!seen.empty()) throw Failed{"expected no pref " + c.key + ", saw " + seen};
-    return;
+    if (!seen.empty()) return Error{"expected no pref " + c.key + ", saw " + seen};
+    return {};
   }
   if (seen.empty()) seen = "no value";
-  if (!matches) throw Failed{"expected pref " + c.key + " to be " + c.text + ", saw " + seen};
+  if (!matches) return Error{"expected pref " + c.key + " to be " + c.text + ", saw " + seen};
+  return {};
 }
 
-void Simulator::expect_active(const Command& c) {
-  running("expect");
-  engine::GameObject& object = resolve(c.path);
+Simulator::Held Simulator::expect_active(const Command& c) {
+  TRY(running("expect"));
+  engine::GameObject& object = *TRY(resolve(c.path));
   bool want = c.kind == CommandKind::ExpectActive;
   bool active = object.active_in_hierarchy();
   if (active != want) {
-    throw Failed{"expected " + c.path + (want ? " active" : " inactive") + ", saw " +
+    return Error{"expected " + c.path + (want ? " active" : " inactive") + ", saw " +
                  (active ? std::string("it active") : describe_inactive(object))};
   }
+  return {};
 }
 
-void Simulator::expect_text(const Command& c) {
-  running("expect text");
-  engine::GameObject& object = resolve(c.path);
+Simulator::Held Simulator::expect_text(const Command& c) {
+  TRY(running("expect text"));
+  engine::GameObject& object = *TRY(resolve(c.path));
   const auto* text = object.get_component_in_children<engine::Text>();
-  if (!text) throw Failed{"expected a text on " + c.path + ", saw an object with no Text"};
+  if (!text) return Error{"expected a text on " + c.path + ", saw an object with no Text"};
   if (text->text() != c.text) {
-    throw Failed{"expected the text of " + c.path + " to be " + quoted(c.text) + ", saw " +
+    return Error{"expected the text of " + c.path + " to be " + quoted(c.text) + ", saw " +
                  quoted(text->text())};
   }
+  return {};
 }
 
-void Simulator::expect_share(const Command& c) {
-  running("expect share");
+Simulator::Held Simulator::expect_share(const Command& c) const {
+  TRY(running("expect share"));
   for (const auto& text : shares_) {
-    if (text.find(c.text) != std::string::npos) return;
+    if (text.find(c.text) != std::string::npos) return {};
   }
-  throw Failed{
+  return Error{
       "expected a share containing " + quoted(c.text) + " since the launch, saw " +
       (shares_.empty() ? std::string("no share") : std::to_string(shares_.size()) + " without it")};
 }
 
 // [SECTION] Frames and time ---------------------------------------------------------------
 
-void Simulator::step() {
+Simulator::Held Simulator::step() {
   process_->controls->settle_packs();
   if (options_.host.before_frame && !options_.host.before_frame(*process_->engine))
-    throw Failed{"expected the window open, saw it closed"};
+    return Error{"expected the window open, saw it closed"};
   process_->engine->step();
   if (options_.host.after_frame) options_.host.after_frame(*process_->engine);
-  run_autochoose();
+  return run_autochoose();
 }
 
 long Simulator::frames_for(double seconds) const {
@@ -422,19 +420,20 @@ double Simulator::now() const {
 
 // [SECTION] Helpers -----------------------------------------------------------------------
 
-engine::Engine& Simulator::running(std::string_view what) {
+Simulator::Held Simulator::running(std::string_view what) const {
   if (!process_)
-    throw Failed{"expected a running app for '" + std::string(what) + "' (launch first), saw none"};
-  return *process_->engine;
+    return Error{"expected a running app for '" + std::string(what) + "' (launch first), saw none"};
+  return {};
 }
 
-void Simulator::synthetic_packs_only(std::string_view what) const {
+Simulator::Held Simulator::synthetic_packs_only(std::string_view what) const {
   if (!options_.packs_source.empty())
-    throw Failed{"expected the synthetic packs for '" + std::string(what) +
+    return Error{"expected the synthetic packs for '" + std::string(what) +
                  "', saw the real pack delivery (--packs " + options_.packs_source + ")"};
+  return {};
 }
 
-engine::GameObject* Simulator::resolve_optional(const std::string& path) {
+engine::Result<engine::GameObject*> Simulator::resolve_optional(const std::string& path) {
   const engine::Engine& engine = *process_->engine;
   Resolved& resolved = resolved_[path];
   if (!resolved.done || resolved.version != engine.structure_version()) {
@@ -450,19 +449,19 @@ engine::GameObject* Simulator::resolve_optional(const std::string& path) {
   if (found.size() > 1) {
     std::string names;
     for (const auto* object : found) names += (names.empty() ? "" : ", ") + object->path();
-    throw Failed{"expected one object whose path ends with " + path + ", saw " +
+    return Error{"expected one object whose path ends with " + path + ", saw " +
                  std::to_string(found.size()) + ": " + names};
   }
   return found.empty() ? nullptr : found.front();
 }
 
-engine::GameObject& Simulator::resolve(const std::string& path) {
-  engine::GameObject* object = resolve_optional(path);
-  if (!object) throw Failed{"expected an object whose path ends with " + path + ", saw no object"};
-  return *object;
+engine::Result<engine::GameObject*> Simulator::resolve(const std::string& path) {
+  engine::GameObject* object = TRY(resolve_optional(path));
+  if (!object) return Error{"expected an object whose path ends with " + path + ", saw no object"};
+  return object;
 }
 
-Simulator::Panel Simulator::active_choice_panel() {
+engine::Result<Simulator::Panel> Simulator::active_choice_panel() {
   // The panels are the part controller's members, wherever the scene puts them.
   const engine::Engine& engine = *process_->engine;
   if (!part_lookup_.done || part_lookup_.version != engine.structure_version()) {
@@ -477,66 +476,64 @@ Simulator::Panel Simulator::active_choice_panel() {
     part_lookup_.version = engine.structure_version();
   }
   const auto* part = static_cast<const game::partctrl*>(part_lookup_.part.get());
-  if (!part) return {};
+  if (!part) return Panel{};
   const bool two = part->s1 && part->s1->active_in_hierarchy();
   const bool three = part->s2 && part->s2->active_in_hierarchy();
   if (two && three) {
-    throw Failed{"expected one choice panel on screen, saw " + part->s1->path() + " and " +
+    return Error{"expected one choice panel on screen, saw " + part->s1->path() + " and " +
                  part->s2->path()};
   }
-  if (two) return {part->s1.get(), 2};
-  if (three) return {part->s2.get(), 3};
-  return {};
+  if (two) return Panel{part->s1.get(), 2};
+  if (three) return Panel{part->s2.get(), 3};
+  return Panel{};
 }
 
-void Simulator::tap_object(engine::GameObject& object, const std::string& name) {
+Simulator::Held Simulator::tap_object(engine::GameObject& object, const std::string& name) {
   if (!object.active_in_hierarchy())
-    throw Failed{"expected " + name + " on screen, saw " + describe_inactive(object)};
+    return Error{"expected " + name + " on screen, saw " + describe_inactive(object)};
   auto rect = engine::screen_rect(object);
-  if (!rect) throw Failed{"expected " + name + " under a canvas, saw no screen rectangle"};
+  if (!rect) return Error{"expected " + name + " under a canvas, saw no screen rectangle"};
   engine::Vec2 centre = rect->center();
   engine::Engine& engine = *process_->engine;
   engine.post_pointer({engine::PointerEvent::Kind::Press, centre, 0});
   engine.post_pointer({engine::PointerEvent::Kind::Release, centre, 0});
+  return {};
 }
 
 // Chooses on a panel `delay` seconds after it opened; once per showing of the panel.
-void Simulator::run_autochoose() {
-  if (!auto_.on || !process_) return;
-  Panel panel;
-  try {
-    panel = active_choice_panel();
-  } catch (const Failed&) {
-    return;  // two panels at once: wait until the scene settles
-  }
+Simulator::Held Simulator::run_autochoose() {
+  if (!auto_.on || !process_) return {};
+  engine::Result<Panel> shown = active_choice_panel();
+  if (!shown) return {};  // two panels at once: wait until the scene settles
+  const Panel panel = *shown;
   if (!panel.object) {
     auto_.panel = {};
     auto_.chosen = false;
-    return;
+    return {};
   }
   if (auto_.panel.get() != panel.object) {
     auto_.panel = panel.object;
     auto_.due = now() + auto_.delay;
     auto_.chosen = false;
   }
-  if (auto_.chosen || now() + engine::kTimeEpsilon < auto_.due) return;
+  if (auto_.chosen || now() + engine::kTimeEpsilon < auto_.due) return {};
   auto_.chosen = true;
   int index = auto_.role == ChoiceRole::Right ? 0 : 1;
   if (auto_.role == ChoiceRole::Random) index = choice_random_.range(0, panel.buttons);
-  tap_button(panel, index, "autochoose: ");
+  return tap_button(panel, index, "autochoose: ");
 }
 
 // Taps the picture (child 0) of button `index` (child `index`) of a choice panel.
-void Simulator::tap_button(const Panel& panel, int index, std::string_view who) {
+Simulator::Held Simulator::tap_button(const Panel& panel, int index, std::string_view who) {
   engine::GameObject& object = *panel.object;
   const auto i = static_cast<std::size_t>(index);
   if (index >= panel.buttons || i >= object.child_count() || object.child(i).child_count() == 0) {
     const char* roles[] = {"right", "wrong", "wrong2"};
-    throw Failed{std::string(who) + "expected a " + roles[index] + " button on the panel " +
+    return Error{std::string(who) + "expected a " + roles[index] + " button on the panel " +
                  object.path() + ", saw a panel of " + std::to_string(panel.buttons) + " choices"};
   }
   engine::GameObject& picture = object.child(i).child(0);
-  tap_object(picture, std::string(who) + picture.path());
+  return tap_object(picture, std::string(who) + picture.path());
 }
 
 }  // namespace sim

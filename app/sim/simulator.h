@@ -18,6 +18,7 @@
 
 #include "engine/engine.h"
 #include "engine/random.h"
+#include "engine/result.h"
 #include "sim/content.h"
 #include "sim/process_platform.h"
 #include "sim/script.h"
@@ -82,49 +83,50 @@ class Simulator {
 
  private:
   struct Process;
-  struct Failed {
-    std::string message;
-  };
+  // Whether a command held; the error says what was expected and what was seen.
+  using Held = engine::Result<void>;
 
   // [SECTION] Commands
-  void execute(const Command& command);
-  void launch();
-  void quit();
+  Held execute(const Command& command);
+  Held launch();
+  Held quit();
   // Tears the process down silently and resets the game's class-wide state.
   void end_process();
-  void wait(double seconds);
-  void until(const Command& command);
-  void tap(const std::string& path);
-  void choose(ChoiceRole role);
-  void expect_pref(const Command& command);
-  void expect_active(const Command& command);
-  void expect_text(const Command& command);
-  void expect_share(const Command& command);
+  Held wait(double seconds);
+  Held until(const Command& command);
+  Held tap(const std::string& path);
+  Held choose(ChoiceRole role);
+  Held expect_pref(const Command& command) const;
+  Held expect_active(const Command& command);
+  Held expect_text(const Command& command);
+  Held expect_share(const Command& command) const;
 
   // [SECTION] Frames and time
-  void step();
+  Held step();
   long frames_for(double seconds) const;
   // Steps until `seconds` have passed or `done` holds (checked before each frame);
   // true when `done` held.
-  bool run_for(double seconds, const std::function<bool()>& done);
+  engine::Result<bool> run_for(double seconds, const std::function<engine::Result<bool>()>& done);
 
   // [SECTION] Helpers
-  engine::Engine& running(std::string_view what);
+  // Fails a command that needs a running process when none runs.
+  Held running(std::string_view what) const;
   // Fails a command that scripts the synthetic packs when the run uses the real delivery.
-  void synthetic_packs_only(std::string_view what) const;
-  engine::GameObject& resolve(const std::string& path);
+  Held synthetic_packs_only(std::string_view what) const;
+  // The object a path names (never null); fails when none or several match.
+  engine::Result<engine::GameObject*> resolve(const std::string& path);
   // The object a path names, nullptr when none; fails when several match.
-  engine::GameObject* resolve_optional(const std::string& path);
+  engine::Result<engine::GameObject*> resolve_optional(const std::string& path);
   // The part controller's choice panel on screen (s1: 2 choices, s2: 3), if any.
   struct Panel {
     engine::GameObject* object = nullptr;
     int buttons = 0;
   };
-  Panel active_choice_panel();
+  engine::Result<Panel> active_choice_panel();
   // Posts a press and a release at the centre of `object`; `name` is for messages.
-  void tap_object(engine::GameObject& object, const std::string& name);
-  void tap_button(const Panel& panel, int index, std::string_view who);
-  void run_autochoose();
+  Held tap_object(engine::GameObject& object, const std::string& name);
+  Held tap_button(const Panel& panel, int index, std::string_view who);
+  Held run_autochoose();
 
   SimOptions options_;
   Content content_;

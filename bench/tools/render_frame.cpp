@@ -75,11 +75,11 @@ int main(int argc, char** argv) {
   options.height = 1920;
   options.renderer = choice;
   auto opened = engine::desktop::Window::open(options);
-  if (auto* error = std::get_if<std::string>(&opened)) {
-    std::fprintf(stderr, "render_frame: %s\n", error->c_str());
+  if (!opened) {
+    std::fprintf(stderr, "render_frame: %s\n", opened.error().message.c_str());
     return 1;
   }
-  auto& window = *std::get<0>(opened);
+  auto& window = **opened;
   engine::desktop::WindowRenderer renderer(window, {GLIMMERFEN_FONT_DIR, [](std::string_view line) {
                                                       std::fprintf(stderr, "render_frame: %.*s\n",
                                                                    static_cast<int>(line.size()),

@@ -128,10 +128,15 @@ class [[nodiscard]] Result<void, E> {
 // Evaluates `expr` (a Result); an error returns from the enclosing function at once (which
 // must return a Result with the same error type, or one it converts to); a value is the
 // value of the whole expression. A GNU statement expression, which GCC and clang both
-// take; __extension__ keeps -Wpedantic quiet about it. Not for coroutines (they co_return).
-#define TRY(expr)                                                                       \
-  __extension__({                                                                       \
-    auto engine_try_result_ = (expr);                                                   \
-    if (!engine_try_result_.ok()) return std::move(engine_try_result_).release_error(); \
-    std::move(engine_try_result_).release_value();                                      \
+// take; __extension__ keeps -Wpedantic quiet about it. Each use names its temporary
+// afresh, so a TRY inside another's argument shadows nothing. Not for coroutines (they
+// co_return).
+#define TRY(expr) ENGINE_TRY_WITH_(expr, ENGINE_TRY_NAME_(engine_try_result_, __COUNTER__))
+#define ENGINE_TRY_NAME_(prefix, n) ENGINE_TRY_JOIN_(prefix, n)
+#define ENGINE_TRY_JOIN_(prefix, n) prefix##n
+#define ENGINE_TRY_WITH_(expr, result)                          \
+  __extension__({                                               \
+    auto result = (expr);                                       \
+    if (!result.ok()) return std::move(result).release_error(); \
+    std::move(result).release_value();                          \
   })

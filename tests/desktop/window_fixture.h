@@ -34,8 +34,8 @@ class WindowFixture : public ::testing::Test {
     options.height = height;
     options.renderer = engine::desktop::RendererChoice::Software;
     auto opened = engine::desktop::Window::open(options);
-    if (auto* error = std::get_if<std::string>(&opened)) FAIL() << *error;
-    window = std::move(std::get<0>(opened));
+    if (!opened) FAIL() << opened.error().message;
+    window = opened.release_value();
     renderer = std::make_unique<engine::desktop::WindowRenderer>(
         *window,
         engine::desktop::RendererOptions{

@@ -107,6 +107,17 @@ TEST(Result, CustomErrorTypesCarryTheirCode) {
   EXPECT_EQ(missing.error().code, LoadCode::Missing);
 }
 
+// A TRY in another's argument: each unwraps its own Result.
+Result<int> digit_after(char c) {
+  return TRY(parse_digit(static_cast<char>('1' + TRY(parse_digit(c)))));
+}
+
+TEST(Result, TriesNest) {
+  EXPECT_EQ(digit_after('3').value(), 4);
+  EXPECT_EQ(digit_after('9').error().message, "not a digit: :");
+  EXPECT_EQ(digit_after('x').error().message, "not a digit: x");
+}
+
 TEST(Result, ValueOrAndErrorContext) {
   EXPECT_EQ(parse_digit('7').value_or(-1), 7);
   EXPECT_EQ(parse_digit('?').value_or(-1), -1);

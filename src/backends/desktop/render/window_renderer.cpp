@@ -63,6 +63,7 @@ Color state_tint(const GameObject& object, const UiSystem& ui) {
     if (!button || !button->is_active_and_enabled()) continue;
     if (!button->interactable()) return button->tints().disabled;
     if (ui.pressed(*o)) return button->tints().pressed;
+    if (ui.highlighted(*o)) return button->tints().highlighted;
     return button->tints().normal;
   }
   return Color::white();
@@ -212,9 +213,8 @@ bool WindowRenderer::follow_window_size() {
   pictures_.reset();
   texts_.reset();
   shapes_.reset();
-  std::string error;
-  const bool renewed = window_.renew_surface(error);
-  if (!renewed && !surface_lost_) log(error);
+  const engine::Result<void> renewed = window_.renew_surface();
+  if (!renewed && !surface_lost_) log(renewed.error().message);
   surface_lost_ = !renewed;
   if (!renewed) {
     renderer_ = nullptr;
