@@ -47,6 +47,9 @@ class HeadlessControls final : public ProcessControls {
   void fail_next_retrievals(const std::string& pack, int count) override {
     if (handles_.packs) handles_.packs->fail_next(pack, count);
   }
+  void set_screen_size(int width, int height) override {
+    handles_.device->set_screen_size(width, height);
+  }
   void settle_packs() override {
     // Bounded so that a source that never answers cannot hang a run: its transfers give
     // up on their own well before this.
@@ -102,8 +105,7 @@ ProcessPlatform make_process_platform(const PlatformSettings& settings, const Co
       std::cerr << "glimmerfen sim: " << line << "\n";
     };
     pack_options.on_updated = [updated = events.pack_updated](std::string_view pack,
-                                                               std::string_view,
-                                                               std::string_view) {
+                                                              std::string_view, std::string_view) {
       if (updated) updated(pack);
     };
     auto delivery =
