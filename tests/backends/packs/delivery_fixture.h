@@ -39,8 +39,7 @@ class DeliveryFixture : public ::testing::Test {
     options.store = store;
     options.log = [this](std::string_view line) { lines.emplace_back(line); };
     options.on_fetched = [this](const FetchReport& report) { reports.push_back(report); };
-    options.on_updated = [this](std::string_view pack, std::string_view from,
-                                std::string_view to) {
+    options.on_updated = [this](std::string_view pack, std::string_view from, std::string_view to) {
       updated.push_back(std::string(pack) + " " + std::string(from.substr(0, 16)) + " " +
                         std::string(to.substr(0, 16)));
     };
