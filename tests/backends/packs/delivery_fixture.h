@@ -33,6 +33,9 @@ class DeliveryFixture : public ::testing::Test {
   double now = 0;
   double update_check_interval = 600;
   double update_quiet_time = 5;
+  // The keys catalogs must be signed with; none (whatever the build says) unless a test sets
+  // them, so that the tests' catalogs need no signature.
+  std::vector<PublicKey> catalog_keys;
 
   void open_delivery(const std::string& source, const TransferLimits& limits = {}) {
     DesktopPackOptions options;
@@ -45,6 +48,7 @@ class DeliveryFixture : public ::testing::Test {
     };
     options.update_check_interval = update_check_interval;
     options.update_quiet_time = update_quiet_time;
+    options.catalog_keys = catalog_keys;
     auto made = make_desktop_pack_delivery(source, std::move(options), limits);
     ASSERT_TRUE(made.ok()) << made.failure().message;
     delivery = std::move(*made);
