@@ -104,7 +104,8 @@ int run_make_packs_command(std::span<const std::string_view> args) {
   app.add_option("--level", levels,
                  "only these levels' packs (2 to 20; repeatable); the others stay as OUT's "
                  "catalog has them")
-      ->check(CLI::Range(2, 20));
+      ->check(CLI::Range(2, 20))
+      ->allow_extra_args(false);  // one level a --level, so CONTENT and OUT may follow
   app.add_flag("--diff", diff,
                "build in a scratch folder and only say which packs would change in OUT, and why");
   app.add_flag("--prune", prune,
