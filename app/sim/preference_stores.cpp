@@ -2,8 +2,10 @@
 
 #include <iostream>
 
-#include "backends/desktop/sqlite_preferences.h"
 #include "backends/headless/memory_preferences.h"
+#ifndef __EMSCRIPTEN__
+#include "backends/desktop/sqlite_preferences.h"
+#endif
 
 namespace sim {
 
@@ -13,6 +15,11 @@ std::unique_ptr<engine::PreferenceStore> make_memory_store() {
 
 std::unique_ptr<engine::PreferenceStore> open_data_store(const std::filesystem::path& dir,
                                                          std::string& error) {
+#ifdef __EMSCRIPTEN__
+  // The web build has no SQLite: its runs keep their preferences in memory.
+  error = "--data '" + dir.string() + "': the web build keeps no data folder";
+  return nullptr;
+#else
   auto store = std::make_unique<engine::desktop::SqlitePreferences>(
       dir, [](std::string_view line) { std::cerr << "glimmerfen sim: " << line << "\n"; });
   if (!store->persistent()) {
@@ -21,6 +28,7 @@ std::unique_ptr<engine::PreferenceStore> open_data_store(const std::filesystem::
     return nullptr;
   }
   return store;
+#endif
 }
 
 }  // namespace sim

@@ -10,13 +10,15 @@
 #include <sstream>
 #include <string>
 
-#include "backends/desktop/data_folder_lock.h"
-#include "backends/desktop/packs/pack_source.h"
 #include "cli/options.h"
 #include "sim/content_manifest.h"
 #include "sim/preference_stores.h"
 #include "sim/script.h"
 #include "sim/simulator.h"
+#ifndef __EMSCRIPTEN__
+#include "backends/desktop/data_folder_lock.h"
+#include "backends/desktop/packs/pack_source.h"
+#endif
 
 namespace sim {
 
@@ -105,6 +107,13 @@ class TemporaryStore {
 // there is one, so that packs outlive the run as preferences do).
 bool set_up_packs(const CommandLine& cl, SimOptions& options, TemporaryStore& temporary,
                   std::string& error) {
+#ifdef __EMSCRIPTEN__
+  // The web build's packs come from the browser's platform, not from the simulator.
+  (void)options;
+  (void)temporary;
+  error = "--packs '" + *cl.packs + "': the web build has no pack delivery of its own";
+  return false;
+#else
   const std::string& source = *cl.packs;
   auto made = engine::desktop::make_pack_source(source);
   if (!made) {
@@ -124,6 +133,7 @@ bool set_up_packs(const CommandLine& cl, SimOptions& options, TemporaryStore& te
     options.pack_store = temporary.path().string();
   }
   return true;
+#endif
 }
 
 }  // namespace
@@ -159,6 +169,7 @@ int run_sim_command(std::span<const std::string_view> args) {
     content = synthetic_content();
   }
 
+#ifndef __EMSCRIPTEN__  // the web build refuses --data (open_data_store)
   // The data folder is this run's alone while it lasts (its store and its packs).
   std::optional<engine::desktop::DataFolderLock> data_lock;
   if (cl.data_dir) {
@@ -170,6 +181,7 @@ int run_sim_command(std::span<const std::string_view> args) {
     }
     if (!data_lock->held()) std::cerr << "glimmerfen sim: " << data_lock->message() << "\n";
   }
+#endif
 
   TemporaryStore temporary_packs;
   if (cl.packs) {
