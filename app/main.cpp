@@ -54,8 +54,10 @@ int main(int argc, char** argv) {
   if (args.empty()) return hand_over(argv);
   std::string_view command = args.front();
   auto rest = std::span(args).subspan(1);
-  if (command == "sim") return sim::run_sim_command(rest);
-  if (command == "soak") return soak::run_soak_command(rest);
+  if (command == "sim")
+    return cli::run_command("glimmerfen", command, [&] { return sim::run_sim_command(rest); });
+  if (command == "soak")
+    return cli::run_command("glimmerfen", command, [&] { return soak::run_soak_command(rest); });
   if (command == "help" || command == "--help" || command == "-h") {
     cli::print_commands(std::cout);
     return 0;

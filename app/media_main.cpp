@@ -69,10 +69,7 @@ int run_demo() {
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string_view> args(argv + 1, argv + argc);
+int run(std::span<const std::string_view> args) {
   if (args.empty()) {
     // The window when there is a display; otherwise the headless demo, and why.
     std::string why;
@@ -90,4 +87,12 @@ int main(int argc, char** argv) {
   std::cerr << "glimmerfen: unknown command '" << command << "'\n";
   cli::print_commands(std::cerr);
   return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  const std::string_view command = args.empty() ? std::string_view() : args.front();
+  return cli::run_command("glimmerfen", command, [&] { return run(args); });
 }

@@ -1,6 +1,22 @@
 #include "cli/commands.h"
 
+#include <exception>
+#include <iostream>
+
 namespace cli {
+
+int run_command(std::string_view program, std::string_view command,
+                const std::function<int()>& run) {
+  try {
+    return run();
+  } catch (const std::exception& error) {
+    std::cerr << program << (command.empty() ? "" : " ") << command << ": stopped: " << error.what()
+              << "\n";
+  } catch (...) {
+    std::cerr << program << (command.empty() ? "" : " ") << command << ": stopped\n";
+  }
+  return kCannotRun;
+}
 
 void print_commands(std::ostream& out) {
   out << "usage: glimmerfen [COMMAND] [ARGS]\n"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/portable/charconv.h"
+#include "engine/result.h"
 #include "sim/text_lines.h"
 
 namespace sim {
@@ -22,9 +23,9 @@ constexpr double kDefaultFps = 30;
 constexpr std::string_view kSceneSounds[] = {"gameover",    "optionbtn",     "rightclick",
                                              "lelselector", "levelsucess01", "levelsucess02"};
 
-struct LineError {
-  std::string message;
-};
+using engine::Error;
+template <typename T>
+using Read = engine::Result<T>;  // a line's error: what was expected, what was seen
 
 std::vector<std::string> split_words(std::string_view line) {
   std::vector<std::string> words;
@@ -38,11 +39,11 @@ std::vector<std::string> split_words(std::string_view line) {
   return words;
 }
 
-double positive_number(const std::string& word, std::string_view what) {
+Read<double> positive_number(const std::string& word, std::string_view what) {
   double value = 0;
   auto [end, ec] = engine::portable::from_chars(word.data(), word.data() + word.size(), value);
   if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(value) || value <= 0)
-    throw LineError{"expected " + std::string(what) + " (a number above 0), saw '" + word + "'"};
+    return Error{"expected " + std::string(what) + " (a number above 0), saw '" + word + "'"};
   return value;
 }
 
@@ -50,7 +51,7 @@ engine::VideoClip make_clip(std::string name, double seconds, double fps, std::s
   return {std::move(name), fps, std::lround(seconds * fps), std::move(source)};
 }
 
-std::pair<int, int> size_of(const std::string& word) {
+Read<std::pair<int, int>> size_of(const std::string& word) {
   auto x = word.find('x');
   int w = 0, h = 0;
   bool ok = x != std::string::npos;
@@ -60,8 +61,8 @@ std::pair<int, int> size_of(const std::string& word) {
     ok = c1 == std::errc() && e1 == word.data() + x && c2 == std::errc() &&
          e2 == word.data() + word.size() && w > 0 && h > 0;
   }
-  if (!ok) throw LineError{"expected a size WxH (such as 290x290), saw '" + word + "'"};
-  return {w, h};
+  if (!ok) return Error{"expected a size WxH (such as 290x290), saw '" + word + "'"};
+  return std::pair{w, h};
 }
 
 // The background index of "bg1" … "bg20", or -1.
@@ -83,32 +84,32 @@ class Builder {
     scene_.backgrounds.resize(kLevels);
   }
 
-  void add(const std::vector<std::string>& w) {
+  Read<void> add(const std::vector<std::string>& w) {
     const std::string& kind = w[0];
-    auto need = [&](std::size_t min, std::size_t max, std::string_view form) {
+    auto need = [&](std::size_t min, std::size_t max, std::string_view form) -> Read<void> {
       if (w.size() < min || w.size() > max)
-        throw LineError{"expected '" + std::string(form) + "', saw " +
-                        std::to_string(w.size() - 1) + " field(s) after '" + kind + "'"};
+        return Error{"expected '" + std::string(form) + "', saw " + std::to_string(w.size() - 1) +
+                     " field(s) after '" + kind + "'"};
+      return {};
     };
     if (kind == "video") {
-      need(4, 5, "video PACK|scene NAME SECONDS [FPS]");
-      double seconds = positive_number(w[3], "a length in seconds");
-      double fps = w.size() > 4 ? positive_number(w[4], "frames per second") : kDefaultFps;
-      claim(w[1], "video", w[2]);
+      TRY(need(4, 5, "video PACK|scene NAME SECONDS [FPS]"));
+      double seconds = TRY(positive_number(w[3], "a length in seconds"));
+      double fps = w.size() > 4 ? TRY(positive_number(w[4], "frames per second")) : kDefaultFps;
+      TRY(claim(w[1], "video", w[2]));
       auto clip = make_clip(w[2], seconds, fps, {});
       if (is_scene(w[1])) {
-        if (w[2] != "intro")
-          throw LineError{"expected the scene video 'intro', saw '" + w[2] + "'"};
+        if (w[2] != "intro") return Error{"expected the scene video 'intro', saw '" + w[2] + "'"};
         scene_.intro = std::make_shared<engine::VideoClip>(clip);
       } else {
         packs_[w[1]].videos.push_back(std::move(clip));
       }
     } else if (kind == "sprite") {
-      need(3, 4, "sprite PACK|scene NAME [WxH]");
+      TRY(need(3, 4, "sprite PACK|scene NAME [WxH]"));
       int bg = is_scene(w[1]) ? background_index(w[2]) : -1;
-      auto [width, height] =
-          w.size() > 3 ? size_of(w[3]) : (bg >= 0 ? std::pair{1080, 1920} : std::pair{290, 290});
-      claim(w[1], "sprite", w[2]);
+      auto [width, height] = w.size() > 3 ? TRY(size_of(w[3]))
+                                          : (bg >= 0 ? std::pair{1080, 1920} : std::pair{290, 290});
+      TRY(claim(w[1], "sprite", w[2]));
       engine::Sprite sprite{w[2], width, height, {}};
       if (!is_scene(w[1])) {
         packs_[w[1]].sprites.push_back(std::move(sprite));
@@ -118,9 +119,9 @@ class Builder {
         scene_.level1imgs.push_back(std::make_shared<engine::Sprite>(std::move(sprite)));
       }
     } else if (kind == "audio") {
-      need(4, 4, "audio PACK|scene NAME SECONDS");
-      double seconds = positive_number(w[3], "a length in seconds");
-      claim(w[1], "audio", w[2]);
+      TRY(need(4, 4, "audio PACK|scene NAME SECONDS"));
+      double seconds = TRY(positive_number(w[3], "a length in seconds"));
+      TRY(claim(w[1], "audio", w[2]));
       engine::AudioClip clip{w[2], seconds, {}};
       if (!is_scene(w[1])) {
         packs_[w[1]].audio.push_back(std::move(clip));
@@ -132,20 +133,21 @@ class Builder {
       } else {
         std::string names = "level1bg";
         for (auto s : kSceneSounds) names += ", " + std::string(s);
-        throw LineError{"expected a scene sound (" + names + "), saw '" + w[2] + "'"};
+        return Error{"expected a scene sound (" + names + "), saw '" + w[2] + "'"};
       }
     } else if (kind == "file") {
-      need(3, 4, "file RELATIVE_PATH SECONDS [FPS]");
-      double seconds = positive_number(w[2], "a length in seconds");
-      double fps = w.size() > 3 ? positive_number(w[3], "frames per second") : kDefaultFps;
+      TRY(need(3, 4, "file RELATIVE_PATH SECONDS [FPS]"));
+      double seconds = TRY(positive_number(w[2], "a length in seconds"));
+      double fps = w.size() > 3 ? TRY(positive_number(w[3], "frames per second")) : kDefaultFps;
       if (!files_.emplace(w[1], engine::VideoClip{}).second)
-        throw LineError{"expected each file once, saw '" + w[1] + "' again"};
+        return Error{"expected each file once, saw '" + w[1] + "' again"};
       // The clip is named like the game names it: the file name without ".mp4".
       std::string name = std::filesystem::path(w[1]).stem().string();
       files_[w[1]] = make_clip(name, seconds, fps, (dir_ / w[1]).string());
     } else {
-      throw LineError{"expected video|sprite|audio|file, saw '" + kind + "'"};
+      return Error{"expected video|sprite|audio|file, saw '" + kind + "'"};
     }
+    return {};
   }
 
   Content finish() {
@@ -171,11 +173,12 @@ class Builder {
  private:
   static bool is_scene(const std::string& place) { return place == "scene" || place == "-"; }
 
-  void claim(const std::string& place, std::string_view kind, const std::string& name) {
+  Read<void> claim(const std::string& place, std::string_view kind, const std::string& name) {
     std::string where = is_scene(place) ? "scene" : place;
     if (!seen_.insert(where + "\n" + std::string(kind) + "\n" + name).second)
-      throw LineError{"expected each " + std::string(kind) + " once in " + where + ", saw '" +
-                      name + "' again"};
+      return Error{"expected each " + std::string(kind) + " once in " + where + ", saw '" + name +
+                   "' again"};
+    return {};
   }
 
   std::filesystem::path dir_;
@@ -197,11 +200,8 @@ ManifestResult parse_content_manifest(std::string_view text, std::string_view so
     if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
     auto words = split_words(line);
     if (words.empty()) continue;
-    try {
-      builder.add(words);
-    } catch (const LineError& error) {
-      return std::string(source_name) + " line " + std::to_string(line_no) + ": " + error.message;
-    }
+    if (Read<void> added = builder.add(words); !added)
+      return added.error().at(std::string(source_name) + " line " + std::to_string(line_no));
   }
   return builder.finish();
 }
@@ -209,7 +209,7 @@ ManifestResult parse_content_manifest(std::string_view text, std::string_view so
 ManifestResult load_content_manifest(const std::filesystem::path& dir) {
   auto path = dir / "content.txt";
   std::ifstream in(path, std::ios::binary);
-  if (!in) return path.string() + ": cannot be read (a content folder needs a content.txt)";
+  if (!in) return Error{path.string() + ": cannot be read (a content folder needs a content.txt)"};
   std::stringstream text;
   text << in.rdbuf();
   return parse_content_manifest(text.str(), path.string(), dir);

@@ -15,14 +15,14 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <variant>
 
+#include "engine/result.h"
 #include "sim/content.h"
 
 namespace sim {
 
 // The content, or an error message naming the file and the line.
-using ManifestResult = std::variant<Content, std::string>;
+using ManifestResult = engine::Result<Content>;
 
 // `source_name` names the text in messages; `dir` is where file entries' media live.
 ManifestResult parse_content_manifest(std::string_view text, std::string_view source_name,

@@ -8,12 +8,13 @@
 #include <string>
 
 #include "engine/platform/preferences.h"
+#include "engine/result.h"
 
 namespace sim {
 
 std::unique_ptr<engine::PreferenceStore> make_memory_store();
-// Null, with `error` set, when the folder cannot hold a store.
-std::unique_ptr<engine::PreferenceStore> open_data_store(const std::filesystem::path& dir,
-                                                         std::string& error);
+// An error when the folder cannot hold a store.
+engine::Result<std::unique_ptr<engine::PreferenceStore>> open_data_store(
+    const std::filesystem::path& dir);
 
 }  // namespace sim

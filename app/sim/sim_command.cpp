@@ -86,16 +86,15 @@ class TemporaryStore {
     std::error_code ec;
     if (!path_.empty()) std::filesystem::remove_all(path_, ec);
   }
-  bool make(std::string& error) {
+  engine::Result<void> make() {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "glimmerfen-sim-packs-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
-      error = "cannot make a temporary pack store in " +
-              std::filesystem::temp_directory_path().string();
-      return false;
+      return engine::Error{"cannot make a temporary pack store in " +
+                           std::filesystem::temp_directory_path().string()};
     }
     path_ = pattern;
-    return true;
+    return {};
   }
   const std::filesystem::path& path() const { return path_; }
 
@@ -105,34 +104,29 @@ class TemporaryStore {
 
 // `--packs`: a source the real delivery can use, and its store (in the data folder when
 // there is one, so that packs outlive the run as preferences do).
-bool set_up_packs(const CommandLine& cl, SimOptions& options, TemporaryStore& temporary,
-                  std::string& error) {
+engine::Result<void> set_up_packs(const CommandLine& cl, SimOptions& options,
+                                  TemporaryStore& temporary) {
 #ifdef __EMSCRIPTEN__
   // The web build's packs come from the browser's platform, not from the simulator.
   (void)options;
   (void)temporary;
-  error = "--packs '" + *cl.packs + "': the web build has no pack delivery of its own";
-  return false;
+  return engine::Error{"--packs '" + *cl.packs +
+                       "': the web build has no pack delivery of its own"};
 #else
   const std::string& source = *cl.packs;
   auto made = engine::desktop::make_pack_source(source);
-  if (!made) {
-    error = "--packs: " + made.failure().message;
-    return false;
-  }
+  if (!made) return engine::Error{"--packs: " + made.failure().message};
   std::error_code ec;
-  if (source.find("://") == std::string::npos && !std::filesystem::is_directory(source, ec)) {
-    error = "--packs: no folder '" + source + "'";
-    return false;
-  }
+  if (source.find("://") == std::string::npos && !std::filesystem::is_directory(source, ec))
+    return engine::Error{"--packs: no folder '" + source + "'"};
   options.packs_source = source;
   if (cl.data_dir) {
     options.pack_store = (*cl.data_dir / "packs").string();
   } else {
-    if (!temporary.make(error)) return false;
+    TRY(temporary.make());
     options.pack_store = temporary.path().string();
   }
-  return true;
+  return {};
 #endif
 }
 
@@ -148,10 +142,9 @@ int run_sim_command(std::span<const std::string_view> args) {
   auto app = make_sim_app(cl);
   if (auto status = cli::parse(*app, {args.begin(), args.end()}, "sim")) return *status;
 
-  std::string read_error;
-  auto text = read_script(cl.script, read_error);
+  auto text = read_script(cl.script);
   if (!text) {
-    std::cerr << "glimmerfen sim: " << read_error << "\n";
+    std::cerr << "glimmerfen sim: " << text.error().message << "\n";
     return kCannotRun;
   }
   ParseResult parsed = parse_script(*text);
@@ -159,11 +152,11 @@ int run_sim_command(std::span<const std::string_view> args) {
   Content content;
   if (cl.content_dir) {
     ManifestResult loaded = load_content_manifest(*cl.content_dir);
-    if (auto* error = std::get_if<std::string>(&loaded)) {
-      std::cerr << "glimmerfen sim: " << *error << "\n";
+    if (!loaded) {
+      std::cerr << "glimmerfen sim: " << loaded.error().message << "\n";
       return kCannotRun;
     }
-    content = std::move(std::get<Content>(loaded));
+    content = loaded.release_value();
     cl.options.media_folder = cl.content_dir->string();
   } else {
     content = synthetic_content();
@@ -179,23 +172,27 @@ int run_sim_command(std::span<const std::string_view> args) {
                 << "; let it finish, or give another --data folder\n";
       return kCannotRun;
     }
+    if (data_lock->state() == engine::desktop::DataFolderLock::State::Refused) {
+      std::cerr << "glimmerfen sim: " << data_lock->message() << "\n";
+      return kCannotRun;
+    }
     if (!data_lock->held()) std::cerr << "glimmerfen sim: " << data_lock->message() << "\n";
   }
 #endif
 
   TemporaryStore temporary_packs;
   if (cl.packs) {
-    std::string error;
-    if (!set_up_packs(cl, cl.options, temporary_packs, error)) {
-      std::cerr << "glimmerfen sim: " << error << "\n";
+    if (auto set_up = set_up_packs(cl, cl.options, temporary_packs); !set_up) {
+      std::cerr << "glimmerfen sim: " << set_up.error().message << "\n";
       return kCannotRun;
     }
   }
 
-  std::string store_error;
-  auto store = cl.data_dir ? open_data_store(*cl.data_dir, store_error) : make_memory_store();
+  auto store = cl.data_dir
+                   ? open_data_store(*cl.data_dir)
+                   : engine::Result<std::unique_ptr<engine::PreferenceStore>>(make_memory_store());
   if (!store) {
-    std::cerr << "glimmerfen sim: " << store_error << "\n";
+    std::cerr << "glimmerfen sim: " << store.error().message << "\n";
     return kCannotRun;
   }
 
@@ -210,7 +207,7 @@ int run_sim_command(std::span<const std::string_view> args) {
   }
   std::ostream& trace_out = cl.trace_file ? static_cast<std::ostream&>(trace_file) : std::cout;
   std::string name = cl.script == "-" ? "<stdin>" : cl.script;
-  const int status = run_script(parsed, name, cl.options, std::move(content), *store, trace_out);
+  const int status = run_script(parsed, name, cl.options, std::move(content), **store, trace_out);
   if (!trace_out) {
     // A full disk or a closed pipe: a trace cut short must not pass for a whole one.
     std::cerr << "glimmerfen sim: cannot write the whole trace to "
@@ -259,7 +256,7 @@ int run_script(const ParseResult& parsed, std::string_view script_name, SimOptio
 
 // A folder opens like a file but reads as nothing, which would run as an empty script that
 // holds.
-std::optional<std::string> read_script(const std::string& name, std::string& error) {
+engine::Result<std::string> read_script(const std::string& name) {
   std::stringstream text;
   if (name == "-") {
     if (isatty(STDIN_FILENO))
@@ -268,20 +265,12 @@ std::optional<std::string> read_script(const std::string& name, std::string& err
     return text.str();
   }
   std::error_code ec;
-  if (std::filesystem::is_directory(name, ec)) {
-    error = "the script '" + name + "' is a folder, not a file";
-    return std::nullopt;
-  }
+  if (std::filesystem::is_directory(name, ec))
+    return engine::Error{"the script '" + name + "' is a folder, not a file"};
   std::ifstream in(name, std::ios::binary);
-  if (!in) {
-    error = "cannot read the script '" + name + "'";
-    return std::nullopt;
-  }
+  if (!in) return engine::Error{"cannot read the script '" + name + "'"};
   text << in.rdbuf();
-  if (in.bad()) {
-    error = "cannot read the script '" + name + "'";
-    return std::nullopt;
-  }
+  if (in.bad()) return engine::Error{"cannot read the script '" + name + "'"};
   return text.str();
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/result.h"
 #include "sim/script.h"
 #include "sim/simulator.h"
 
@@ -33,8 +34,7 @@ int run_script(const ParseResult& parsed, std::string_view script_name, SimOptio
                Content content, engine::PreferenceStore& store, std::ostream& trace_out,
                const std::function<void(Simulator&)>& started = {});
 
-// Reads a script from a file, or standard input for "-"; nothing, with `error` set, when it
-// cannot be read.
-std::optional<std::string> read_script(const std::string& name, std::string& error);
+// Reads a script from a file, or standard input for "-"; an error when it cannot be read.
+engine::Result<std::string> read_script(const std::string& name);
 
 }  // namespace sim
