@@ -8,7 +8,9 @@
 # trampoline), which older browsers lack.
 
 set(GLIMMERFEN_WEB_FLAGS -fwasm-exceptions)
-add_compile_options(${GLIMMERFEN_WEB_FLAGS})
+# Clang 14 with libc++ 13 knows the coroutine library only in std::experimental, and says
+# at every coroutine that this will end with LLVM 15 (engine/portable/coroutine.h).
+add_compile_options(${GLIMMERFEN_WEB_FLAGS} -Wno-deprecated-experimental-coroutine)
 add_link_options(${GLIMMERFEN_WEB_FLAGS} -sALLOW_MEMORY_GROWTH=1)
 add_compile_definitions(GLIMMERFEN_SYMMETRIC_TRANSFER=0)
 
