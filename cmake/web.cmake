@@ -36,6 +36,20 @@ glimmerfen_layer(glimmerfen_game src/game)
 target_link_libraries(glimmerfen_game PUBLIC glimmerfen_engine)
 target_include_directories(glimmerfen_game PUBLIC ${GLIMMERFEN_GENERATED_DIR})
 
+# The version and the places of the game's files (app/game_files.h). The web build is never
+# installed as the desktop game is; its sample and fonts are the build tree's.
+set(GLIMMERFEN_SAMPLE_DIR "${CMAKE_SOURCE_DIR}/build/sample" CACHE PATH
+    "Folder of the sample content: packs/ (catalog.json, set2.zip ...) and packs/media/")
+set(GLIMMERFEN_FONT_DIR "/usr/share/fonts/truetype/dejavu" CACHE PATH
+    "Folder with DejaVuSans.ttf and DejaVuSans-Bold.ttf")
+set(GLIMMERFEN_PACKS_SOURCE "" CACHE STRING
+    "Where the level packs come from by default; empty: the sample's packs")
+set(GLIMMERFEN_FILES_FROM_BIN "../share/glimmerfen")
+set(GLIMMERFEN_FILES_FROM_LIBEXEC "../../share/glimmerfen")
+set(GLIMMERFEN_LIBEXEC_FROM_FILES "../../libexec/glimmerfen")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/game_files.h.in
+               ${CMAKE_BINARY_DIR}/generated/app/game_files.h @ONLY)
+
 # The simulator, under node: its files are the machine's own (NODERAWFS), its exit status
 # the process's.
 set(app_sim_sources "")
@@ -44,7 +58,8 @@ foreach(part cli sim soak)
   list(APPEND app_sim_sources ${part_sources})
 endforeach()
 add_library(glimmerfen_app_sim STATIC ${app_sim_sources})
-target_include_directories(glimmerfen_app_sim PUBLIC ${CMAKE_SOURCE_DIR}/app)
+target_include_directories(glimmerfen_app_sim PUBLIC ${CMAKE_SOURCE_DIR}/app
+                                                     ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(glimmerfen_app_sim PUBLIC glimmerfen_game glimmerfen_headless
                       PRIVATE glimmerfen_warnings)
 
