@@ -3,12 +3,12 @@
 #include <iostream>
 
 #include "backends/desktop/sqlite_preferences.h"
-#include "backends/headless/memory_preferences.h"
+#include "engine/platform/memory_preferences.h"
 
 namespace sim {
 
 std::unique_ptr<engine::PreferenceStore> make_memory_store() {
-  return std::make_unique<engine::headless::MemoryPreferences>();
+  return std::make_unique<engine::MemoryPreferences>();
 }
 
 engine::Result<std::unique_ptr<engine::PreferenceStore>> open_data_store(
