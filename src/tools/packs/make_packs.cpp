@@ -9,6 +9,7 @@
 #include "backends/desktop/packs/pack_writer.h"
 #include "game/content/media_catalogue.h"
 #include "game/content/media_names.h"
+#include "tools/content/content_rules.h"
 #include "tools/packs/asset_record.h"
 
 namespace tools {
@@ -20,29 +21,33 @@ using engine::PackError;
 using engine::desktop::pack_failure;
 using engine::desktop::Result;
 
-// The files of one content level folder by asset name (the file name up to its last dot).
-class LevelFolder {
+// The file of each asset, found by the content tools' one table of accepted files
+// (tools/content/content_rules.h); two files for one asset, or one of a kind the game does
+// not take, is refused as check-content refuses it.
+class LevelFiles {
  public:
-  LevelFolder(const fs::path& content, int level)
-      : folder_(content / ("level" + std::to_string(level))) {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder_, ec))
-      if (entry.is_regular_file(ec)) files_.emplace(entry.path().stem().string(), entry.path());
-  }
+  explicit LevelFiles(const fs::path& content) : folder_(content) {}
 
-  // The file of `asset`, or nothing (and the asset noted as missing).
-  std::string find(const std::string& asset) {
-    auto it = files_.find(asset);
-    if (it != files_.end()) return it->second.string();
-    missing_.push_back((folder_.filename() / (asset + ".*")).string());
-    return {};
+  // The file of `asset`, or nothing (and the asset noted as missing or refused).
+  std::string find(const game::MediaAsset& asset) {
+    const content::AssetFiles files = folder_.files_of(asset);
+    const auto choice = content::choice_findings(asset, files, folder_.root());
+    for (const auto& finding : choice) refused_.push_back(asset.name + ": " + finding.what);
+    if (!choice.empty()) return {};
+    if (files.accepted.empty()) {
+      missing_.push_back(
+          (fs::path(asset.content_path).parent_path() / (asset.name + ".*")).string());
+      return {};
+    }
+    return files.file().string();
   }
   const std::vector<std::string>& missing() const { return missing_; }
+  const std::vector<std::string>& refused() const { return refused_; }
 
  private:
-  fs::path folder_;
-  std::map<std::string, fs::path> files_;
+  content::ContentFolder folder_;
   std::vector<std::string> missing_;
+  std::vector<std::string> refused_;
 };
 
 engine::desktop::PackFailure missing_files(const std::vector<std::string>& missing) {
@@ -104,20 +109,19 @@ Result<void> make_packs(const MakePacksOptions& options) {
   std::vector<std::pair<std::string, std::string>> level1;  // content file, path below media/
   std::vector<std::string> missing;
   std::vector<std::string> unreadable;
-  std::map<int, LevelFolder> folders;
-  auto folder_of = [&](int level) -> LevelFolder& {
-    return folders.try_emplace(level, options.content, level).first->second;
-  };
+  LevelFiles files(options.content);
   // A found file probed, or noted as unreadable; nothing when it is missing.
   auto probe = [&](const game::MediaAsset& asset) -> std::optional<Probed> {
-    const std::string file = folder_of(asset.level).find(asset.name);
+    const std::string file = files.find(asset);
     if (file.empty()) return std::nullopt;
     Probed probed = probe_asset(asset, file);
+    const std::string name = fs::relative(file, options.content, ec).string();
     if (!probed.why.empty()) {
-      unreadable.push_back(fs::relative(file, options.content, ec).string() + " (" + probed.why +
-                           ")");
+      unreadable.push_back(name + " (" + probed.why + ")");
       return std::nullopt;
     }
+    if (options.warning)
+      for (const auto& warning : probed.warnings) options.warning(name + ": " + warning);
     return probed;
   };
   const auto& catalogue = game::media_catalogue();
@@ -159,14 +163,19 @@ Result<void> make_packs(const MakePacksOptions& options) {
       }
     }
   }
-  for (const auto& [level, folder] : folders)
-    missing.insert(missing.end(), folder.missing().begin(), folder.missing().end());
+  missing = files.missing();
+  unreadable.insert(unreadable.begin(), files.refused().begin(), files.refused().end());
   if (!missing.empty()) return missing_files(missing);
   if (!unreadable.empty()) return unreadable_files(unreadable);
 
   fs::create_directories(options.out, ec);
-  if (ec)
-    return pack_failure(PackError::InsufficientStorage, "cannot make " + options.out.string());
+  if (ec || !fs::is_directory(options.out)) {
+    const std::string why = fs::exists(options.out) && !fs::is_directory(options.out)
+                                ? "it is a file, not a folder"
+                                : ec.message();
+    return pack_failure(PackError::InsufficientStorage,
+                        "cannot write into " + options.out.string() + " (" + why + ")");
+  }
   const double steps = static_cast<double>(jobs.size()) + (options.level1_media ? 1 : 0);
   double step = 0;
 

@@ -7,7 +7,8 @@
 // A content folder holds each asset the game's media catalogue names, under the level it
 // belongs to, as CONTENT/levelL/NAME.EXT: "level4/Level4Part3_r0.mp4",
 // "level4/Level4Part3right.png", "level4/LevelAudio4.ogg", "level1/Level1Part1_walk0.mp4".
-// The extension is the media's own; one file per name. Each manifest record is what its
+// The extension is the media's own, one of those the content tools' table takes
+// (tools/content/content_rules.h); one file per name. Each manifest record is what its
 // file holds, probed with FFmpeg: a clip's frame rate and picture count, a picture's size,
 // a sound's length.
 //
@@ -33,6 +34,8 @@ struct MakePacksOptions {
   bool level1_media = true;
   // How far the whole job is, 0..1, and what it is on ("set7").
   std::function<void(double done, std::string_view step)> progress;
+  // A file packed as it is that check-content warns of, with how to fix it.
+  std::function<void(std::string_view line)> warning;
 
   static std::vector<int> all_levels();
 };
