@@ -75,7 +75,8 @@ std::unique_ptr<CLI::App> make_play_app(CommandLine& cl) {
       "play the synthetic content (clips drawn as their names) even where the sample is");
   synthetic->excludes(app->get_option("--packs"))->excludes(app->get_option("--media"));
   app->add_option("--renderer", cl.renderer,
-                  "auto: hardware when present, else software; software: always software")
+                  "auto: a GPU renderer where there is a GPU, else software (also where OpenGL "
+                  "runs on a software rasteriser); software: always software")
       ->check(CLI::IsMember({"auto", "software"}));
   app->add_option("--size", cl.size, "window size (default: portrait, 90 % of the display)")
       ->type_name("WxH")
@@ -280,6 +281,7 @@ int run_play_command(std::span<const std::string_view> args) {
     return kCannotRun;
   }
   auto& window = **opened;
+  say("drawing with " + window.renderer_choice());
   engine::desktop::WindowRenderer renderer(window, {GLIMMERFEN_FONT_DIR, say});
 
   options.packs_source = packs_source;  // the simulator refuses scripted pack timings then

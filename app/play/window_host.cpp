@@ -8,6 +8,7 @@
 #include "backends/desktop/platform/desktop_application.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
+#include "engine/ui/ui_system.h"
 #include "game/build_settings.h"
 
 namespace play {
@@ -146,6 +147,7 @@ bool WindowHost::before_frame(engine::Engine& engine) {
     return false;
   }
   for (const auto& pointer : input.pointers) engine.post_pointer(pointer);
+  for (const auto& key : input.navigation) engine.ui().post(key);
   for (bool focused : input.focus) {
     if (current_ && current_->application) current_->application->set_has_focus(focused);
     engine.post_focus(focused);

@@ -63,6 +63,7 @@ Color state_tint(const GameObject& object, const UiSystem& ui) {
     if (!button || !button->is_active_and_enabled()) continue;
     if (!button->interactable()) return button->tints().disabled;
     if (ui.pressed(*o)) return button->tints().pressed;
+    if (ui.highlighted(*o)) return button->tints().highlighted;
     return button->tints().normal;
   }
   return Color::white();
