@@ -182,10 +182,10 @@ void WindowHost::take_due_screenshots() {
   for (std::size_t i = 0; i < options_.screenshots.size(); ++i) {
     if (taken_[i] || options_.screenshots[i].at > now + engine::kTimeEpsilon) continue;
     taken_[i] = true;
-    std::string error;
-    if (!renderer_.save_png(options_.screenshots[i].file, error)) {
+    if (const auto saved = renderer_.save_png(options_.screenshots[i].file); !saved) {
       ++failed_;
-      say("cannot save the screenshot " + options_.screenshots[i].file + ": " + error);
+      say("cannot save the screenshot " + options_.screenshots[i].file + ": " +
+          saved.error().message);
     }
   }
 }

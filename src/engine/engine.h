@@ -77,7 +77,9 @@ class Engine {
   Random& random() { return random_; }
   SceneManager& scenes() { return scenes_; }
   UiSystem& ui() { return *ui_; }
+  const UiSystem& ui() const { return *ui_; }
   MediaSystem& media() { return *media_; }
+  const MediaSystem& media() const { return *media_; }
   // Include engine/task_scheduler.h or engine/invoke_queue.h to use them.
   TaskScheduler& tasks() { return *tasks_; }
   InvokeQueue& invokes() { return *invokes_; }
