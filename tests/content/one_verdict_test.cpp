@@ -106,7 +106,7 @@ const Case kCases[] = {
      {{"Level2Part1right.png", "-frames:v 1", "-f lavfi -i color=c=red:s=8000x8000"}},
      false,
      Severity::Error,
-     "8000x8000, over the game's 4096x4096 limit"},
+     "8000x8000, over the game's limit"},
     {"ButtonPictureFarLargerThanItsUse",
      "Level2Part1right",
      {{"Level2Part1right.png", "-frames:v 1", "-f lavfi -i color=c=red:s=1200x1200"}},
@@ -169,16 +169,18 @@ std::optional<Severity> lint_verdict(const std::vector<Problem>& problems, const
 // The game's own decoders on a file both tools pass: every picture (and the sound) decodes.
 void plays_to_its_end(const game::MediaAsset& asset, const fs::path& file) {
   if (asset.kind == game::MediaKind::Video) {
-    std::string error;
-    auto decoder = engine::desktop::ClipDecoder::open(file.string(), error, [](auto) {});
-    ASSERT_TRUE(decoder) << error;
+    engine::desktop::ClipDecoderOptions options;
+    options.audio = [](auto) {};
+    auto decoder = engine::desktop::ClipDecoder::open(file.string(), std::move(options));
+    ASSERT_TRUE(decoder) << decoder.error().message;
     long pictures = 0;
-    while (decoder->next()) ++pictures;
+    while ((*decoder)->next()) ++pictures;
     EXPECT_GT(pictures, 0);
-    EXPECT_TRUE(decoder->error().empty()) << decoder->error();
+    EXPECT_TRUE((*decoder)->error().empty()) << (*decoder)->error();
+    EXPECT_EQ((*decoder)->lost_pictures(), 0) << (*decoder)->damage();
   } else if (asset.kind == game::MediaKind::Audio) {
-    std::string error;
-    EXPECT_TRUE(engine::desktop::decode_sound_file(file.string(), error)) << error;
+    auto decoded = engine::desktop::decode_sound_file(file.string());
+    EXPECT_TRUE(decoded) << decoded.error().message;
   }
 }
 

@@ -95,10 +95,10 @@ void clip_findings(const MediaProbe& probe, std::vector<Finding>& out) {
                       : error("has no video track", "export the clip with its video track"));
     return;
   }
-  if (probe.width > kMaxPictureSide || probe.height > kMaxPictureSide) {
-    out.push_back(error("is " + size_text(probe.width, probe.height) + ", over the game's " +
-                            size_text(kMaxPictureSide, kMaxPictureSide) + " limit",
-                        std::string(kConform) + " at the content's size"));
+  if (auto refused = engine::desktop::MediaLimits{}.refuse(probe.width, probe.height)) {
+    out.push_back(error(
+        "is " + size_text(probe.width, probe.height) + ", over the game's limit (" + *refused + ")",
+        std::string(kConform) + " at the content's size"));
   }
   switch (video_reach(probe.video_codec)) {
     case Reach::Profile:
@@ -136,9 +136,8 @@ void picture_findings(const game::MediaAsset& asset, const MediaProbe& probe,
     return;
   }
   const std::string size = size_text(probe.width, probe.height);
-  if (probe.width > kMaxPictureSide || probe.height > kMaxPictureSide) {
-    out.push_back(error("is " + size + ", over the game's " +
-                            size_text(kMaxPictureSide, kMaxPictureSide) + " limit",
+  if (auto refused = engine::desktop::MediaLimits{}.refuse(probe.width, probe.height)) {
+    out.push_back(error("is " + size + ", over the game's limit (" + *refused + ")",
                         "scale it down to " + size_text(asset.width, asset.height)));
     return;
   }

@@ -6,7 +6,8 @@
 //
 // For each kind of asset: the extensions a content folder may use, the codecs, and the
 // rules on the file itself (empty, cut off, not media, sound where pictures are wanted,
-// a variable frame rate, a picture far larger than its use or over the game's limit, what
+// a variable frame rate, a picture far larger than its use or over the game's limits (the
+// window's own, engine::desktop::MediaLimits, from the build settings), what
 // the game's own decoder makes of it). Each finding says what is wrong and how to fix it.
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/desktop/media_limits.h"
 #include "game/content/media_catalogue.h"
 #include "tools/content/media_probe.h"
 
@@ -29,9 +31,6 @@ struct Finding {
   std::string fix;     // how to fix it
   std::string effect;  // what the game does, when it does not simply go without the asset
 };
-
-// The largest picture side the game shows (a clip or a picture card); larger is refused.
-inline constexpr int kMaxPictureSide = 4096;
 
 // The extensions a content folder may use for an asset of `kind`, the game's own first.
 std::span<const std::string_view> accepted_extensions(game::MediaKind kind);

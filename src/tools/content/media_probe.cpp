@@ -129,26 +129,26 @@ void rate_spacing(std::vector<std::int64_t>& times, double time_base, MediaProbe
 void try_game_path(const std::filesystem::path& file, GamePath game, MediaProbe& probe) {
   probe.game_tried = game != GamePath::None;
   if (game == GamePath::Clip) {
-    std::string error;
     std::size_t samples = 0;
-    auto decoder = engine::desktop::ClipDecoder::open(
-        file.string(), error, [&samples](std::span<const float> s) { samples += s.size(); });
+    engine::desktop::ClipDecoderOptions options;
+    options.audio = [&samples](std::span<const float> s) { samples += s.size(); };
+    auto decoder = engine::desktop::ClipDecoder::open(file.string(), std::move(options));
     if (!decoder) {
-      probe.game_error = error;
+      probe.game_error = decoder.error().message;
       return;
     }
     int pictures = 0;
-    while (pictures < 3 && decoder->next()) ++pictures;
+    while (pictures < 3 && (*decoder)->next()) ++pictures;
     if (pictures == 0) {
       probe.game_error =
-          decoder->error().empty() ? "no picture could be decoded" : decoder->error();
+          (*decoder)->error().empty() ? "no picture could be decoded" : (*decoder)->error();
       return;
     }
     probe.game_plays = true;
   } else if (game == GamePath::Sound) {
-    std::string error;
-    if (!engine::desktop::decode_sound_file(file.string(), error)) {
-      probe.game_error = error;
+    auto decoded = engine::desktop::decode_sound_file(file.string());
+    if (!decoded) {
+      probe.game_error = decoded.error().message;
       return;
     }
     probe.game_plays = true;
