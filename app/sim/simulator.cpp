@@ -468,7 +468,7 @@ engine::Result<Simulator::Panel> Simulator::active_choice_panel() {
     part_lookup_.part = {};
     for (engine::GameObject* root : engine.roots()) {
       if (auto* part = root->get_component_in_children<game::partctrl>()) {
-        part_lookup_.part = part;
+        part_lookup_.part = engine::Ref<engine::Component>(part);
         break;
       }
     }
@@ -512,7 +512,7 @@ Simulator::Held Simulator::run_autochoose() {
     return {};
   }
   if (auto_.panel.get() != panel.object) {
-    auto_.panel = panel.object;
+    auto_.panel = engine::Ref<engine::GameObject>(panel.object);
     auto_.due = now() + auto_.delay;
     auto_.chosen = false;
   }
