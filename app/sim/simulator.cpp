@@ -209,6 +209,9 @@ Simulator::Held Simulator::launch() {
   };
   events.link = [record](std::string_view url) { record("link", escape(url)); };
   events.vibrate = [record] { record("vibrate", {}); };
+  events.pack_updated = [record](std::string_view pack) {
+    record("pack-updated", std::string(pack));
+  };
   events.share = [this, record](std::string_view text) {
     if (!ending_) shares_.emplace_back(text);
     record("share", escape(text));
