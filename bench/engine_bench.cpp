@@ -18,6 +18,7 @@
 #include "engine/invoke_queue.h"
 #include "engine/platform/platform.h"
 #include "engine/task.h"
+#include "engine/task_scheduler.h"
 
 namespace {
 

@@ -56,8 +56,17 @@ int run_make_packs_command(std::span<const std::string_view> args) {
   std::vector<int> levels;
   app.add_option("CONTENT", content, "the content folder (CONTENT/levelL/NAME.EXT)")->required();
   app.add_option("OUT", out, "where catalog.json, setL.zip and media/ are written")->required();
-  app.add_option("--level", levels, "only these levels' packs (2 to 20; repeatable)")
+  bool diff = false;
+  bool prune = false;
+  app.add_option("--level", levels,
+                 "only these levels' packs (2 to 20; repeatable); the others stay as OUT's "
+                 "catalog has them")
       ->check(CLI::Range(2, 20));
+  app.add_flag("--diff", diff,
+               "build in a scratch folder and only say which packs would change in OUT, and why");
+  app.add_flag("--prune", prune,
+               "also remove the archives the replaced catalog named (kept one publish by "
+               "default, for clients that read it just before)");
   std::vector<std::string> argv(args.begin(), args.end());
   std::reverse(argv.begin(), argv.end());  // CLI11 takes its arguments last first
   try {
@@ -70,6 +79,8 @@ int run_make_packs_command(std::span<const std::string_view> args) {
   options.content = content;
   options.out = out;
   if (!levels.empty()) options.levels = levels;
+  options.dry_run = diff;
+  options.prune = prune;
   ProgressBar bar;
   options.progress = [&](double done, std::string_view step) { bar.show(done, step); };
   auto made = tools::make_packs(options);
@@ -78,7 +89,10 @@ int run_make_packs_command(std::span<const std::string_view> args) {
     std::cerr << "glimmerfen make-packs: " << made.failure().message << "\n";
     return made.error() == engine::PackError::NotFound ? 2 : 1;
   }
-  const std::size_t packs = options.levels.size();
+  std::cout << tools::change_report(made->changes);
+  if (diff) return 0;
+  for (const auto& file : made->removed) std::cout << "removed " << file << "\n";
+  const std::size_t packs = made->changes.size();
   std::cout << "make-packs: wrote " << out << "/catalog.json, " << packs
             << (packs == 1 ? " pack" : " packs") << " and " << out << "/media/\n";
   return 0;

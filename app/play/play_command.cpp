@@ -8,6 +8,8 @@
 #include <iostream>
 #include <optional>
 #include <tuple>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "app/sample_dir.h"
@@ -17,6 +19,7 @@
 #include "backends/desktop/render/window_renderer.h"
 #include "backends/desktop/window/window.h"
 #include "cli/options.h"
+#include "engine/result.h"
 #include "play/scene_files.h"
 #include "play/window_host.h"
 #include "sim/content.h"
@@ -64,14 +67,16 @@ std::unique_ptr<CLI::App> make_play_app(CommandLine& cl) {
                   "the sample packs)")
       ->type_name("DIR|URL");
   app->add_option("--media", cl.media,
-                  "the shipped media folder with level 1's clips (default: the sample's)")
+                  "the shipped media folder with level 1's clips and the scenes' media "
+                  "(default: the --packs folder's media/ when it has one, else the sample's)")
       ->type_name("DIR");
   auto* synthetic = app->add_flag(
       "--synthetic", cl.synthetic,
       "play the synthetic content (clips drawn as their names) even where the sample is");
   synthetic->excludes(app->get_option("--packs"))->excludes(app->get_option("--media"));
   app->add_option("--renderer", cl.renderer,
-                  "auto: hardware when present, else software; software: always software")
+                  "auto: a GPU renderer where there is a GPU, else software (also where OpenGL "
+                  "runs on a software rasteriser); software: always software")
       ->check(CLI::IsMember({"auto", "software"}));
   app->add_option("--size", cl.size, "window size (default: portrait, 90 % of the display)")
       ->type_name("WxH")
@@ -136,45 +141,44 @@ bool display_available(std::string& why) {
   return true;
 }
 
-int run_play_command(std::span<const std::string_view> args) {
-  CommandLine cl;
-  auto app = make_play_app(cl);
-  if (auto status = cli::parse(*app, {args.begin(), args.end()}, "play")) return *status;
+namespace {
 
-  // --- The script --------------------------------------------------------------------------
-  std::string script_text(kPlayByHand);
-  std::string script_name = "play";
-  if (cl.script) {
-    auto text = sim::read_script(*cl.script);
-    if (!text) {
-      say(text.error().message);
-      return kCannotRun;
-    }
-    script_text = *text;
-    script_name = *cl.script == "-" ? "<stdin>" : *cl.script;
-  }
-  sim::ParseResult parsed = sim::parse_script(script_text);
+// The script to run and its name in messages.
+engine::Result<std::pair<std::string, std::string>> script_of(const CommandLine& cl) {
+  if (!cl.script) return std::pair{std::string(kPlayByHand), std::string("play")};
+  std::string text = TRY(sim::read_script(*cl.script));
+  return std::pair{std::move(text), *cl.script == "-" ? std::string("<stdin>") : *cl.script};
+}
 
-  // --- Content: the sample's packs and level-1 media, else the synthetic content ---------
+// Where the packs and the shipped media come from: the options given, else the sample's,
+// else the synthetic content; the packs' source (empty for the synthetic packs), or why a
+// source given cannot be used. The scene media follow the media folder.
+engine::Result<std::string> choose_content(const CommandLine& cl, sim::Content& content,
+                                           sim::SimOptions& options) {
+  std::string packs_source;
   const std::filesystem::path sample = app::kSampleDir;
   std::error_code ec;
-  sim::Content content = sim::synthetic_content();
-  sim::SimOptions options;
-  options.seed = cl.seed;
-  options.fps = cl.fps;
-  std::string packs_source;
   if (cl.packs) {
     auto made = engine::desktop::make_pack_source(*cl.packs);
-    if (!made) {
-      say("--packs: " + made.failure().message);
-      return kCannotRun;
-    }
-    if (cl.packs->find("://") == std::string::npos &&
-        !std::filesystem::is_directory(*cl.packs, ec)) {
-      say("--packs: no folder '" + *cl.packs + "'");
-      return kCannotRun;
-    }
+    if (!made) return engine::Error{"--packs: " + made.failure().message};
+    const bool folder = cl.packs->find("://") == std::string::npos;
+    if (folder && !std::filesystem::is_directory(*cl.packs, ec))
+      return engine::Error{"--packs: no folder '" + *cl.packs + "'"};
     packs_source = *cl.packs;
+    // Other packs keep the default media: the folder's own media/ (make-packs writes one
+    // beside its catalog), else the sample's.
+    if (!cl.media) {
+      const auto own = std::filesystem::path(*cl.packs) / "media";
+      if (folder && std::filesystem::is_directory(own, ec)) {
+        options.media_folder = own.string();
+      } else if (auto found = engine::desktop::find_sample_content(sample); !found.media.empty()) {
+        options.media_folder = found.media;
+      } else {
+        say("no sample media in " + sample.string() +
+            " (scripts/run makes it) and none given with --media; level 1 and the scenes play "
+            "without their clips");
+      }
+    }
   } else if (cl.synthetic) {
     // Tests and screenshots ask for this, so they do not change with what scripts/run made.
   } else if (auto found = engine::desktop::find_sample_content(sample); !found.packs.empty()) {
@@ -188,41 +192,101 @@ int run_play_command(std::span<const std::string_view> args) {
   if (!options.media_folder.empty()) {
     content.scene = scene_media_from_folder(options.media_folder, std::move(content.scene), say);
   }
+  return packs_source;
+}
 
-  // --- The data folder and its store --------------------------------------------------------
+// The data folder, claimed for this run by `lock`; an error when another copy uses it, its
+// lock file is not one, or the system names no folder.
+engine::Result<std::filesystem::path> claim_data_folder(
+    const CommandLine& cl, std::optional<engine::desktop::DataFolderLock>& lock) {
   std::filesystem::path data_dir =
       cl.data_dir ? *cl.data_dir : engine::desktop::default_data_folder();
-  if (data_dir.empty()) {
-    say("the system names no per-user data folder; give one with --data DIR");
-    return kCannotRun;
-  }
+  if (data_dir.empty())
+    return engine::Error{"the system names no per-user data folder; give one with --data DIR"};
   // One copy of the game per data folder: a second would overwrite the first one's
   // preferences and packs.
-  engine::desktop::DataFolderLock data_lock(data_dir);
-  if (data_lock.state() == engine::desktop::DataFolderLock::State::HeldByAnother) {
-    say(data_lock.message());
-    return kCannotRun;
-  }
-  if (!data_lock.held()) say(data_lock.message());
-  auto store = engine::desktop::open_desktop_preferences(data_dir, say);
+  lock.emplace(data_dir);
+  using State = engine::desktop::DataFolderLock::State;
+  if (lock->state() == State::HeldByAnother || lock->state() == State::Refused)
+    return engine::Error{lock->message()};
+  if (!lock->held()) say(lock->message());
+  return data_dir;
+}
 
-  // --- The window ---------------------------------------------------------------------------
+engine::Result<std::unique_ptr<engine::desktop::Window>> open_window(const CommandLine& cl) {
   engine::desktop::WindowOptions window_options;
   if (cl.size) std::tie(window_options.width, window_options.height) = *cli::parse_size(*cl.size);
   window_options.fullscreen = cl.fullscreen;
   window_options.renderer = cl.renderer == "software" ? engine::desktop::RendererChoice::Software
                                                       : engine::desktop::RendererChoice::Auto;
-  auto opened = engine::desktop::Window::open(window_options);
+  return engine::desktop::Window::open(window_options);
+}
+
+// What the run drew, for whoever checks its pictures (the zero-blank-frame goal), and the
+// screenshots it did not reach; the exit status with them counted.
+int report_run(int status, const engine::desktop::WindowRenderer& renderer,
+               const WindowHost& host) {
+  say("drew " + std::to_string(renderer.counters().frames) + " frames, " +
+      std::to_string(renderer.counters().blank_frames) +
+      " of them blank (a shown clip slot without a picture), " +
+      std::to_string(host.late_frames()) + " late (a picture due but not decoded yet)");
+  for (const auto& shot : host.pending())
+    say("the run ended before the screenshot at " + std::to_string(shot.at) + " s (" + shot.file +
+        ")");
+  if (status == 0 && (host.failed_screenshots() > 0 || !host.pending().empty())) return 1;
+  return status;
+}
+
+}  // namespace
+
+int run_play_command(std::span<const std::string_view> args) {
+  CommandLine cl;
+  auto app = make_play_app(cl);
+  if (auto status = cli::parse(*app, {args.begin(), args.end()}, "play")) return *status;
+
+  auto script = script_of(cl);
+  if (!script) {
+    say(script.error().message);
+    return kCannotRun;
+  }
+  const auto& [script_text, script_name] = *script;
+  sim::ParseResult parsed = sim::parse_script(script_text);
+  if (!cl.script && parsed.error) {
+    say(parsed.error->message);
+    return kCannotRun;
+  }
+
+  sim::Content content = sim::synthetic_content();
+  sim::SimOptions options;
+  options.seed = cl.seed;
+  options.fps = cl.fps;
+  auto chosen = choose_content(cl, content, options);
+  if (!chosen) {
+    say(chosen.error().message);
+    return kCannotRun;
+  }
+  const std::string packs_source = chosen.release_value();
+
+  std::optional<engine::desktop::DataFolderLock> data_lock;
+  auto data_dir = claim_data_folder(cl, data_lock);
+  if (!data_dir) {
+    say(data_dir.error().message);
+    return kCannotRun;
+  }
+  auto store = engine::desktop::open_desktop_preferences(*data_dir, say);
+
+  auto opened = open_window(cl);
   if (!opened) {
     say(opened.error().message);
     return kCannotRun;
   }
   auto& window = **opened;
+  say("drawing with " + window.renderer_choice());
   engine::desktop::WindowRenderer renderer(window, {GLIMMERFEN_FONT_DIR, say});
 
   options.packs_source = packs_source;  // the simulator refuses scripted pack timings then
   HostOptions host_options;
-  host_options.data_dir = data_dir;
+  host_options.data_dir = *data_dir;
   host_options.packs_source = packs_source;
   host_options.fixed_step = cl.fixed_step;
   // Real content is decoded; the synthetic clips have no files, only their timing.
@@ -244,10 +308,6 @@ int run_play_command(std::span<const std::string_view> args) {
   std::ostream& trace_out = cl.trace_file ? static_cast<std::ostream&>(trace_file) : no_trace;
   if (!cl.script) {
     // Played by hand: the run ends when the window closes.
-    if (parsed.error) {
-      say(parsed.error->message);
-      return kCannotRun;
-    }
     sim::Simulator simulator(std::move(options), std::move(content), *store, trace_out);
     host.set_simulator(&simulator);
     auto failure = simulator.run(parsed.script);
@@ -256,16 +316,7 @@ int run_play_command(std::span<const std::string_view> args) {
   }
   int status = sim::run_script(parsed, script_name, std::move(options), std::move(content), *store,
                                trace_out, [&host](sim::Simulator& s) { host.set_simulator(&s); });
-  // The renderer's counters, for whoever checks a run's pictures (the zero-blank-frame goal).
-  say("drew " + std::to_string(renderer.counters().frames) + " frames, " +
-      std::to_string(renderer.counters().blank_frames) +
-      " of them blank (a shown clip slot without a picture), " +
-      std::to_string(host.late_frames()) + " late (a picture due but not decoded yet)");
-  for (const auto& shot : host.pending())
-    say("the run ended before the screenshot at " + std::to_string(shot.at) + " s (" + shot.file +
-        ")");
-  if (status == 0 && (host.failed_screenshots() > 0 || !host.pending().empty())) return 1;
-  return status;
+  return report_run(status, renderer, host);
 }
 
 }  // namespace play

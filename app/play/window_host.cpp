@@ -8,6 +8,7 @@
 #include "backends/desktop/platform/desktop_application.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
+#include "engine/ui/ui_system.h"
 #include "game/build_settings.h"
 
 namespace play {
@@ -146,6 +147,7 @@ bool WindowHost::before_frame(engine::Engine& engine) {
     return false;
   }
   for (const auto& pointer : input.pointers) engine.post_pointer(pointer);
+  for (const auto& key : input.navigation) engine.ui().post(key);
   for (bool focused : input.focus) {
     if (current_ && current_->application) current_->application->set_has_focus(focused);
     engine.post_focus(focused);
@@ -180,10 +182,10 @@ void WindowHost::take_due_screenshots() {
   for (std::size_t i = 0; i < options_.screenshots.size(); ++i) {
     if (taken_[i] || options_.screenshots[i].at > now + engine::kTimeEpsilon) continue;
     taken_[i] = true;
-    std::string error;
-    if (!renderer_.save_png(options_.screenshots[i].file, error)) {
+    if (const auto saved = renderer_.save_png(options_.screenshots[i].file); !saved) {
       ++failed_;
-      say("cannot save the screenshot " + options_.screenshots[i].file + ": " + error);
+      say("cannot save the screenshot " + options_.screenshots[i].file + ": " +
+          saved.error().message);
     }
   }
 }

@@ -161,6 +161,10 @@ int run_sim_command(std::span<const std::string_view> args) {
                 << "; let it finish, or give another --data folder\n";
       return kCannotRun;
     }
+    if (data_lock->state() == engine::desktop::DataFolderLock::State::Refused) {
+      std::cerr << "glimmerfen sim: " << data_lock->message() << "\n";
+      return kCannotRun;
+    }
     if (!data_lock->held()) std::cerr << "glimmerfen sim: " << data_lock->message() << "\n";
   }
 

@@ -2,7 +2,9 @@
 
 #include "engine/engine.h"
 #include "engine/game_object.h"
+#include "engine/invoke_queue.h"
 #include "engine/observer.h"
+#include "engine/task_scheduler.h"
 
 namespace engine {
 

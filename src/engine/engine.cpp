@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/invoke_queue.h"
 #include "engine/media/media_system.h"
 #include "engine/platform/null_platform.h"
+#include "engine/task_scheduler.h"
 #include "engine/ui/ui_system.h"
 
 namespace engine {
@@ -13,7 +15,8 @@ Engine::Engine(Platform platform, std::unique_ptr<Clock> clock, std::uint64_t se
       null_seams_(fill_empty_seams(platform_)),
       clock_(std::move(clock)),
       random_(seed),
-      tasks_(log_),
+      tasks_(std::make_unique<TaskScheduler>(log_)),
+      invokes_(std::make_unique<InvokeQueue>()),
       scenes_(*this),
       ui_(std::make_unique<UiSystem>(*this)),
       media_(std::make_unique<MediaSystem>(*this)) {}
@@ -32,11 +35,11 @@ void Engine::step() {
   delta_ = clock_->advance();
   time_ += delta_;
   ++frame_;
-  invokes_.begin_frame();
-  tasks_.begin_frame();
+  invokes_->begin_frame();
+  tasks_->begin_frame();
   log_.drain();  // lines written on other threads since the last frame
 
-  // 2. Dispatch input: pointer presses and releases, then focus changes.
+  // 2. Dispatch input: pointer events, keys and controllers, then focus changes.
   dispatch_input();
 
   // 3. Start components enabled since the last frame, before their first update.
@@ -47,10 +50,10 @@ void Engine::step() {
   run_updates();
 
   // 5. Resume waiting tasks whose wait is over: due timers, then frame and condition waits.
-  tasks_.resume_ready(time_);
+  tasks_->resume_ready(time_);
 
   // 6. Run due delayed calls in due-time order, ties in scheduling order.
-  invokes_.run_due(time_);
+  invokes_->run_due(time_);
 
   // 7. Finish scene loads: a completed load replaces the scene (the old objects are freed
   //    below, the new ones have run awake and on_enable and start next frame).
@@ -78,6 +81,7 @@ void Engine::dispatch_input() {
   auto pointer = std::move(pending_pointer_);
   pending_pointer_.clear();
   for (const auto& event : pointer) ui_->dispatch(event);
+  ui_->dispatch_navigation();
 
   auto focus = std::move(pending_focus_);
   pending_focus_.clear();
@@ -228,7 +232,7 @@ void Engine::destroy(Component& component) {
 
 void Engine::release_component(Component& component) {
   component.stop_all_tasks();
-  invokes_.cancel_all(component);
+  invokes_->cancel_all(component);
   if (component.update_slot_ >= 0) {
     updates_[component.update_slot_] = nullptr;
     component.update_slot_ = -1;

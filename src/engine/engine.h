@@ -11,20 +11,22 @@
 
 #include "engine/clock.h"
 #include "engine/game_object.h"
-#include "engine/invoke_queue.h"
 #include "engine/log.h"
 #include "engine/observer.h"
 #include "engine/platform/platform.h"
 #include "engine/random.h"
 #include "engine/renderer.h"
 #include "engine/scene_manager.h"
-#include "engine/task_scheduler.h"
 #include "engine/ui/pointer.h"
 
 namespace engine {
 
+// Held behind pointers, so that their headers (and the private ones they include) reach
+// only the files that use them: touching the scheduler rebuilds a handful of objects.
 class UiSystem;
 class MediaSystem;
+class TaskScheduler;
+class InvokeQueue;
 
 class Engine {
  public:
@@ -75,9 +77,12 @@ class Engine {
   Random& random() { return random_; }
   SceneManager& scenes() { return scenes_; }
   UiSystem& ui() { return *ui_; }
+  const UiSystem& ui() const { return *ui_; }
   MediaSystem& media() { return *media_; }
-  TaskScheduler& tasks() { return tasks_; }
-  InvokeQueue& invokes() { return invokes_; }
+  const MediaSystem& media() const { return *media_; }
+  // Include engine/task_scheduler.h or engine/invoke_queue.h to use them.
+  TaskScheduler& tasks() { return *tasks_; }
+  InvokeQueue& invokes() { return *invokes_; }
   void set_renderer(Renderer* renderer) { renderer_ = renderer; }
   void add_observer(EngineObserver* observer);
   void remove_observer(EngineObserver* observer);
@@ -133,8 +138,8 @@ class Engine {
   std::unique_ptr<Clock> clock_;
   Log log_;
   Random random_;
-  TaskScheduler tasks_;
-  InvokeQueue invokes_;
+  std::unique_ptr<TaskScheduler> tasks_;
+  std::unique_ptr<InvokeQueue> invokes_;
   SceneManager scenes_;
   std::unique_ptr<UiSystem> ui_;
   std::unique_ptr<MediaSystem> media_;

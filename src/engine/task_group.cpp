@@ -4,6 +4,7 @@
 
 #include "engine/component.h"
 #include "engine/engine.h"
+#include "engine/task_scheduler.h"
 
 namespace engine {
 

@@ -254,6 +254,55 @@ TEST_F(SqlitePreferencesTest, AFolderThatCannotHoldTheDatabaseFallsBackToMemory)
   EXPECT_EQ(store.get_string("still"), "works");
 }
 
+// Runs `body` in a child process that is killed after a few seconds, so that an open that
+// blocks fails the test instead of hanging it; the child's exit status is its failures.
+void within_seconds(unsigned seconds, const std::function<int()>& body) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(seconds);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_FALSE(WIFSIGNALED(status)) << "the store blocked (signal " << WTERMSIG(status) << ")";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "checks that failed in the child";
+}
+
+TEST_F(SqlitePreferencesTest, AStoreFileThatIsNotARegularFileIsSetAsideWithoutBlocking) {
+  const struct {
+    const char* what;
+    const char* file;
+    bool fifo;  // else a folder
+  } cases[] = {{"a FIFO as the database", "preferences.db", true},
+               {"a FIFO as the write-ahead log", "preferences.db-wal", true},
+               {"a FIFO as the shared-memory index", "preferences.db-shm", true},
+               {"a folder as the database", "preferences.db", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    fs::create_directories(folder);
+    const fs::path planted = folder / c.file;
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo(planted.c_str(), 0644), 0);
+    } else {
+      fs::create_directories(planted);
+    }
+    within_seconds(20, [&] {
+      std::vector<std::string> seen;
+      SqlitePreferences store(folder, [&](std::string_view line) { seen.emplace_back(line); });
+      int failures = 0;
+      auto check = [&failures](bool ok) { failures += ok ? 0 : 1; };
+      check(store.persistent() && store.writable());
+      check(store.set_int("currentlevel", 4));
+      check(!seen.empty() && seen[0].find("not a regular file") != std::string::npos);
+      return failures;
+    });
+    EXPECT_EQ(SqlitePreferences(folder).get_int("currentlevel"), 4);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(folder / (std::string(c.file) + ".not-a-file-1"))));
+  }
+}
+
 // [SECTION] A store that cannot be written --------------------------------------------------
 
 // Another program's connection to the same database, holding its write lock while it lives.
@@ -330,6 +379,101 @@ TEST_F(SqlitePreferencesTest, AStoreLockedAtOpeningIsSaidOnceInPlainWords) {
   EXPECT_TRUE(writable.notice().empty());
   std::error_code ec;
   fs::remove_all(folder.string() + "-elsewhere", ec);
+}
+
+// Another program's connection that keeps even readers out while it lives: an exclusive
+// locking mode with a write in progress.
+class ReaderLockHolder {
+ public:
+  explicit ReaderLockHolder(const fs::path& file) {
+    sqlite3_open(file.string().c_str(), &db_);
+    locked_ = sqlite3_exec(db_,
+                           "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;"
+                           " CREATE TABLE IF NOT EXISTS held (x); INSERT INTO held VALUES (1);",
+                           nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  ~ReaderLockHolder() { release(); }
+  void release() {
+    if (!db_) return;
+    sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+  bool locked() const { return locked_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  bool locked_ = false;
+};
+
+class BusyStoreTest : public SqlitePreferencesTest {
+ protected:
+  double clock = 100;
+
+  std::unique_ptr<SqlitePreferences> open_busy_store() {
+    SqlitePreferences::OpenRetry retry;
+    retry.busy_timeout_ms = 20;
+    retry.delays = {0.5, 1};
+    retry.now = [this] { return clock; };
+    return std::make_unique<SqlitePreferences>(
+        folder, [this](std::string_view line) { lines.emplace_back(line); }, retry);
+  }
+};
+
+TEST_F(BusyStoreTest, AStoreLockedAtStartIsRetriedOnItsScheduleAndGetsEveryWaitingWrite) {
+  SqlitePreferences(folder).set_int("Highestlevel", 6);
+  ReaderLockHolder other(database());
+  ASSERT_TRUE(other.locked());
+  auto store = open_busy_store();
+  EXPECT_TRUE(store->waiting_to_open());
+  EXPECT_TRUE(store->persistent()) << "not a store in memory: it is waited for";
+  EXPECT_FALSE(store->writable());
+  EXPECT_NE(store->notice().find("held locked by another program"), std::string::npos);
+  EXPECT_TRUE(logged("not committed"));
+
+  EXPECT_FALSE(store->set_int("currentlevel", 1)) << "a write that waits is not committed";
+  EXPECT_FALSE(store->set_string("LevelPassed", "1|"));
+  EXPECT_EQ(store->get_int("currentlevel"), 1);
+  EXPECT_EQ(store->waiting_writes(), 2u);
+
+  other.release();
+  EXPECT_FALSE(store->retry_open()) << "the next try is not due before 0.5 s";
+  EXPECT_TRUE(store->waiting_to_open());
+  clock += 0.6;
+  EXPECT_TRUE(store->set_int("isMusicOn", 0)) << "the due try opens it and commits everything";
+  EXPECT_FALSE(store->waiting_to_open());
+  EXPECT_TRUE(store->writable());
+  EXPECT_EQ(store->waiting_writes(), 0u);
+  EXPECT_TRUE(logged("3 waiting writes are saved"));
+  store.reset();
+
+  SqlitePreferences reopened(folder);
+  EXPECT_EQ(reopened.get_int("currentlevel"), 1);
+  EXPECT_EQ(reopened.get_string("LevelPassed"), "1|");
+  EXPECT_EQ(reopened.get_int("Highestlevel"), 6) << "what was stored before is kept";
+}
+
+TEST_F(BusyStoreTest, TheRunsEndTriesOnceMoreAndSaysSoWhenTheWritesAreLost) {
+  const struct {
+    const char* what;
+    bool freed_before_closing;
+  } cases[] = {{"freed before closing", true}, {"locked to the end", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    fs::create_directories(folder);
+    lines.clear();
+    ReaderLockHolder other(database());
+    ASSERT_TRUE(other.locked());
+    auto store = open_busy_store();
+    EXPECT_FALSE(store->set_int("currentlevel", 2));
+    if (c.freed_before_closing) other.release();
+    store.reset();
+    other.release();
+    EXPECT_EQ(logged("could not be saved before closing"), !c.freed_before_closing);
+    EXPECT_EQ(SqlitePreferences(folder).get_int("currentlevel"),
+              c.freed_before_closing ? std::optional<std::int32_t>(2) : std::nullopt);
+  }
 }
 
 // Runs `body` in a child process without the rights of the superuser (who may write to any

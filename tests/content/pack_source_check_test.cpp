@@ -57,6 +57,8 @@ class PackSourceCheck : public ::testing::Test {
   }
 
   desktop::SourceCatalog catalog() { return *desktop::parse_catalog(read(out_ / "catalog.json")); }
+  // make-packs names each archive by its content.
+  fs::path archive(const std::string& pack) { return out_ / catalog().packs.at(pack).file; }
   void write_catalog(const desktop::SourceCatalog& c) {
     write(out_ / "catalog.json", desktop::catalog_text(c));
   }
@@ -78,9 +80,9 @@ TEST_F(PackSourceCheck, TheSamplesPacksHaveNoWarningsEither) {
 }
 
 TEST_F(PackSourceCheck, AChangedByteInAnArchiveIsADigestThatDiffers) {
-  auto bytes = read(out_ / "set5.zip");
+  auto bytes = read(archive("set5"));
   bytes[bytes.size() / 2] ^= 0x40;
-  write(out_ / "set5.zip", bytes);
+  write(archive("set5"), bytes);
   auto found = errors();
   ASSERT_EQ(found.size(), 1u) << problem_table(found);
   EXPECT_EQ(found[0].level, 5);
@@ -100,7 +102,7 @@ TEST_F(PackSourceCheck, ACatalogEntryThatDoesNotFitItsArchiveIsNamed) {
   };
   const Case cases[] = {
       {"a size that is not the archive's", [](auto& c) { c.packs.at("set6").size += 10; }, 6,
-       "set6.zip", ""},
+       original.packs.at("set6").file, ""},
       {"a pack left out", [](auto& c) { c.packs.erase("set7"); }, 7, "", "not in the catalog"},
   };
   for (const Case& c : cases) {
@@ -126,7 +128,7 @@ TEST_F(PackSourceCheck, AManifestTimingThatDisagreesWithItsClipIsNamed) {
   fs::create_directories(unpacked_dir);
   auto c = catalog();
   desktop::UnpackLimits limits;
-  auto unpacked = desktop::unpack_pack_archive(out_ / "set8.zip", "set8", unpacked_dir, limits);
+  auto unpacked = desktop::unpack_pack_archive(archive("set8"), "set8", unpacked_dir, limits);
   ASSERT_TRUE(unpacked) << unpacked.failure().message;
   auto contents = unpacked->contents;
   for (auto& list : {&contents.videos}) {

@@ -183,6 +183,55 @@ TEST_F(RendererTest, PressedAndNotInteractableButtonsDrawInTheirStateTints) {
   EXPECT_GT(disabled.brightness(), 0);
 }
 
+// An icon is drawn as its shape in the image's colour: the tick's stroke is coloured, the
+// corner of its box and the settings gear's hole are not.
+TEST_F(RendererTest, IconsDrawTheirShapeInTheImagesColour) {
+  open(540, 960);
+  auto& canvas = game::ui::canvas(engine(), "canvas", 0);
+  game::ui::image(game::ui::element(engine(), "back", canvas, game::ui::stretch()), Color::black(),
+                  false);
+  auto& tick =
+      game::ui::icon(engine(), "tick", canvas, game::ui::at({0.5f, 0.5f}, {0, 400}, {600, 600}),
+                     engine::Icon::Tick, {1, 0, 0, 1});
+  auto& gear =
+      game::ui::icon(engine(), "gear", canvas, game::ui::at({0.5f, 0.5f}, {0, -400}, {600, 600}),
+                     engine::Icon::Settings, {0, 1, 0, 1});
+  frame();
+  // Canvas units are half pixels here: the tick's box is 300 px square around (270, 280).
+  const auto box_point = [](float cx, float cy, float u, float v) {
+    return std::array<int, 2>{static_cast<int>(cx - 150 + u * 300),
+                              static_cast<int>(cy - 150 + v * 300)};
+  };
+  auto [tx, ty] = box_point(270, 280, 0.41f, 0.75f);  // the tick's elbow
+  EXPECT_GT(pixel(tx, ty).r, 200);
+  auto [cx, cy] = box_point(270, 280, 0.05f, 0.05f);
+  EXPECT_LT(pixel(cx, cy).brightness(), 10);
+  auto [gx, gy] = box_point(270, 680, 0.5f, 0.5f);  // the gear's hole
+  EXPECT_LT(pixel(gx, gy).brightness(), 10);
+  auto [rx, ry] = box_point(270, 680, 0.5f, 0.28f);  // its rim
+  EXPECT_GT(pixel(rx, ry).g, 200);
+  tick.set_icon(engine::Icon::None);  // a plain image again: its whole rectangle
+  gear.set_color({0, 0, 0, 0});
+  frame();
+  EXPECT_GT(pixel(cx, cy).r, 200);
+}
+
+// The share's notice shows over the screen it was given on and ends when a popup's dimming
+// comes up over it, instead of shining through the popup's backdrop.
+TEST_F(RendererTest, TheNoticeEndsUnderAPopupsDimming) {
+  open(540, 960);
+  auto& canvas = game::ui::canvas(engine(), "canvas", 0);
+  game::ui::image(game::ui::element(engine(), "back", canvas, game::ui::stretch()), Color::black(),
+                  false);
+  auto& popup = game::ui::popup(engine(), "popup", canvas, "Locked");
+  renderer->show_notice("Copied to the clipboard");
+  frame();
+  EXPECT_EQ(renderer->notice(), "Copied to the clipboard");
+  popup.set_active(true);
+  frame();
+  EXPECT_EQ(renderer->notice(), "");
+}
+
 TEST_F(RendererTest, PointerAtAButtonsCentreReachesItAfterAResize) {
   open(540, 960);
   window->resize(900, 600);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/invoke_queue.h"
 #include "engine_fixture.h"
 
 namespace engine::testing {

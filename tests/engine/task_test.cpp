@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "engine/task_scheduler.h"
 #include "engine_fixture.h"
 
 namespace engine::testing {

@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <string>
+
 #include "engine/ui/animator.h"
 #include "game/flow/gamemanager.h"
 #include "game/playback/partctrl.h"
@@ -156,7 +158,8 @@ TEST_P(SlowMotion, TheOutcomeStartsWhenTheIdleClipEnds) {
   EXPECT_TRUE(wait_until([&] { return active("maincanvas/succes1/tick"); }, 30));
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, SlowMotion, ::testing::Values(9, 10));
+INSTANTIATE_TEST_SUITE_P(Levels, SlowMotion, ::testing::Values(9, 10),
+                         [](const auto& info) { return "level_" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace game::testing

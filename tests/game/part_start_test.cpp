@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <string>
+
 #include "game/flow/gamemanager.h"
 #include "game/playback/partctrl.h"
 #include "play_fixture.h"
@@ -131,7 +133,10 @@ TEST_P(LevelAudio, StartsAfterTheLoadingBarHasGone) {
   EXPECT_TRUE(part().audio->is_playing());
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LevelAudio, ::testing::Values(AudioCase{1, 10}, AudioCase{2, 5}));
+INSTANTIATE_TEST_SUITE_P(Levels, LevelAudio, ::testing::Values(AudioCase{1, 10}, AudioCase{2, 5}),
+                         [](const auto& info) {
+                           return "level_" + std::to_string(info.param.level);
+                         });
 
 TEST_F(PartStart, MuteAndUnmuteLeaveWhatTheSettingsKeepOffAlone) {
   launch_at(2, [](engine::PreferenceStore& p) { p.set_int("isMusicOn", 0); });

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -141,7 +142,12 @@ TEST_P(SwitchOff, StopsTheCountAtThree) {
   EXPECT_EQ(level_starts(), starts);
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, SwitchOff, ::testing::Values(0.0, 0.5, 1.5, 2.9));
+INSTANTIATE_TEST_SUITE_P(Moments, SwitchOff, ::testing::Values(0.0, 0.5, 1.5, 2.9),
+                         [](const auto& info) {  // "at_1_5s"
+                           const int tenths = static_cast<int>(std::lround(info.param * 10));
+                           return "at_" + std::to_string(tenths / 10) + "_" +
+                                  std::to_string(tenths % 10) + "s";
+                         });
 
 TEST_F(SuccessScreen, SwitchingOffAndOnSeveralTimesMovesOnOnlyOnce) {
   complete(4);
@@ -239,7 +245,8 @@ TEST_P(AfterLevelTen, TheRatePopupHoldsNextAndRetryUntilClosed) {
   EXPECT_FALSE(button_interactable("Retry"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, AfterLevelTen, ::testing::Values("Next", "Retry"));
+INSTANTIATE_TEST_SUITE_P(Ways, AfterLevelTen, ::testing::Values("Next", "Retry"),
+                         [](const auto& info) { return std::string(info.param); });
 
 struct Passed {
   int level;

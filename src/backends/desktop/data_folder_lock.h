@@ -1,15 +1,18 @@
 #pragma once
 
-// The running game's claim on its data folder: an advisory lock (flock) on the file
-// `glimmerfen.lock` in it, held for as long as the object lives. Two copies of the game on
-// one folder would overwrite each other's preferences and move each other's packs aside;
-// the second one to start finds the lock taken and stops.
+// The running game's claim on its data folder, held for as long as the object lives. Two
+// copies of the game on one folder would overwrite each other's preferences and move each
+// other's packs aside; the second one to start finds the lock taken and stops.
 //
-// Implements: an exclusive lock per open of the file, so it holds between processes and
-// between two objects of one process; the holder writes its process id into the file for
-// the other's message. The lock goes with the process, however it ends (kill -9 included),
-// so a stale lock file never keeps the game out. Does not implement: locking on file
-// systems without flock (some network shares), where the lock is taken as held.
+// Implements: an exclusive advisory lock (flock) on the data folder itself, which cannot be
+// removed while it holds the game's files and whose replacement is another folder, so the
+// claim cannot be dodged by deleting or replacing a file; and the same lock on the file
+// `glimmerfen.lock` in it, opened without following links, where the holder writes its
+// process id for the other's message. A lock file that is a symbolic link or not a regular
+// file is refused (nothing is opened through it). The locks hold between processes and
+// between two objects of one process, and go with the process however it ends (kill -9
+// included), so a stale lock file never keeps the game out. Does not implement: locking on
+// file systems without flock (some network shares), where the lock is taken as held.
 
 #include <filesystem>
 #include <optional>
@@ -22,6 +25,7 @@ class DataFolderLock {
   enum class State {
     Held,           // this object holds the folder
     HeldByAnother,  // another process (or another object) holds it
+    Refused,        // the lock file is a link or not a regular file: the folder is not used
     Unavailable,    // the lock file cannot be made or opened; nothing guards the folder
   };
 
@@ -41,6 +45,7 @@ class DataFolderLock {
   const std::string& message() const { return message_; }
 
  private:
+  int folder_fd_ = -1;
   int fd_ = -1;
   State state_ = State::Unavailable;
   std::optional<long> holder_;

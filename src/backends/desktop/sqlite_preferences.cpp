@@ -1,8 +1,11 @@
 #include "backends/desktop/sqlite_preferences.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <system_error>
@@ -91,15 +94,18 @@ std::string file_uri(const std::filesystem::path& path, std::string_view query) 
 
 // [SECTION] Opening --------------------------------------------------------------------------
 
-SqlitePreferences::SqlitePreferences(const std::filesystem::path& folder, LogFunction log)
-    : log_(std::move(log)) {
+SqlitePreferences::SqlitePreferences(const std::filesystem::path& folder, LogFunction log,
+                                     OpenRetry retry)
+    : log_(std::move(log)), retry_(std::move(retry)) {
   constexpr int kReadWrite = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) {
     report("preferences: cannot create the folder " + folder.string() + ": " + ec.message());
+  } else if (file_ = folder / kFileName; !set_aside_non_files()) {
+    report("preferences: cannot use " + file_.string() +
+           ": a file of the store is not a regular file and cannot be moved aside");
   } else {
-    file_ = folder / kFileName;
     auto error = open(file_.string(), kReadWrite);
     if (error && error->unreadable) {
       report("preferences: " + file_.string() + " cannot be read (" + error->message +
@@ -107,6 +113,18 @@ SqlitePreferences::SqlitePreferences(const std::filesystem::path& folder, LogFun
       if (move_aside(file_)) {
         error = open(file_.string(), kReadWrite);
       }
+    }
+    if (error && error->busy) {
+      // Held by another program past the busy timeout: tried again later, and the game
+      // plays on with its writes waiting.
+      persistent_ = true;
+      waiting_to_open_ = true;
+      next_retry_ = now() + (retry_.delays.empty() ? 1.0 : retry_.delays.front());
+      notice_ = "Progress is not being saved yet: " + file_.string() +
+                " is held locked by another program. The game saves as soon as it is free; "
+                "if it stays locked, what is played now is lost when the game closes.";
+      report("preferences: " + notice_ + " Writes wait in memory, not committed, until then.");
+      return;
     }
     if (error && !error->unreadable && std::filesystem::exists(file_, ec)) {
       // A read-only file or folder: the saved progress can still be read.
@@ -142,31 +160,90 @@ SqlitePreferences::SqlitePreferences(const std::filesystem::path& folder, LogFun
 }
 
 SqlitePreferences::~SqlitePreferences() {
-  if (!pending_.empty() && db_) {
-    // One last try for what is still waiting: writing one of them again commits them all.
-    const std::string key = pending_.begin()->first;
-    auto value = pending_.begin()->second;
-    closing_ = true;
-    if (!write(key, std::move(value))) {
-      report("preferences: " + std::to_string(pending_.size()) +
-             " writes could not be saved before closing");
-    }
+  closing_ = true;
+  if (waiting_to_open_ && !pending_.empty()) retry_open(true);
+  if (!pending_.empty() && db_ && !waiting_to_open_) commit_pending();
+  if (!pending_.empty()) {
+    report("preferences: " + std::to_string(pending_.size()) +
+           (pending_.size() == 1 ? " write" : " writes") +
+           " could not be saved before closing; this run's progress since then is lost");
   }
   close();
+}
+
+bool SqlitePreferences::retry_open(bool force) {
+  if (!waiting_to_open_) return db_ != nullptr;
+  const double t = now();
+  if (!force && t < next_retry_) return false;
+  ++retries_;
+  if (!retry_.delays.empty()) {
+    next_retry_ = t + retry_.delays[std::min(retries_, retry_.delays.size() - 1)];
+  }
+  auto error = open(file_.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (error && error->busy) return false;
+  waiting_to_open_ = false;
+  if (error) {
+    // No longer busy but not usable either: the writes stay in memory for this run.
+    persistent_ = false;
+    report("preferences: " + file_.string() + " opened no better after its lock was freed (" +
+           error->message + "); this run keeps its writes in memory only");
+    file_.clear();
+    open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    return false;
+  }
+  writable_ = !why_not_writable().has_value();
+  const std::size_t waiting = pending_.size();
+  if (commit_pending() == SQLITE_OK) {
+    report("preferences: " + file_.string() + " is free again; " + std::to_string(waiting) +
+           (waiting == 1 ? " waiting write is" : " waiting writes are") + " saved");
+  }
+  return true;
+}
+
+double SqlitePreferences::now() const {
+  if (retry_.now) return retry_.now();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool SqlitePreferences::set_aside_non_files() {
+  namespace fs = std::filesystem;
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const fs::path file = file_.string() + suffix;
+    struct stat info {};
+    // stat neither opens nor blocks; a missing file is SQLite's to make.
+    if (::stat(file.c_str(), &info) != 0 || S_ISREG(info.st_mode)) continue;
+    std::error_code ec;
+    int n = 1;
+    while (fs::exists(fs::symlink_status(file.string() + ".not-a-file-" + std::to_string(n), ec)))
+      ++n;
+    const std::string aside = file.string() + ".not-a-file-" + std::to_string(n);
+    fs::rename(file, aside, ec);
+    if (ec) {
+      report("preferences: " + file.string() +
+             " is not a regular file and cannot be moved aside (" + ec.message() + ")");
+      return false;
+    }
+    report("preferences: " + file.string() + " is not a regular file; it was moved aside as " +
+           aside);
+  }
+  return true;
 }
 
 std::optional<SqlitePreferences::OpenError> SqlitePreferences::open(const std::string& location,
                                                                     int flags) {
   auto fail = [this](int code, bool unreadable = false) {
+    const int primary = code & 0xff;
     OpenError error{db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code),
-                    unreadable || is_unreadable(code)};
+                    unreadable || is_unreadable(code),
+                    primary == SQLITE_BUSY || primary == SQLITE_LOCKED};
     close();
     return std::optional<OpenError>(std::move(error));
   };
 
   int rc = sqlite3_open_v2(location.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) return fail(rc);
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  // Opening may wait for another program's lock a while; a write later only a few ms.
+  sqlite3_busy_timeout(db_, std::max(retry_.busy_timeout_ms, kBusyTimeoutMs));
   const bool read_only = sqlite3_db_readonly(db_, "main") == 1;
 
   // A damaged file can open and even answer the pragmas; the check reads every page.
@@ -200,6 +277,7 @@ std::optional<SqlitePreferences::OpenError> SqlitePreferences::open(const std::s
   if (!read_only) {
     if ((rc = sqlite3_exec(db_, kSetUp, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
   }
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   return std::nullopt;
 }
 
@@ -396,36 +474,48 @@ int SqlitePreferences::apply(const std::string& key, const std::optional<Value>&
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-bool SqlitePreferences::write(std::string_view key, std::optional<Value> value) {
-  if (auto it = pending_.find(key); it != pending_.end()) {
-    it->second = std::move(value);
-  } else {
-    pending_.emplace(std::string(key), std::move(value));
-  }
-  if (!db_) return false;  // nothing could be opened; the start said so
-
+int SqlitePreferences::commit_pending() {
   int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
   for (auto it = pending_.begin(); rc == SQLITE_OK && it != pending_.end(); ++it) {
     rc = apply(it->first, it->second);
   }
   if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) {
-    const std::string reason = sqlite3_errmsg(db_);
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    return rc;
+  }
+  pending_.clear();
+  writable_ = persistent_;
+  return SQLITE_OK;
+}
+
+bool SqlitePreferences::write(std::string_view key, std::optional<Value> value) {
+  if (auto it = pending_.find(key); it != pending_.end()) {
+    it->second = std::move(value);
+  } else {
+    pending_.emplace(std::string(key), std::move(value));
+  }
+  if (waiting_to_open_) {
+    // Opening commits what waits, this write with it.
+    if (retry_open()) return pending_.empty() && persistent_;
+    return false;
+  }
+  if (!db_) return false;  // nothing could be opened; the start said so
+
+  const std::size_t waiting = pending_.size();
+  if (const int rc = commit_pending(); rc != SQLITE_OK) {
     failing_ = true;
-    if (closing_) return false;  // the closing says it once for all
-    std::string line = "preferences: cannot save " + quoted(key) + " (" + reason +
+    std::string line = "preferences: cannot save " + quoted(key) + " (" + sqlite3_errstr(rc) +
                        "); the game keeps it and tries again at the next write";
-    if (pending_.size() > 1) line += " (" + std::to_string(pending_.size()) + " writes waiting)";
+    if (waiting > 1) line += " (" + std::to_string(waiting) + " writes waiting)";
     report(line);
     return false;
   }
   if (failing_) {
-    report("preferences: saving works again; " + std::to_string(pending_.size()) +
+    report("preferences: saving works again; " + std::to_string(waiting) +
            " waiting writes are saved");
     failing_ = false;
   }
-  pending_.clear();
   // A store in memory commits, but keeps nothing past this run.
   return persistent_;
 }

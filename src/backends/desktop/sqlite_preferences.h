@@ -8,12 +8,22 @@
 // Does not implement: sharing one folder between processes that write at the same time
 // (the data folder's lock keeps a second copy of the game out); threads (main thread only).
 //
-// Opening never fails. A database that cannot be opened or read (a corrupt file, a file
-// that is not a database) is logged, moved aside as `preferences.db.corrupt-<n>` and
-// replaced by a fresh one; when even that fails (a folder that cannot be created or
-// written), the store is logged as such and kept in memory for this run only. A database
-// that can be read but not written (a read-only file or folder, another program holding
-// its lock) is opened for reading and said so once, in `notice()` and on the log.
+// Opening never fails and never blocks for long. Every file of the store (`preferences.db`,
+// its `-wal` and `-shm`) is first checked to be a regular file without opening it, since
+// SQLite's open of a FIFO blocks for ever; one that is not (a FIFO, a folder, a device) is
+// moved aside as `<name>.not-a-file-<n>`. A database that cannot be opened or read (a
+// corrupt file, a file that is not a database) is logged, moved aside as
+// `preferences.db.corrupt-<n>` and replaced by a fresh one; when even that fails (a folder
+// that cannot be created or written), the store is logged as such and kept in memory for
+// this run only. A database that can be read but not written (a read-only file or folder,
+// another program holding its write lock) is opened for reading and said so once, in
+// `notice()` and on the log.
+//
+// A database another program holds locked at opening (so that it cannot even be read) is
+// waited for with SQLite's busy timeout, then tried again on a schedule of growing delays
+// (at each write and `retry_open`, when due) and once more at closing; until it opens,
+// writes wait in memory and return false (not committed), and when it opens they are
+// written. A run that ends before they could be says so once on the log.
 //
 // A write that does not commit (read-only, busy for more than a few milliseconds, a full
 // disk) returns false and is logged; the value stays readable in this process and is
@@ -30,6 +40,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "engine/platform/preferences.h"
 
@@ -38,15 +49,26 @@ struct sqlite3_stmt;
 
 namespace engine::desktop {
 
+// How a store that is busy at opening is waited for.
+struct SqliteOpenRetry {
+  int busy_timeout_ms = 1000;  // SQLite's busy timeout while opening
+  // The delays between later tries, in seconds; the last one repeats.
+  std::vector<double> delays = {0.5, 1, 2, 4, 8};
+  std::function<double()> now;  // seconds on a steady clock; the process's by default
+};
+
 class SqlitePreferences final : public PreferenceStore {
  public:
   using LogFunction = std::function<void(std::string_view line)>;
 
   inline static const char* const kFileName = "preferences.db";
 
+  using OpenRetry = SqliteOpenRetry;
+
   // Opens or creates `folder`/preferences.db (the folder too, when missing). `log`
   // receives one line for each problem met while opening or writing.
-  explicit SqlitePreferences(const std::filesystem::path& folder, LogFunction log = {});
+  explicit SqlitePreferences(const std::filesystem::path& folder, LogFunction log = {},
+                             OpenRetry retry = {});
   ~SqlitePreferences() override;
   SqlitePreferences(const SqlitePreferences&) = delete;
   SqlitePreferences& operator=(const SqlitePreferences&) = delete;
@@ -60,6 +82,11 @@ class SqlitePreferences final : public PreferenceStore {
   const std::string& notice() const { return notice_; }
   // Writes made in this process that the database has not committed yet.
   std::size_t waiting_writes() const { return pending_.size(); }
+  // True while the database was busy at opening and has not opened since.
+  bool waiting_to_open() const { return waiting_to_open_; }
+  // Tries to open a store that was busy at opening, when the schedule says a try is due
+  // (at once with `force`), and writes what waits once it opens; true when it is open.
+  bool retry_open(bool force = false);
   // The database file in use (empty when in memory).
   const std::filesystem::path& file() const { return file_; }
 
@@ -82,6 +109,7 @@ class SqlitePreferences final : public PreferenceStore {
   struct OpenError {
     std::string message;
     bool unreadable = false;
+    bool busy = false;  // another connection holds a lock that keeps even readers out
   };
 
   // Opens `location` (a path, a file: URI or ":memory:") with the SQLite open `flags` and
@@ -93,6 +121,12 @@ class SqlitePreferences final : public PreferenceStore {
   std::optional<std::string> why_not_writable();
   void close();
   bool move_aside(const std::filesystem::path& file);
+  // Moves aside each file of the store that is there but is not a regular file; false when
+  // one cannot be moved (the store must not be opened then).
+  bool set_aside_non_files();
+  double now() const;
+  // Commits every waiting write in one transaction; SQLITE_OK when it did.
+  int commit_pending();
   void report(std::string_view line) const;
 
   // Binds `key` and steps the lookup, leaving the row on the statement for the caller to
@@ -114,6 +148,10 @@ class SqlitePreferences final : public PreferenceStore {
   bool writable_ = false;
   bool failing_ = false;  // the last write did not commit
   bool closing_ = false;
+  bool waiting_to_open_ = false;
+  OpenRetry retry_;
+  std::size_t retries_ = 0;
+  double next_retry_ = 0;
   std::string notice_;
   std::map<std::string, std::optional<Value>, std::less<>> pending_;
   sqlite3* db_ = nullptr;

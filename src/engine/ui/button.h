@@ -21,6 +21,7 @@ class Button final : public Component, public ClickHandler {
   // into their own colour. Looks only; clicks do not depend on them.
   struct StateTints {
     Color normal = Color::white();
+    Color highlighted{1, 0.96f, 0.86f, 1};  // hovered by the mouse, or holding the focus
     Color pressed{0.78f, 0.78f, 0.78f, 1};
     Color disabled{0.6f, 0.6f, 0.6f, 0.5f};
   };
@@ -29,6 +30,10 @@ class Button final : public Component, public ClickHandler {
 
   bool interactable() const { return interactable_; }
   void set_interactable(bool on) { interactable_ = on; }
+  // The button that backs out of its screen or popup (BACK, close, OK): Escape and a
+  // controller's B press the topmost one a tap could reach.
+  bool back() const { return back_; }
+  void set_back(bool on) { back_ = on; }
 
   ListenerId add_listener(std::function<void()> listener);
   void remove_listener(ListenerId id);
@@ -43,6 +48,7 @@ class Button final : public Component, public ClickHandler {
 
  private:
   bool interactable_ = true;
+  bool back_ = false;
   StateTints tints_;
   std::vector<std::pair<ListenerId, std::function<void()>>> listeners_;
   ListenerId next_id_ = 1;

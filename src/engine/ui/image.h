@@ -1,11 +1,13 @@
 #pragma once
 
-// A sprite drawn over the object's rectangle, optionally only partly (a progress bar).
+// A sprite drawn over the object's rectangle, optionally only partly (a progress bar), or
+// one of the interface's vector icons.
 
 #include <memory>
 
 #include "engine/media/assets.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/icon.h"
 
 namespace engine {
 
@@ -36,12 +38,19 @@ class Image final : public Graphic {
   float outline_width() const { return outline_width_; }
   void set_outline_width(float width) { outline_width_ = width < 0 ? 0 : width; }
 
+  // An icon (engine/ui/icon.h) draws in place of the sprite and the rectangle: its shape
+  // in the image's colour, as large as fits in the rectangle and centred in it. Fill
+  // amount, corner radius and outline do not apply to it.
+  Icon icon() const { return icon_; }
+  void set_icon(Icon icon) { icon_ = icon; }
+
  private:
   std::shared_ptr<Sprite> sprite_;
   float fill_amount_ = 1;
   FillMethod fill_method_ = FillMethod::Horizontal;
   float corner_radius_ = 0;
   float outline_width_ = 0;
+  Icon icon_ = Icon::None;
 };
 
 }  // namespace engine

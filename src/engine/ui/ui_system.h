@@ -1,6 +1,7 @@
 #pragma once
 
-// The UI system: the live canvases, what they draw in which order, and pointer clicks.
+// The UI system: the live canvases, what they draw in which order, pointer clicks, drags
+// and the wheel, and the keyboard's and controllers' focus.
 //
 // Draw order: canvases by ascending sort order (ties: scene order), and within a canvas
 // its objects depth first, a parent before its children, siblings in order; objects
@@ -12,6 +13,17 @@
 // press's receiver; a target with none above it blocks the press. A release over the
 // same receiver delivers a click to every enabled click handler on it. With multi-touch
 // off, only pointer 0 is handled.
+//
+// Drags: a press under a scroll view (the nearest enabled ScrollRect above the hit object)
+// that moves more than a small threshold along an axis the view scrolls becomes a drag of
+// that view: the press is cancelled (no click on release) and the content follows the
+// pointer. The wheel scrolls the scroll view under the pointer.
+//
+// Hover and focus: the receiver under a mouse that moves with no button down is hovered;
+// the focused button is the one the keyboard or a controller works (NavigationEvent). A
+// renderer draws either as highlighted. Only buttons a tap at their centre would reach
+// take the focus, so a popup's dimmer keeps it off the screen beneath; Back presses the
+// topmost reachable button marked as its screen's back button (Button::set_back).
 
 #include <cstdint>
 #include <map>
@@ -24,10 +36,12 @@
 
 namespace engine {
 
+class Button;
 class Canvas;
 class Engine;
 class GameObject;
 class Graphic;
+class ScrollRect;
 
 // One graphic to draw: its rectangle in screen pixels (origin lower-left) and the sort
 // order of the canvas it draws with. Valid until the scene changes: the graphic pointer
@@ -44,6 +58,12 @@ class UiSystem {
 
   // Delivers one pointer event (the engine's input phase).
   void dispatch(const PointerEvent& event);
+  // Queues a key or controller command for the next input phase, and delivers one.
+  void post(const NavigationEvent& event) { pending_navigation_.push_back(event); }
+  void dispatch_navigation();
+  void navigate(const NavigationEvent& event);
+  // How far (screen pixels) a press moves before it turns into a drag.
+  float drag_threshold() const;
   // The device's multi-touch switch (a switch of the UI's own without a device).
   bool multi_touch() const;
   void set_multi_touch(bool on);
@@ -65,13 +85,34 @@ class UiSystem {
   // Whether a pointer is down over `receiver` (it would click on release): a renderer
   // draws the button pressed.
   bool pressed(const GameObject& receiver) const;
+  // Whether the receiver is hovered by the mouse or holds the focus: a renderer draws it
+  // highlighted.
+  bool highlighted(const GameObject& receiver) const;
+  // The button the keyboard or a controller works, or null.
+  GameObject* focused() const { return focused_.get(); }
+  void set_focused(GameObject* receiver) { focused_ = Ref<GameObject>(receiver); }
+  // The objects of the buttons a tap at their centre would reach, back to front.
+  std::vector<GameObject*> reachable_buttons() const;
 
   // --- Canvas registry (called by Canvas) ---------------------------------------------
   void add_canvas(Canvas& canvas);
   void remove_canvas(Canvas& canvas);
 
  private:
+  // One pointer that is down.
+  struct Pointer {
+    Ref<GameObject> receiver;  // what it would click on release; empty once it drags
+    Ref<ScrollRect> scroll;    // the scroll view it may drag
+    Vec2 pressed_at{};
+    Vec2 position{};
+    bool dragging = false;
+  };
   static void deliver_click(GameObject& receiver);
+  void press(const PointerEvent& event);
+  void move(const PointerEvent& event);
+  void release(const PointerEvent& event, bool cancelled);
+  void wheel(const PointerEvent& event);
+  void move_focus(NavigationEvent::Kind direction);
 
   Engine& engine_;
   // The draw list and what it was built from.
@@ -80,8 +121,10 @@ class UiSystem {
   mutable std::uint64_t draw_items_version_ = 0;
   mutable Vec2 draw_items_screen_{};
   std::vector<Ref<Canvas>> canvases_;
-  // The receiver of each pointer that is down over one.
-  std::map<int, Ref<GameObject>> pressed_;
+  std::map<int, Pointer> pointers_;
+  Ref<GameObject> hovered_;
+  Ref<GameObject> focused_;
+  std::vector<NavigationEvent> pending_navigation_;
 };
 
 }  // namespace engine

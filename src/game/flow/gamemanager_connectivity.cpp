@@ -4,6 +4,7 @@
 // arrived, the player has opened the level map or the settings screen, the downloader has
 // moved past the level, or a later start has taken over (which also stops the task).
 
+#include "engine/task_scheduler.h"
 #include "game/flow/gamemanager.h"
 #include "game/flow/no_internet.h"
 #include "game/state/datamanager.h"

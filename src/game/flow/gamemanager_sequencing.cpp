@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "engine/task_scheduler.h"
 #include "game/content/bundelautodownload.h"
 #include "game/content/media_names.h"
 #include "game/flow/gamemanager.h"

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/clock.h"
+#include "engine/task_scheduler.h"
 #include "engine/ui/image.h"
 #include "game/content/media_names.h"
 #include "game/flow/gamemanager.h"

@@ -10,11 +10,11 @@ void build_boot_scene(engine::Engine& engine) {
   auto& canvas = ui::canvas(engine, "canvas", 0);
   ui::image(ui::element(engine, "background", canvas, ui::stretch()), ui::palette::kNight, true);
   ui::label(engine, ui::element(engine, "title", canvas, ui::at({0.5f, 0.6f}, {}, {900, 200})),
-            "Glimmerfen", 120)
+            "Glimmerfen", ui::type::kDisplay)
       .set_bold(true);
   auto& tagline = ui::label(
       engine, ui::element(engine, "tagline", canvas, ui::at({0.5f, 0.6f}, {0, -130}, {900, 80})),
-      "Every choice is a path", 44);
+      "Every choice is a path", ui::type::kBody);
   tagline.set_color(ui::palette::kAmber);
 
   auto& bar_frame =

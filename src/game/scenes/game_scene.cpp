@@ -105,8 +105,10 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
   auto& intro = intro_player.game_object();
   intro.get_component<engine::RawImage>()->set_enabled(true);
   intro.add_component<IntroVidCtrl>();
-  auto& skip = ui::button(engine, "introcontrol", intro, ui::at({1, 0}, {-170, 120}, {260, 110}),
-                          "SKIP", on_gm(gm, &gamemanager::loopreached));
+  // Above the bottom edge, where a clip's own progress line and captions are not.
+  auto& skip =
+      ui::quiet_button(engine, "introcontrol", intro, ui::at({1, 0}, {-190, 300}, {280, 110}),
+                       "SKIP", on_gm(gm, &gamemanager::loopreached), engine::Icon::Next);
   skip.game_object().set_active(false);
   gm.intro = intro;
 
@@ -120,20 +122,26 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
   gm.maincanvasscaler = maincanvas.get_component<engine::CanvasScaler>();
 
   build_part_indicators(engine, maincanvas, part);
-  part.home = ui::button(engine, "home", maincanvas, ui::at({0, 1}, {110, -110}, {130, 130}),
-                         "HOME", on_gm(gm, &gamemanager::loadhomepage))
+  part.home = ui::icon_button(engine, "home", maincanvas,
+                              ui::at({0, 1}, {100, -100}, {ui::kIconButton, ui::kIconButton}),
+                              engine::Icon::Home, on_gm(gm, &gamemanager::loadhomepage))
                   .game_object();
   part.home->set_active(false);
-  build_settings_button(engine, maincanvas, ui::at({1, 1}, {-130, -110}, {220, 120}));
+  build_settings_button(engine, maincanvas,
+                        ui::at({1, 1}, {-100, -100}, {ui::kIconButton, ui::kIconButton}));
   build_choice_panels(engine, maincanvas, part);
   build_gameover(engine, maincanvas, gm, part);
   build_levelsucces(engine, maincanvas, gm, part);
 
-  auto& finalpopup =
-      ui::popup(engine, "finalpopup", maincanvas, "You have played every level of Glimmerfen!");
+  auto& finalpopup = ui::popup(engine, "finalpopup", maincanvas, "The end",
+                               "You have played every level of Glimmerfen!");
+  // The story is over and no clip plays behind it: a night sky of its own, not black.
+  auto& final_panel = finalpopup.child(0);
+  finalpopup.get_component<engine::Image>()->set_color(ui::palette::kNight);
+  ui::night_sky(engine, finalpopup).set_sibling_index(0);
   // OK takes the popup down before going home: left up, its backdrop would take every tap
   // of the next level played from the map.
-  ui::button(engine, "ok", finalpopup.child(0), ui::at({0.5f, 0.2f}, {}, {360, 120}), "OK",
+  ui::button(engine, "ok", final_panel, ui::at({0.5f, 0}, {0, 110}, {380, 120}), "OK",
              [gm_ref = engine::Ref<gamemanager>(gm), popup = engine::Ref<GameObject>(finalpopup)] {
                if (popup) popup->set_active(false);
                if (gm_ref) gm_ref->loadhomepage();
@@ -142,14 +150,16 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
 
   auto& loading = ui::element(engine, "lodingbar", maincanvas, ui::stretch());
   ui::image(loading, ui::palette::kDimmer, true);
-  auto& spinner = ui::element(engine, "spinner", loading, ui::at({0.5f, 0.5f}, {}, {140, 140}));
+  // Low on the screen: the clips' and pictures' titles and level numbers sit higher.
+  auto& spinner = ui::element(engine, "spinner", loading, ui::at({0.5f, 0.22f}, {}, {140, 140}));
   ui::ring(spinner, ui::palette::kAmber, 16);
   spinner.add_component<LoadingCircle>().speed = -180;
   loading.set_active(false);
   gm.lodingbar = loading;
   // Drawn over the loading overlay, which stays up while a level waits for its pack; the
   // no-connection popup on top of all, so that its way home always takes the tap.
-  gm.downlodingpopup = ui::popup(engine, "downlodingpopup", maincanvas, "Downloading the level");
+  gm.downlodingpopup =
+      ui::popup(engine, "downlodingpopup", maincanvas, "Downloading", "The level is on its way.");
   build_nointernetpopup(engine, maincanvas, gm);
 
   build_downloads(engine, gm);

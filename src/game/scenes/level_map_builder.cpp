@@ -99,21 +99,36 @@ GameObject& build_level_map(engine::Engine& engine, gamemanager& gm) {
 
   // --- Level buttons, locks over the unreached ones, stars on the passed ones ----------
   for (int n = 1; n <= Datamanager::kLevels; ++n) {
-    ui::button(engine, "level" + std::to_string(n), content, on_map(level_spot(n), {170, 170}),
-               std::to_string(n), [map = engine::Ref<levelselector>(map), n] {
-                 if (map) map->levelbtnclick(n);
-               });
+    auto& level =
+        ui::button(engine, "level" + std::to_string(n), content, on_map(level_spot(n), {170, 170}),
+                   std::to_string(n), [map = engine::Ref<levelselector>(map), n] {
+                     if (map) map->levelbtnclick(n);
+                   });
+    // The level's number fills the disc.
+    auto* number = level.game_object().get_component_in_children<engine::Text>();
+    number->set_font_size(ui::type::kTitle);
+    auto* rect = number->game_object().get_component<engine::RectTransform>();
+    rect->set_offset_min({0, 0});
+    rect->set_offset_max({0, 0});
+    auto& edge = ui::element(engine, "edge", level.game_object(), ui::stretch());
+    ui::disc(edge, {1, 1, 1, 0.5f}, false).set_outline_width(6);
   }
+  // A lock covers an unreached level's number: a dark disc the button's size with the lock.
   for (int n = 2; n <= Datamanager::kLevels; ++n) {
     auto& lock = ui::element(engine, "lockimg" + std::to_string(n), content,
-                             on_map(level_spot(n), {100, 100}));
-    ui::disc(lock, {0.12f, 0.14f, 0.2f, 0.85f}, false);
+                             on_map(level_spot(n), {170, 170}));
+    ui::disc(lock, {0.10f, 0.12f, 0.17f, 0.94f}, false);
+    auto& edge = ui::element(engine, "edge", lock, ui::stretch());
+    ui::disc(edge, {0.55f, 0.58f, 0.66f, 0.8f}, false).set_outline_width(6);
+    ui::icon(engine, "icon", lock, ui::at({0.5f, 0.5f}, {}, {86, 86}), engine::Icon::Lock,
+             {0.62f, 0.66f, 0.74f, 1});
     map.lockimg.emplace_back(lock);
   }
   for (int n = 1; n <= Datamanager::kLevels; ++n) {
     auto& star = ui::element(engine, "starimg" + std::to_string(n), content,
-                             on_map(level_spot(n) + Vec2{70, 70}, {70, 70}));
-    auto& shine = ui::disc(star, {1, 0.88f, 0.36f, 1}, false);
+                             on_map(level_spot(n) + Vec2{72, 72}, {84, 84}));
+    auto& shine = ui::image(star, {1, 0.84f, 0.30f, 1}, false);
+    shine.set_icon(engine::Icon::Star);
     auto& animator = star.add_component<engine::Animator>();
     animator.add_state("shine", ui::pulse(shine, 0.8, 0.4f));
     animator.set_enabled(false);  // the map switches on the newest star's animation
@@ -122,15 +137,19 @@ GameObject& build_level_map(engine::Engine& engine, gamemanager& gm) {
   }
   auto& more = ui::element(engine, "comingsoon", content,
                            on_map({0, level_spot(Datamanager::kLevels).y + 400}, {900, 200}));
-  ui::label(engine, more, "More levels are on their way", 48);
+  ui::label(engine, more, "More levels are on their way", ui::type::kBody);
 
   // --- Over the map: the bar, popups and the blocker -------------------------------------
-  build_share_button(engine, root, ui::at({0, 1}, {130, -110}, {220, 120}));
-  build_settings_button(engine, root, ui::at({1, 1}, {-130, -110}, {220, 120}));
+  build_share_button(engine, root, ui::at({0, 1}, {100, -100}, {ui::kIconButton, ui::kIconButton}));
+  build_settings_button(engine, root,
+                        ui::at({1, 1}, {-100, -100}, {ui::kIconButton, ui::kIconButton}));
   build_self_promotion(engine, root);
 
-  auto& locked = ui::popup(engine, "popup", root, "Finish the levels before this one first");
-  ui::button(engine, "ok", locked.child(0), ui::at({0.5f, 0.2f}, {}, {360, 120}), "OK",
+  auto& locked =
+      ui::popup(engine, "popup", root, "Locked", "Finish the levels before this one first.");
+  ui::icon(engine, "lock", locked.child(0), ui::at({0.5f, 1}, {-250, -110}, {80, 80}),
+           engine::Icon::Lock, ui::palette::kAmber);
+  ui::button(engine, "ok", locked.child(0), ui::at({0.5f, 0}, {0, 110}, {380, 120}), "OK",
              [popup = engine::Ref<GameObject>(locked)] {
                if (popup) popup->set_active(false);
              });

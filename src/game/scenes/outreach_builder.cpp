@@ -18,30 +18,33 @@ using engine::GameObject;
 
 GameObject& build_share_button(engine::Engine& engine, GameObject& parent,
                                const ui::Placement& placement) {
-  auto& button = ui::button(engine, "shareButton", parent, placement, "SHARE");
+  auto& button = ui::icon_button(engine, "shareButton", parent, placement, engine::Icon::Share);
   button.game_object().add_component<Native_share>().shareButton = button;
   return button.game_object();
 }
 
 GameObject& build_self_promotion(engine::Engine& engine, GameObject& screen) {
   auto& ads = screen.add_component<selfAds>();
-  auto& popup = ui::popup(engine, "parentAd", screen, "More games from our studio");
-  auto& panel = popup.child(0);
   const auto& links = build_settings::kSelfPromotionUrls;
-  const float spacing = 760.0f / static_cast<float>(links.size());
+  // One button a row, as many rows as links: the panel grows with them.
+  constexpr float kRow = 140;
+  auto& popup = ui::popup(engine, "parentAd", screen, "More games");
+  auto& panel = popup.child(0);
+  const float height = 330 + kRow * static_cast<float>(links.size());
+  panel.get_component<engine::RectTransform>()->set_size_delta({820, height});
   for (std::size_t i = 0; i < links.size(); ++i) {
     ads.URLs.emplace_back(links[i]);
-    float x = -380.0f + spacing * (static_cast<float>(i) + 0.5f);
+    float y = -230 - kRow * static_cast<float>(i);
     ui::button(engine, "promo" + std::to_string(i + 1), panel,
-               ui::at({0.5f, 0.35f}, {x, 0}, {spacing - 30, 120}), "GAME " + std::to_string(i + 1),
+               ui::at({0.5f, 1}, {0, y}, {560, 116}), "GAME " + std::to_string(i + 1),
                [ads = engine::Ref<selfAds>(ads), i] {
                  if (ads) ads->gotURL(i);
                });
   }
-  ui::button(engine, "close", panel, ui::at({1, 1}, {-70, -70}, {100, 100}), "X",
-             [popup = engine::Ref<GameObject>(popup)] {
-               if (popup) popup->set_active(false);
-             });
+  ui::icon_button(engine, "close", panel, ui::at({1, 1}, {-80, -80}, {110, 110}),
+                  engine::Icon::Cross, [popup = engine::Ref<GameObject>(popup)] {
+                    if (popup) popup->set_active(false);
+                  });
   ads.parentAd = popup;
   return popup;
 }
@@ -73,12 +76,16 @@ void build_rate_popup(engine::Engine& engine, GameObject& popup) {
   animator.add_any_state_transition("close", "Close", true);
   rate.Anim = animator;
 
-  ui::button(engine, "Rate", panel, ui::at({0.5f, 0.2f}, {-200, 0}, {300, 110}), "RATE", [self] {
-    if (self) self->RateMebtn();
-  });
-  ui::button(engine, "Close", panel, ui::at({0.5f, 0.2f}, {200, 0}, {300, 110}), "CLOSE", [self] {
-    if (self) self->Close();
-  });
+  ui::button(
+      engine, "Rate", panel, ui::at({0.5f, 0}, {-190, 110}, {340, 116}), "RATE",
+      [self] {
+        if (self) self->RateMebtn();
+      },
+      engine::Icon::Star);
+  ui::quiet_button(engine, "Close", panel, ui::at({0.5f, 0}, {190, 110}, {340, 116}), "LATER",
+                   [self] {
+                     if (self) self->Close();
+                   });
 }
 
 GameObject& build_push_registration(engine::Engine& engine) {

@@ -1,6 +1,7 @@
 #include "game/scenes/playing_screens.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -42,17 +43,25 @@ std::function<void(double)> scale_from_to(GameObject& object, double duration, f
   };
 }
 
-// A part indicator: a slot with a tick (child 0) and a cross (child 1).
+// A part indicator: a ring with a tick (child 0) and a cross (child 1), each a disc with
+// its icon.
 GameObject& part_indicator(engine::Engine& engine, std::string name, GameObject& parent, float x) {
   auto& indicator =
-      ui::element(engine, std::move(name), parent, ui::at({0.5f, 1}, {x, -110}, {110, 110}));
-  ui::disc(indicator, {1, 1, 1, 0.55f}, false).set_outline_width(8);
+      ui::element(engine, std::move(name), parent, ui::at({0.5f, 1}, {x, -100}, {96, 96}));
+  ui::disc(indicator, {0.06f, 0.08f, 0.12f, 0.55f}, false);
   auto& tick = ui::element(engine, "tick", indicator, ui::stretch());
   ui::disc(tick, ui::palette::kTeal, false);
+  ui::icon(engine, "icon", tick, ui::at({0.5f, 0.5f}, {}, {60, 60}), engine::Icon::Tick,
+           ui::palette::kCream);
   tick.set_active(false);
   auto& cross = ui::element(engine, "cross", indicator, ui::stretch());
   ui::disc(cross, ui::palette::kCoral, false);
+  ui::icon(engine, "icon", cross, ui::at({0.5f, 0.5f}, {}, {60, 60}), engine::Icon::Cross,
+           ui::palette::kCream);
   cross.set_active(false);
+  // The ring comes after the marks (they are children 0 and 1): a thin edge over them.
+  auto& ring = ui::element(engine, "ring", indicator, ui::stretch());
+  ui::disc(ring, {1, 1, 1, 0.6f}, false).set_outline_width(7);
   indicator.set_active(false);
   return indicator;
 }
@@ -66,8 +75,14 @@ GameObject& choice_button(engine::Engine& engine, std::string name, GameObject& 
   ui::image(button, {0.97f, 0.94f, 0.86f, 0.95f}, false, ui::kCardRadius + 8);
   ui::image(ui::element(engine, "picture", button, ui::at({0.5f, 0.5f}, {}, {290, 290})),
             Color::white(), true, ui::kCardRadius);
-  auto& mark = ui::element(engine, "mark", button, ui::at({1, 1}, {-30, -30}, {90, 90}));
-  ui::disc(mark, ui::palette::kAmber, false);
+  // The mark says what the choice was: a tick on the right card, a cross on a wrong one.
+  const bool right = button.name() == "right";
+  auto& mark = ui::element(engine, "mark", button, ui::at({1, 1}, {-34, -34}, {104, 104}));
+  ui::disc(mark, right ? ui::palette::kTeal : ui::palette::kCoral, false);
+  auto& edge = ui::element(engine, "edge", mark, ui::stretch());
+  ui::disc(edge, ui::palette::kCream, false).set_outline_width(6);
+  ui::icon(engine, "icon", mark, ui::at({0.5f, 0.5f}, {}, {64, 64}),
+           right ? engine::Icon::Tick : engine::Icon::Cross, ui::palette::kCream);
   mark.set_active(false);
 
   // The close pose holds until the panel is shown again, which restarts the animator.
@@ -158,15 +173,77 @@ void build_gameover(engine::Engine& engine, GameObject& canvas, gamemanager& gm,
   auto& panel = screen.child(0);
   auto& count = screen.add_component<countdown>();
   count.gm = gm;
-  auto& number = ui::element(engine, "countobj", panel, ui::at({0.5f, 0.45f}, {}, {200, 160}));
+  auto& number = ui::element(engine, "countobj", panel, ui::at({0.5f, 0.5f}, {0, 10}, {220, 180}));
   count.countobj = number;
-  count.counttext = text_object(engine, "counttext", number, ui::stretch(), "3", 96);
-  ui::button(engine, "continue", panel, ui::at({0.5f, 0.2f}, {-200, 0}, {360, 120}), "CONTINUE",
-             call(count, &countdown::coinbtnclicked));
-  ui::button(engine, "nothanks", panel, ui::at({0.5f, 0.2f}, {200, 0}, {360, 120}), "NO THANKS",
-             call(count, &countdown::nothanks));
+  count.counttext =
+      text_object(engine, "counttext", number, ui::stretch(), "3", ui::type::kDisplay);
+  count.counttext->set_bold(true);
+  ui::button(engine, "continue", panel, ui::at({0.5f, 0}, {-200, 110}, {370, 120}), "CONTINUE",
+             call(count, &countdown::coinbtnclicked), engine::Icon::Retry);
+  ui::quiet_button(engine, "nothanks", panel, ui::at({0.5f, 0}, {200, 110}, {370, 120}),
+                   "NO THANKS", call(count, &countdown::nothanks));
   part.gameover = screen;
 }
+
+namespace {
+
+// The level's three stars and a burst of sparks, played once each time the success screen
+// shows: the stars pop in one after the other while the sparks fly out and fade.
+void build_celebration(engine::Engine& engine, GameObject& panel) {
+  auto& stars = ui::element(engine, "stars", panel, ui::at({0.5f, 1}, {0, -270}, {600, 170}));
+  std::vector<Ref<engine::RectTransform>> star_rects;
+  for (int i = 0; i < 3; ++i) {
+    const float x = -190.0f + 190.0f * static_cast<float>(i);
+    const float size = i == 1 ? 170.0f : 140.0f;
+    auto& star = ui::icon(engine, "star" + std::to_string(i + 1), stars,
+                          ui::at({0.5f, 0.5f}, {x, i == 1 ? 14.0f : 0.0f}, {size, size}),
+                          engine::Icon::Star, ui::palette::kAmber);
+    star_rects.emplace_back(star.game_object().get_component<engine::RectTransform>());
+  }
+  struct Spark {
+    Ref<engine::RectTransform> rect;
+    Ref<engine::Image> image;
+    engine::Vec2 to;
+  };
+  std::vector<Spark> sparks;
+  constexpr int kSparks = 14;
+  const engine::Color colours[] = {ui::palette::kAmber, ui::palette::kTeal, ui::palette::kCoral,
+                                   ui::palette::kCream};
+  for (int i = 0; i < kSparks; ++i) {
+    const float angle = 6.2831853f * static_cast<float>(i) / kSparks + 0.2f;
+    const float reach = i % 2 == 0 ? 420.0f : 320.0f;
+    auto& spark = ui::element(engine, "spark", stars, ui::at({0.5f, 0.5f}, {}, {26, 26}));
+    auto& img = ui::disc(spark, colours[i % 4], false);
+    sparks.push_back({Ref<engine::RectTransform>(spark.get_component<engine::RectTransform>()),
+                      Ref<engine::Image>(img),
+                      {reach * std::cos(angle), reach * 0.6f * std::sin(angle)}});
+  }
+  engine::AnimationClip burst;
+  burst.duration = 1.2;
+  burst.sample = [star_rects, sparks](double time) {
+    const float t = static_cast<float>(time);
+    for (std::size_t i = 0; i < star_rects.size(); ++i) {
+      if (!star_rects[i]) continue;
+      // Each star grows past its size and settles, 0.15 s after the one before.
+      const float local =
+          std::clamp((t - 0.25f - 0.15f * static_cast<float>(i)) / 0.3f, 0.0f, 1.0f);
+      const float s = local < 0.7f ? local / 0.7f * 1.2f : 1.2f - (local - 0.7f) / 0.3f * 0.2f;
+      star_rects[i]->set_local_scale({s, s, 1});
+    }
+    const float fly = std::clamp((t - 0.3f) / 0.9f, 0.0f, 1.0f);
+    const float eased = 1 - (1 - fly) * (1 - fly);
+    for (const Spark& spark : sparks) {
+      if (!spark.rect || !spark.image) continue;
+      spark.rect->set_anchored_position(spark.to * eased);
+      engine::Color c = spark.image->color();
+      c.a = fly <= 0 ? 0 : 1 - fly;
+      spark.image->set_color(c);
+    }
+  };
+  stars.add_component<engine::Animator>().add_state("burst", std::move(burst));
+}
+
+}  // namespace
 
 // The success screen. Its entrance animation (0.5 s) ends by starting the count and
 // asking for a rating after level 10.
@@ -174,42 +251,63 @@ void build_levelsucces(engine::Engine& engine, GameObject& canvas, gamemanager& 
                        partctrl& part) {
   auto& screen = ui::popup(engine, "levelsucces", canvas, "Level complete");
   auto& panel = screen.child(0);
-  panel.get_component<engine::RectTransform>()->set_size_delta({900, 1100});
+  panel.get_component<engine::RectTransform>()->set_size_delta({900, 1240});
 
   auto& success = screen.add_component<Levelsucces>();
   success.gm = gm;
   gm.Ls = success;
-  gm.lvlno = text_object(engine, "lvlno", panel, ui::at({0.5f, 0.82f}, {}, {400, 140}), "", 96);
-  success.Next = ui::button(engine, "Next", panel, ui::at({0.5f, 0.34f}, {}, {420, 130}), "NEXT",
-                            call(success, &Levelsucces::nextbtnclick));
-  success.Retry = ui::button(engine, "Retry", panel, ui::at({0.5f, 0.2f}, {-230, 0}, {360, 120}),
-                             "RETRY", call(success, &Levelsucces::retrybtnclick));
-  ui::button(engine, "Home", panel, ui::at({0.5f, 0.2f}, {230, 0}, {360, 120}), "HOME",
-             call(success, &Levelsucces::homebtnclick));
+  auto& level_caption =
+      ui::text(engine, "levelcaption", panel, ui::at({0.5f, 1}, {0, -410}, {600, 60}), "LEVEL",
+               ui::type::kSmall);
+  level_caption.set_color(ui::palette::kCream);
+  gm.lvlno = text_object(engine, "lvlno", panel, ui::at({0.5f, 1}, {0, -510}, {400, 150}), "",
+                         ui::type::kDisplay);
+  gm.lvlno->set_bold(true);
+  build_celebration(engine, panel);
 
+  success.Next = ui::button(engine, "Next", panel, ui::at({0.5f, 0}, {0, 400}, {520, 140}), "NEXT",
+                            call(success, &Levelsucces::nextbtnclick), engine::Icon::Next);
+  success.Retry =
+      ui::quiet_button(engine, "Retry", panel, ui::at({0.5f, 0}, {-140, 230}, {260, 120}), "",
+                       call(success, &Levelsucces::retrybtnclick), engine::Icon::Retry);
+  ui::quiet_button(engine, "Home", panel, ui::at({0.5f, 0}, {140, 230}, {260, 120}), "",
+                   call(success, &Levelsucces::homebtnclick), engine::Icon::Home);
+
+  // The autoplay switch, labelled, with the count beside it.
+  ui::text(engine, "autoplaylabel", panel, ui::at({0.5f, 0}, {-250, 90}, {260, 100}), "Autoplay",
+           ui::type::kSmall)
+      .set_alignment(engine::Text::Alignment::Right);
   auto& autoplay =
-      ui::button(engine, "AutoplayParent", panel, ui::at({0.5f, 0.5f}, {-120, 0}, {300, 110}), "",
-                 call(success, &Levelsucces::autoplayClick))
+      ui::quiet_button(engine, "AutoplayParent", panel, ui::at({0.5f, 0}, {40, 90}, {200, 100}), "",
+                       call(success, &Levelsucces::autoplayClick))
           .game_object();
   gm.AutoplayParent = autoplay;
-  auto& on = ui::element(engine, "Pos1Obj", autoplay, ui::at({1, 0.5f}, {-55, 0}, {100, 100}));
+  auto& on = ui::element(engine, "Pos1Obj", autoplay, ui::at({1, 0.5f}, {-50, 0}, {84, 84}));
   ui::disc(on, ui::palette::kTeal, false);
-  auto& off = ui::element(engine, "Pos2Obj", autoplay, ui::at({0, 0.5f}, {55, 0}, {100, 100}));
-  ui::disc(off, ui::palette::kPanelRaised, false);
+  auto& off = ui::element(engine, "Pos2Obj", autoplay, ui::at({0, 0.5f}, {50, 0}, {84, 84}));
+  ui::disc(off, {0.55f, 0.58f, 0.66f, 1}, false);
   success.Pos1Obj = on;
   success.Pos2Obj = off;
-  auto& count = ui::element(engine, "Count", panel, ui::at({0.5f, 0.5f}, {150, 0}, {140, 140}));
-  count.add_component<engine::Text>().set_font_size(80);
+  auto& count = ui::element(engine, "Count", panel, ui::at({0.5f, 0}, {240, 90}, {140, 110}));
+  auto& count_text = count.add_component<engine::Text>();
+  count_text.set_font_size(ui::type::kTitle);
+  count_text.set_bold(true);
+  count_text.set_color(ui::palette::kAmber);
   gm.Count = count;
 
   // The rate popup holds Next and Retry but not Home or the autoplay switch: no backdrop of
-  // its own (the screen's backdrop covers the game), and its panel above the switch.
-  auto& rate = ui::popup(engine, "RateUspop", screen, "Enjoying Glimmerfen? Rate it!");
+  // its own (the screen's backdrop covers the game), and its panel above the switch, raised
+  // and bordered so that it reads as a card on the screen, not a part of it.
+  auto& rate = ui::popup(engine, "RateUspop", screen, "Rate Glimmerfen",
+                         "Enjoying the story? A rating helps a lot.");
   if (auto* backdrop = rate.get_component<engine::Image>()) {
     backdrop->set_raycast_target(false);
     backdrop->set_color({0, 0, 0, 0});
   }
-  rate.child(0).get_component<engine::RectTransform>()->set_anchored_position({0, 390});
+  auto& rate_panel = rate.child(0);
+  rate_panel.get_component<engine::RectTransform>()->set_anchored_position({0, 330});
+  rate_panel.get_component<engine::RectTransform>()->set_size_delta({820, 560});
+  rate_panel.get_component<engine::Image>()->set_color(ui::palette::kPanelRaised);
   build_rate_popup(engine, rate);
   success.RateUspop = rate;
 
@@ -232,26 +330,29 @@ void build_levelsucces(engine::Engine& engine, GameObject& canvas, gamemanager& 
   part.levelsucces = screen;
 }
 
+// Both forms of the no-connection popup: a title and a sentence wrapped at the body size,
+// and the form's one button.
 void build_nointernetpopup(engine::Engine& engine, GameObject& canvas, gamemanager& gm) {
-  auto& popup = ui::popup(engine, "nointernetpopup", canvas, "");
+  auto& popup = ui::popup(engine, "nointernetpopup", canvas, "No connection");
   auto& panel = popup.child(0);
   auto& watch = popup.add_component<noInternet>();
-  auto message = [&](const char* name, const char* text) -> GameObject& {
-    auto& object = ui::element(engine, name, panel, ui::at({0.5f, 0.62f}, {}, {760, 260}));
-    object.add_component<engine::Text>().set_text(text);
-    return object;
+  auto message = [&](const char* name, const char* content) -> GameObject& {
+    return ui::text(engine, name, panel, {{0, 0.5f}, {1, 0.5f}, {0, 40}, {-140, 240}, {0.5f, 0.5f}},
+                    content, ui::type::kBody)
+        .game_object();
   };
   watch.nointernet = message("nointernet", "No internet connection.");
   watch.lostConnection =
       message("lostConnection", "The connection was lost while the level was downloading.");
-  watch.home = ui::button(engine, "home", panel, ui::at({0.5f, 0.2f}, {}, {360, 120}), "HOME",
-                          call(gm, &gamemanager::loadhomepage))
+  watch.home = ui::button(engine, "home", panel, ui::at({0.5f, 0}, {0, 110}, {380, 120}), "HOME",
+                          call(gm, &gamemanager::loadhomepage), engine::Icon::Home)
                    .game_object();
   Ref<gamemanager> gm_ref(gm);
-  watch.close =
-      ui::button(engine, "close", panel, ui::at({0.5f, 0.2f}, {}, {360, 120}), "CLOSE", [gm_ref] {
-        if (gm_ref) gm_ref->shownointerntpopup(false);
-      }).game_object();
+  watch.close = ui::button(engine, "close", panel, ui::at({0.5f, 0}, {0, 110}, {380, 120}), "CLOSE",
+                           [gm_ref] {
+                             if (gm_ref) gm_ref->shownointerntpopup(false);
+                           })
+                    .game_object();
   gm.nointernetpopup = popup;
 }
 

@@ -1,15 +1,14 @@
 #include "tools/packs/make_packs.h"
 
-#include <fstream>
-#include <map>
+#include <unistd.h>
+
+#include <algorithm>
 #include <optional>
-#include <string>
 #include <system_error>
 
 #include "backends/desktop/packs/pack_writer.h"
-#include "game/content/media_catalogue.h"
-#include "game/content/media_names.h"
-#include "tools/packs/asset_record.h"
+#include "tools/packs/content_plan.h"
+#include "tools/packs/published_folder.h"
 
 namespace tools {
 
@@ -19,61 +18,63 @@ namespace fs = std::filesystem;
 using engine::PackError;
 using engine::desktop::pack_failure;
 using engine::desktop::Result;
+using engine::desktop::SourceCatalog;
 
-// The files of one content level folder by asset name (the file name up to its last dot).
-class LevelFolder {
+using Progress = std::function<void(double done, std::string_view step)>;
+
+// A folder of its own for a dry run, removed with it.
+class ScratchFolder {
  public:
-  LevelFolder(const fs::path& content, int level)
-      : folder_(content / ("level" + std::to_string(level))) {
+  ScratchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "glimmerfen-make-packs-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~ScratchFolder() {
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder_, ec))
-      if (entry.is_regular_file(ec)) files_.emplace(entry.path().stem().string(), entry.path());
+    if (!path_.empty()) fs::remove_all(path_, ec);
   }
-
-  // The file of `asset`, or nothing (and the asset noted as missing).
-  std::string find(const std::string& asset) {
-    auto it = files_.find(asset);
-    if (it != files_.end()) return it->second.string();
-    missing_.push_back((folder_.filename() / (asset + ".*")).string());
-    return {};
-  }
-  const std::vector<std::string>& missing() const { return missing_; }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const fs::path& path() const { return path_; }
 
  private:
-  fs::path folder_;
-  std::map<std::string, fs::path> files_;
-  std::vector<std::string> missing_;
+  fs::path path_;
 };
 
-engine::desktop::PackFailure missing_files(const std::vector<std::string>& missing) {
-  std::string text = "the content folder lacks " + std::to_string(missing.size()) + " file" +
-                     (missing.size() == 1 ? "" : "s") + ":";
-  for (std::size_t i = 0; i < missing.size() && i < 5; ++i) text += " " + missing[i];
-  if (missing.size() > 5) text += " …";
-  return pack_failure(PackError::NotFound, text);
-}
-
-engine::desktop::PackFailure unreadable_files(const std::vector<std::string>& unreadable) {
-  std::string text = std::to_string(unreadable.size()) + " file" +
-                     (unreadable.size() == 1 ? "" : "s") +
-                     " of the content folder cannot be read as media:";
-  for (std::size_t i = 0; i < unreadable.size() && i < 5; ++i) text += " " + unreadable[i];
-  if (unreadable.size() > 5) text += " …";
-  return pack_failure(PackError::NotFound, text);
-}
-
-Result<void> write_text(const fs::path& file, const std::string& text) {
-  const fs::path temporary = file.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush())
-      return pack_failure(PackError::InsufficientStorage, "cannot write " + temporary.string());
-  }
-  std::error_code ec;
-  fs::rename(temporary, file, ec);
-  if (ec) return pack_failure(PackError::InsufficientStorage, "cannot write " + file.string());
+Result<void> copy_level1_media(const ContentPlan& plan, const PublishedFolder& out) {
+  for (const auto& [file, shipped] : plan.level1)
+    if (auto placed = out.place_copy(file, fs::path("media") / shipped); !placed) return placed;
   return {};
+}
+
+// Each pack's archive, placed under its content's name; their catalog entries.
+Result<SourceCatalog> write_archives(const ContentPlan& plan, const PublishedFolder& out,
+                                     const Progress& report, double step, double steps) {
+  SourceCatalog built;
+  for (const PackJob& job : plan.packs) {
+    report(step / steps, job.pack);
+    const fs::path temporary = out.temporary_archive(job.pack);
+    auto written = engine::desktop::write_pack_archive(
+        temporary, "", job.pack, job.contents,
+        [&](double done) { report((step + done) / steps, job.pack); });
+    if (!written) {
+      std::error_code ec;
+      fs::remove(temporary, ec);
+      return std::move(written).failure();
+    }
+    auto name = out.place_archive(temporary, job.pack, written->sha256);
+    if (!name) return std::move(name).failure();
+    written->file = *name;
+    built.packs.emplace(job.pack, std::move(*written));
+    ++step;
+  }
+  return built;
+}
+
+std::vector<int> sorted_once(std::vector<int> levels) {
+  std::sort(levels.begin(), levels.end());
+  levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+  return levels;
 }
 
 }  // namespace
@@ -84,128 +85,60 @@ std::vector<int> MakePacksOptions::all_levels() {
   return levels;
 }
 
-Result<void> make_packs(const MakePacksOptions& options) {
-  std::error_code ec;
-  if (!fs::is_directory(options.content, ec))
-    return pack_failure(PackError::NotFound, "no content folder " + options.content.string());
-
-  auto report = [&](double done, std::string_view step) {
+Result<MadePacks> make_packs(const MakePacksOptions& options) {
+  const Progress report = [&](double done, std::string_view step) {
     if (options.progress) options.progress(done, step);
   };
   report(0, "probing the content");
-
   // Every file first, so that a content folder that falls short is said in one go and
   // nothing is written.
-  struct Job {
-    std::string pack;
-    engine::PackContents contents;
-  };
-  std::vector<Job> jobs;
-  std::vector<std::pair<std::string, std::string>> level1;  // content file, path below media/
-  std::vector<std::string> missing;
-  std::vector<std::string> unreadable;
-  std::map<int, LevelFolder> folders;
-  auto folder_of = [&](int level) -> LevelFolder& {
-    return folders.try_emplace(level, options.content, level).first->second;
-  };
-  // A found file probed, or noted as unreadable; nothing when it is missing.
-  auto probe = [&](const game::MediaAsset& asset) -> std::optional<Probed> {
-    const std::string file = folder_of(asset.level).find(asset.name);
-    if (file.empty()) return std::nullopt;
-    Probed probed = probe_asset(asset, file);
-    if (!probed.why.empty()) {
-      unreadable.push_back(fs::relative(file, options.content, ec).string() + " (" + probed.why +
-                           ")");
-      return std::nullopt;
-    }
-    return probed;
-  };
-  const auto& catalogue = game::media_catalogue();
-  for (int level : options.levels) {
-    const std::string name = game::media_names::pack_name(level);
-    if (level < 2 || level > 20)
-      return pack_failure(PackError::NotFound, "the game has no pack " + name);
-    Job job{name, {}};
-    for (const auto& asset : catalogue) {
-      if (asset.home != game::MediaHome::Pack || asset.level != level) continue;
-      auto probed = probe(asset);
-      if (!probed) continue;
-      switch (asset.kind) {
-        case game::MediaKind::Video:
-          job.contents.videos.push_back(probed->clip);
-          break;
-        case game::MediaKind::Picture:
-          job.contents.sprites.push_back(probed->picture);
-          break;
-        case game::MediaKind::Audio:
-          job.contents.audio.push_back(probed->sound);
-          break;
-      }
-    }
-    jobs.push_back(std::move(job));
-  }
-  if (options.level1_media) {
-    // Level 1's clips go where the game asks for them. The media the scenes carry (the
-    // intro, level 1's pictures and audio, the map's pictures, the sounds) go by their
-    // content paths, where the window build reads them; they are optional, since the scenes
-    // have stand-ins of their own.
-    for (const auto& asset : catalogue) {
-      if (asset.home == game::MediaHome::ShippedFile) {
-        if (auto probed = probe(asset))
-          level1.emplace_back(probed->clip.source, asset.shipped_path);
-      } else if (asset.home == game::MediaHome::Scene) {
-        const fs::path file = options.content / asset.content_path;
-        if (fs::is_regular_file(file, ec)) level1.emplace_back(file.string(), asset.content_path);
-      }
-    }
-  }
-  for (const auto& [level, folder] : folders)
-    missing.insert(missing.end(), folder.missing().begin(), folder.missing().end());
-  if (!missing.empty()) return missing_files(missing);
-  if (!unreadable.empty()) return unreadable_files(unreadable);
+  auto plan = plan_content(options.content, sorted_once(options.levels), options.level1_media);
+  if (!plan) return std::move(plan).failure();
 
-  fs::create_directories(options.out, ec);
-  if (ec)
-    return pack_failure(PackError::InsufficientStorage, "cannot make " + options.out.string());
-  const double steps = static_cast<double>(jobs.size()) + (options.level1_media ? 1 : 0);
-  double step = 0;
+  PublishedFolder out(options.out);
+  std::optional<SourceCatalog> published;
+  std::error_code ec;
+  if (fs::exists(options.out, ec)) {
+    auto read = out.catalog();
+    if (!read) return std::move(read).failure();
+    published = std::move(*read);
+  }
 
-  if (options.level1_media) {
+  ScratchFolder scratch;
+  if (options.dry_run && scratch.path().empty())
+    return pack_failure(PackError::InsufficientStorage, "cannot make a scratch folder");
+  PublishedFolder target(options.dry_run ? scratch.path() : options.out);
+  if (auto opened = target.open(); !opened) return std::move(opened).failure();
+
+  const bool media = options.level1_media && !options.dry_run;
+  const double steps = static_cast<double>(plan->packs.size()) + (media ? 1 : 0);
+  if (media) {
     report(0, "level 1 media");
-    for (const auto& [file, shipped] : level1) {
-      const fs::path target = options.out / "media" / shipped;
-      fs::create_directories(target.parent_path(), ec);
-      fs::copy_file(file, target, fs::copy_options::overwrite_existing, ec);
-      if (ec)
-        return pack_failure(
-            PackError::InsufficientStorage,
-            "cannot copy " + file + " to " + target.string() + " (" + ec.message() + ")");
-    }
-    ++step;
+    if (auto copied = copy_level1_media(*plan, target); !copied) return std::move(copied).failure();
+  }
+  auto built = write_archives(*plan, target, report, media ? 1 : 0, steps);
+  if (!built) return std::move(built).failure();
+
+  MadePacks made;
+  made.changes =
+      pack_changes(published ? &*published : nullptr, options.out, *built, target.root());
+  if (options.dry_run || built->packs.empty()) {
+    report(1, "done");
+    return made;
   }
 
-  engine::desktop::SourceCatalog catalog;
-  for (const Job& job : jobs) {
-    report(step / steps, job.pack);
-    const std::string file = job.pack + ".zip";
-    const fs::path temporary = options.out / (file + ".tmp");
-    auto written = engine::desktop::write_pack_archive(
-        temporary, file, job.pack, job.contents,
-        [&](double done) { report((step + done) / steps, job.pack); });
-    if (!written) return std::move(written).failure();
-    fs::rename(temporary, options.out / file, ec);
-    if (ec) return pack_failure(PackError::InsufficientStorage, "cannot write " + file);
-    catalog.packs.emplace(job.pack, *written);
-    ++step;
-  }
-  if (!jobs.empty()) {
-    if (auto written =
-            write_text(options.out / "catalog.json", engine::desktop::catalog_text(catalog));
-        !written)
-      return written;
-  }
+  // The packs built replace theirs; every other pack stays as published.
+  SourceCatalog merged = published.value_or(SourceCatalog{});
+  for (auto& [pack, entry] : built->packs) merged.packs.insert_or_assign(pack, entry);
+  report(1, "catalog");
+  if (auto written =
+          target.place_text(engine::desktop::kCatalogFile, engine::desktop::catalog_text(merged));
+      !written)
+    return std::move(written).failure();
+  report(1, "removing old archives");
+  made.removed = target.sweep(merged, options.prune || !published ? nullptr : &*published);
   report(1, "done");
-  return {};
+  return made;
 }
 
 }  // namespace tools

@@ -7,6 +7,8 @@
 #include "tools/packs/make_packs.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <ostream>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "backends/desktop/packs/pack_catalog.h"
+#include "backends/desktop/packs/sha256.h"
 #include "backends/packs/delivery_fixture.h"
 #include "game/content/media_catalogue.h"
 #include "game/content/media_names.h"
@@ -55,13 +58,20 @@ class MakePacksTest : public DeliveryFixture {
     }
   }
 
-  Result<void> make(const std::vector<int>& levels) {
+  Result<tools::MadePacks> make(const std::vector<int>& levels) {
     tools::MakePacksOptions options;
     options.content = content;
     options.out = out;
     options.levels = levels;
     return tools::make_packs(options);
   }
+
+  SourceCatalog catalog() {
+    auto parsed = parse_catalog(read_file(out / "catalog.json"));
+    EXPECT_TRUE(parsed.ok()) << parsed.failure().message;
+    return parsed.ok() ? *parsed : SourceCatalog{};
+  }
+  fs::path archive_of(const std::string& pack) { return out / catalog().packs.at(pack).file; }
 };
 
 TEST_F(MakePacksTest, ItsPacksAreFetchedAsPublishedAndAChangedByteIsRefused) {
@@ -72,13 +82,15 @@ TEST_F(MakePacksTest, ItsPacksAreFetchedAsPublishedAndAChangedByteIsRefused) {
   auto catalog = parse_catalog(read_file(out / "catalog.json"));
   ASSERT_TRUE(catalog.ok()) << catalog.failure().message;
   ASSERT_EQ(catalog->packs.size(), 3u);
-  EXPECT_EQ(catalog->find("set2")->file, "set2.zip");
+  // Named by its content, so that a new version never replaces a file a catalog names.
+  EXPECT_EQ(catalog->find("set2")->file,
+            "set2-" + catalog->find("set2")->sha256.substr(0, 16) + ".zip");
   EXPECT_TRUE(catalog->find("set2")->unpacked_size.has_value());
 
   // One byte changed inside set3's archive, same size: only the digest tells.
-  std::string set3 = read_file(out / "set3.zip");
+  std::string set3 = read_file(archive_of("set3"));
   set3[set3.size() / 2] = static_cast<char>(set3[set3.size() / 2] ^ 0x01);
-  write_file(out / "set3.zip", set3);
+  write_file(archive_of("set3"), set3);
 
   open_delivery(out.string());
   for (int level : {2, 20}) {
@@ -126,7 +138,7 @@ TEST_F(MakePacksTest, ItsPacksAreFetchedAsPublishedAndAChangedByteIsRefused) {
             nullptr);
 
   EXPECT_EQ(fetch("set3")->error(), PackError::Corrupt);
-  EXPECT_TRUE(logged("set3.zip: its SHA-256 is")) << all_lines();
+  EXPECT_TRUE(logged(catalog->find("set3")->file + ": its SHA-256 is")) << all_lines();
 }
 
 TEST_F(MakePacksTest, LevelOnesClipsAreAtTheGamesFileLocations) {
@@ -231,6 +243,209 @@ INSTANTIATE_TEST_SUITE_P(Files, MakePacksWithAnUnreadableFile,
                                            Unreadable{"LevelAudio2", "not a sound"},
                                            Unreadable{"Level1Part1_walk0", "not a clip"}),
                          [](const auto& info) { return std::string(info.param.asset); });
+
+// [SECTION] Publishing ------------------------------------------------------------------------
+
+// Every catalog entry's archive is there, whole: what a client reading the folder needs.
+void expect_consistent(const fs::path& folder) {
+  auto parsed = parse_catalog(read_file(folder / "catalog.json"));
+  ASSERT_TRUE(parsed.ok()) << parsed.failure().message;
+  for (const auto& [pack, entry] : parsed->packs) {
+    SCOPED_TRACE(pack);
+    std::error_code ec;
+    ASSERT_TRUE(fs::is_regular_file(folder / entry.file, ec)) << entry.file;
+    EXPECT_EQ(fs::file_size(folder / entry.file), entry.size);
+    auto digest = sha256_file(folder / entry.file);
+    ASSERT_TRUE(digest.ok());
+    EXPECT_EQ(*digest, entry.sha256);
+  }
+}
+
+std::vector<std::string> temporaries_in(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& file : files_below(folder))
+    if (file.find(".tmp") != std::string::npos) found.push_back(file);
+  return found;
+}
+
+TEST_F(MakePacksTest, TheSameContentGivesTheSameBytes) {
+  make_content({2, 3});
+  ASSERT_TRUE(make({2, 3}).ok());
+  const fs::path first = temp.path() / "first";
+  fs::rename(out, first);
+  // Later, from files with other times and modes: nothing of that reaches the archives.
+  for (const auto& file : files_below(content)) {
+    fs::last_write_time(content / file, fs::file_time_type::clock::now() + std::chrono::hours(5));
+    fs::permissions(content / file, fs::perms::owner_all);
+  }
+  ASSERT_TRUE(make({3, 2}).ok());
+
+  EXPECT_EQ(read_file(out / "catalog.json"), read_file(first / "catalog.json"));
+  for (const auto& [pack, entry] : catalog().packs) {
+    SCOPED_TRACE(pack);
+    EXPECT_EQ(read_file(out / entry.file), read_file(first / entry.file));
+  }
+}
+
+TEST_F(MakePacksTest, SomeLevelsAreMergedIntoTheCatalogAndTheChangeIsReported) {
+  make_content({2, 3});
+  ASSERT_TRUE(make({2, 3}).ok());
+  const SourceCatalog before = catalog();
+
+  // The same again: nothing changes.
+  auto again = make({3});
+  ASSERT_TRUE(again.ok()) << again.failure().message;
+  ASSERT_EQ(again->changes.size(), 1u);
+  EXPECT_EQ(again->changes[0].kind, tools::PackChange::Kind::Same);
+  EXPECT_EQ(catalog().packs, before.packs);
+
+  // One clip of set3 made anew at another rate.
+  const auto& clip = asset_named("Level3Part2_r0");
+  content::SampleOptions other;
+  other.width = 64;
+  other.height = 112;
+  other.fps = 10;
+  other.sample_rate = 8000;
+  content::make_sample_asset(clip, other, content / clip.content_path);
+  auto made = make({3});
+  ASSERT_TRUE(made.ok()) << made.failure().message;
+
+  const SourceCatalog after = catalog();
+  EXPECT_EQ(after.packs.size(), 2u);
+  EXPECT_EQ(after.packs.at("set2"), before.packs.at("set2"));
+  EXPECT_NE(after.packs.at("set3").sha256, before.packs.at("set3").sha256);
+  ASSERT_EQ(made->changes.size(), 1u);
+  const auto& change = made->changes[0];
+  EXPECT_EQ(change.kind, tools::PackChange::Kind::Changed);
+  EXPECT_EQ(change.changed,
+            (std::vector<std::string>{"manifest.json", "video/Level3Part2_r0.mp4"}));
+  EXPECT_TRUE(change.added.empty());
+  const std::string report = tools::change_report(made->changes);
+  EXPECT_NE(report.find("set3: changed, 2 files changed (manifest.json, video/Level3Part2_r0.mp4)"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find(before.packs.at("set3").sha256.substr(0, 16) + " -> " +
+                        after.packs.at("set3").sha256.substr(0, 16)),
+            std::string::npos)
+      << report;
+
+  // The replaced archive stays one publish for clients that read the old catalog; then goes.
+  EXPECT_TRUE(fs::exists(out / before.packs.at("set3").file));
+  EXPECT_TRUE(made->removed.empty());
+  other.fps = 12;
+  content::make_sample_asset(clip, other, content / clip.content_path);
+  auto third = make({3});
+  ASSERT_TRUE(third.ok());
+  EXPECT_EQ(third->removed, std::vector<std::string>{before.packs.at("set3").file});
+  EXPECT_TRUE(fs::exists(out / after.packs.at("set3").file));
+  expect_consistent(out);
+}
+
+TEST_F(MakePacksTest, ADiffWritesNothingAndPruneKeepsOnlyWhatTheCatalogNames) {
+  make_content({2});
+  ASSERT_TRUE(make({2}).ok());
+  const auto published = files_below(out);
+  const auto& sound = asset_named("LevelAudio2");
+  fs::remove(content / sound.content_path);
+  content::SampleOptions options;
+  options.width = 64;
+  options.height = 112;
+  options.fps = kSampleFps;
+  options.sample_rate = 16000;
+  content::make_sample_asset(sound, options, content / sound.content_path);
+
+  tools::MakePacksOptions diff;
+  diff.content = content;
+  diff.out = out;
+  diff.levels = {2};
+  diff.dry_run = true;
+  auto seen = tools::make_packs(diff);
+  ASSERT_TRUE(seen.ok()) << seen.failure().message;
+  ASSERT_EQ(seen->changes.size(), 1u);
+  EXPECT_EQ(seen->changes[0].kind, tools::PackChange::Kind::Changed);
+  EXPECT_NE(std::find(seen->changes[0].changed.begin(), seen->changes[0].changed.end(),
+                      "audio/" + fs::path(sound.content_path).filename().string()),
+            seen->changes[0].changed.end());
+  EXPECT_EQ(files_below(out), published);
+
+  const std::string old_file = catalog().packs.at("set2").file;
+  tools::MakePacksOptions prune = diff;
+  prune.dry_run = false;
+  prune.prune = true;
+  auto pruned = tools::make_packs(prune);
+  ASSERT_TRUE(pruned.ok());
+  EXPECT_EQ(pruned->removed, std::vector<std::string>{old_file});
+  expect_consistent(out);
+}
+
+TEST_F(MakePacksTest, ACatalogThatCannotBeReadIsNotWrittenOver) {
+  make_content({2});
+  fs::create_directories(out);
+  write_file(out / "catalog.json", "{\"format\": 1, \"packs\": ");
+  auto made = make({2});
+  ASSERT_FALSE(made.ok());
+  EXPECT_EQ(made.failure().code, PackError::Corrupt);
+  EXPECT_EQ(read_file(out / "catalog.json"), "{\"format\": 1, \"packs\": ");
+}
+
+// A publish killed at any step leaves a folder whose catalog names only whole archives;
+// the next run removes what it left and publishes.
+TEST_F(MakePacksTest, APublishKilledAtAnyStepLeavesAWholeSource) {
+  make_content({2, 3});
+  ASSERT_TRUE(make({2, 3}).ok());
+  // A version of set3 to publish over it, and the steps it goes through.
+  const auto& clip = asset_named("Level3Part1_walk0");
+  content::SampleOptions other;
+  other.width = 64;
+  other.height = 112;
+  other.fps = 10;
+  other.sample_rate = 8000;
+  content::make_sample_asset(clip, other, content / clip.content_path);
+  const fs::path rehearsal = temp.path() / "rehearsal";
+  fs::copy(out, rehearsal, fs::copy_options::recursive);
+  int steps = 0;
+  {
+    tools::MakePacksOptions options;
+    options.content = content;
+    options.out = rehearsal;
+    options.levels = {2, 3};
+    options.progress = [&](double, std::string_view) { ++steps; };
+    ASSERT_TRUE(tools::make_packs(options).ok());
+  }
+  ASSERT_GT(steps, 5);
+
+  const SourceCatalog before = catalog();
+  for (int kill_at = 1; kill_at <= steps; kill_at += std::max(1, steps / 12)) {
+    SCOPED_TRACE("killed at step " + std::to_string(kill_at) + " of " + std::to_string(steps));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      tools::MakePacksOptions options;
+      options.content = content;
+      options.out = out;
+      options.levels = {2, 3};
+      int step = 0;
+      options.progress = [&](double, std::string_view) {
+        if (++step == kill_at) ::_exit(9);
+      };
+      (void)tools::make_packs(options);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    expect_consistent(out);
+    const SourceCatalog now = catalog();
+    EXPECT_EQ(now.packs.at("set2"), before.packs.at("set2"));
+    if (WEXITSTATUS(status) == 0) break;  // it ran to the end: the last step is passed
+  }
+
+  auto made = make({2, 3});
+  ASSERT_TRUE(made.ok()) << made.failure().message;
+  expect_consistent(out);
+  EXPECT_TRUE(temporaries_in(out).empty()) << temporaries_in(out).front();
+  EXPECT_NE(catalog().packs.at("set3").sha256, before.packs.at("set3").sha256);
+}
 
 }  // namespace
 }  // namespace engine::test_packs

@@ -206,7 +206,12 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenClip{
             "sound only",
             [] { return test_clip({.name = "sound_only.m4a", .sound = true, .picture = false}); },
-            "no video stream"}));
+            "no video stream"}),
+    [](const auto& info) {  // "truncated_before_its_index"
+      std::string name = info.param.what;
+      std::replace(name.begin(), name.end(), ' ', '_');
+      return name;
+    });
 
 TEST(FfmpegVideo, AClipCutShortPlaysWhatItHasAndHoldsItsLastPicture) {
   const std::string whole = test_clip({.name = "cut_short_source.mp4", .seconds = 2});

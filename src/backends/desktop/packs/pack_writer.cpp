@@ -24,6 +24,14 @@ extern "C" void on_zip_progress(zip_t*, double done, void* user) {
   if (state->progress && *state->progress) (*state->progress)(done);
 }
 
+// Every entry gets the same time and mode, so that the same files give the same archive
+// byte for byte whenever and wherever they are packed: 1 January 2000, 00:00, as an MS-DOS
+// date and time (the format's own, which no time zone changes).
+constexpr zip_uint16_t kEntryDate = ((2000 - 1980) << 9) | (1 << 5) | 1;
+constexpr zip_uint16_t kEntryTime = 0;
+constexpr zip_uint32_t kFileMode = S_IFREG | 0644;
+constexpr zip_uint32_t kFolderMode = S_IFDIR | 0755;
+
 }  // namespace
 
 Result<void> write_zip(const fs::path& out, const std::vector<ZipEntry>& entries, bool deflate,
@@ -38,8 +46,11 @@ Result<void> write_zip(const fs::path& out, const std::vector<ZipEntry>& entries
   };
   for (const auto& entry : entries) {
     if (entry.type == ZipEntry::Type::Directory) {
-      if (zip_dir_add(archive, entry.name.c_str(), ZIP_FL_ENC_RAW) < 0)
-        return failed(PackError::Internal, "cannot add the folder " + entry.name);
+      const zip_int64_t index = zip_dir_add(archive, entry.name.c_str(), ZIP_FL_ENC_RAW);
+      if (index < 0) return failed(PackError::Internal, "cannot add the folder " + entry.name);
+      const auto at = static_cast<zip_uint64_t>(index);
+      zip_file_set_dostime(archive, at, kEntryTime, kEntryDate, 0);
+      zip_file_set_external_attributes(archive, at, 0, ZIP_OPSYS_UNIX, kFolderMode << 16);
       continue;
     }
     zip_source_t* source = nullptr;
@@ -59,9 +70,10 @@ Result<void> write_zip(const fs::path& out, const std::vector<ZipEntry>& entries
     }
     const auto at = static_cast<zip_uint64_t>(index);
     zip_set_file_compression(archive, at, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
-    if (entry.type == ZipEntry::Type::Symlink)
-      zip_file_set_external_attributes(archive, at, 0, ZIP_OPSYS_UNIX,
-                                       static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
+    zip_file_set_dostime(archive, at, kEntryTime, kEntryDate, 0);
+    const zip_uint32_t mode =
+        entry.type == ZipEntry::Type::Symlink ? zip_uint32_t{S_IFLNK | 0777} : kFileMode;
+    zip_file_set_external_attributes(archive, at, 0, ZIP_OPSYS_UNIX, mode << 16);
   }
   ProgressState state{&progress};
   if (progress)
@@ -134,6 +146,28 @@ std::string catalog_text(const SourceCatalog& catalog) {
     packs[name] = item;
   }
   return json{{"format", 1}, {"packs", packs}}.dump(1) + "\n";
+}
+
+Result<std::vector<ArchiveEntry>> list_archive(const fs::path& archive) {
+  int error = 0;
+  zip_t* zip = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+  if (!zip) {
+    zip_error_t reason;
+    zip_error_init_with_code(&reason, error);
+    std::string why = zip_error_strerror(&reason);
+    zip_error_fini(&reason);
+    return pack_failure(PackError::Corrupt, archive.string() + ": " + why);
+  }
+  std::vector<ArchiveEntry> entries;
+  const zip_int64_t count = zip_get_num_entries(zip, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &stat) != 0) continue;
+    entries.push_back({stat.name ? stat.name : "", stat.size, stat.crc});
+  }
+  zip_discard(zip);
+  return entries;
 }
 
 }  // namespace engine::desktop

@@ -53,4 +53,16 @@ Result<CatalogEntry> write_pack_archive(const std::filesystem::path& out, std::s
 // The text of `catalog.json` for `catalog`.
 std::string catalog_text(const SourceCatalog& catalog);
 
+// One entry of an archive as its central directory gives it.
+struct ArchiveEntry {
+  std::string name;
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+  bool operator==(const ArchiveEntry&) const = default;
+};
+
+// The entries of the zip archive `archive`, in its order (what a publisher compares
+// between two versions of a pack); Corrupt when it is no zip archive.
+Result<std::vector<ArchiveEntry>> list_archive(const std::filesystem::path& archive);
+
 }  // namespace engine::desktop

@@ -21,6 +21,36 @@ void fill(SDL_Renderer* renderer, int x, int y, int w, int h) {
 
 ShapeCache::~ShapeCache() {
   for (auto& [key, texture] : corners_) SDL_DestroyTexture(texture);
+  for (auto& [key, texture] : icons_) SDL_DestroyTexture(texture);
+}
+
+SDL_Texture* ShapeCache::icon(Icon icon, int size) {
+  if (icon == Icon::None || size < 1) return nullptr;
+  auto key = std::make_pair(icon, size);
+  if (auto it = icons_.find(key); it != icons_.end()) return it->second;
+  // A window resized again and again would keep a texture per size it passed through.
+  if (icons_.size() >= 256) {
+    for (auto& [k, texture] : icons_) SDL_DestroyTexture(texture);
+    icons_.clear();
+  }
+  std::vector<Uint32> pixels(static_cast<std::size_t>(size) * static_cast<std::size_t>(size));
+  const float pixel = 1.0f / static_cast<float>(size);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      float c = icon_coverage(icon, (static_cast<float>(x) + 0.5f) * pixel,
+                              (static_cast<float>(y) + 0.5f) * pixel, pixel);
+      auto alpha = static_cast<Uint32>(std::lround(c * 255));
+      pixels[static_cast<std::size_t>(y * size + x)] = (alpha << 24) | 0x00ffffffu;
+    }
+  }
+  SDL_Texture* texture =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, size, size);
+  if (texture) {
+    SDL_UpdateTexture(texture, nullptr, pixels.data(), size * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  }
+  icons_[key] = texture;
+  return texture;
 }
 
 SDL_Texture* ShapeCache::corner(int radius, int thickness) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // Filled and outlined shapes on an SDL renderer: rounded rectangles with anti-aliased
-// corners (a corner texture per radius, cached), and polygons for radial fills and
-// rotated shapes.
+// corners (a corner texture per radius, cached), polygons for radial fills and rotated
+// shapes, and the UI model's vector icons (a texture per icon and size, cached).
 //
 // Coordinates are window pixels, y down. Colours are 0..255 with straight alpha.
 
@@ -11,6 +11,8 @@
 #include <map>
 #include <tuple>
 #include <vector>
+
+#include "engine/ui/icon.h"
 
 namespace engine::desktop {
 
@@ -36,6 +38,9 @@ class ShapeCache {
   // A ring between two polygons of equal size (outer[i] pairs with inner[i]), closed.
   void ring(const std::vector<SDL_FPoint>& outer, const std::vector<SDL_FPoint>& inner,
             PixelColor color);
+  // A white picture of `icon`, `size` pixels square, its alpha the icon's coverage; tint it
+  // with the colour and alpha mods. Null for Icon::None or a size below 1.
+  SDL_Texture* icon(Icon icon, int size);
 
  private:
   // A white quarter disc (or quarter ring) of `radius` pixels, alpha covering the shape.
@@ -43,6 +48,7 @@ class ShapeCache {
 
   SDL_Renderer* renderer_;
   std::map<std::pair<int, int>, SDL_Texture*> corners_;
+  std::map<std::pair<Icon, int>, SDL_Texture*> icons_;
 };
 
 }  // namespace engine::desktop

@@ -14,6 +14,7 @@
 #include "engine/media/video_player.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/icon.h"
 #include "engine/ui/image.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/raw_image.h"
@@ -23,6 +24,8 @@
 #include "engine/ui/ui_system.h"
 
 namespace engine::desktop {
+
+// [SECTION] Colours and helpers -------------------------------------------------------------
 
 namespace {
 
@@ -63,6 +66,7 @@ Color state_tint(const GameObject& object, const UiSystem& ui) {
     if (!button || !button->is_active_and_enabled()) continue;
     if (!button->interactable()) return button->tints().disabled;
     if (ui.pressed(*o)) return button->tints().pressed;
+    if (ui.highlighted(*o)) return button->tints().highlighted;
     return button->tints().normal;
   }
   return Color::white();
@@ -183,15 +187,29 @@ bool covers_output(const UiDrawItem& item, const UiSystem& ui, int width, int he
   if (multiply(graphic.color(), state_tint(object, ui)).a < 1) return false;
   if (scroll_clip(object) || std::abs(screen_rotation(object)) > 0.01f) return false;
   if (const auto* image = dynamic_cast<const Image*>(&graphic)) {
-    return !image->sprite() && image->fill_amount() >= 1 && image->corner_radius() <= 0 &&
-           image->outline_width() <= 0;
+    return !image->sprite() && image->icon() == Icon::None && image->fill_amount() >= 1 &&
+           image->corner_radius() <= 0 && image->outline_width() <= 0;
   }
   // A raw image paints its rectangle: the picture with black bars, a still frame, or its
   // colour.
   return dynamic_cast<const RawImage*>(&graphic) != nullptr;
 }
 
+// Whether the item dims the whole output: a translucent full-screen plain image, the
+// backdrop of a popup or of the loading overlay.
+bool dims_output(const UiDrawItem& item, const UiSystem& ui, int width, int height) {
+  const Rect& r = item.screen;
+  if (r.x > 0.5f || r.y > 0.5f || r.x + r.width < width - 0.5f || r.y + r.height < height - 0.5f)
+    return false;
+  const auto* image = dynamic_cast<const Image*>(item.graphic);
+  if (!image || image->sprite() || image->icon() != Icon::None) return false;
+  const float alpha = multiply(image->color(), state_tint(image->game_object(), ui)).a;
+  return alpha > 0.05f && alpha < 1;
+}
+
 }  // namespace
+
+// [SECTION] Caches, and the window's new pixels after a resize -----------------------------
 
 WindowRenderer::WindowRenderer(Window& window, RendererOptions options)
     : window_(window), options_(std::move(options)) {
@@ -235,7 +253,7 @@ void WindowRenderer::show_notice(std::string text, double seconds) {
   notice_until_ = -1;
 }
 
-void WindowRenderer::render(Engine& engine) {
+void WindowRenderer::render(const Engine& engine) {
   draw(engine);
   if (before_present) before_present();
   present();
@@ -245,28 +263,19 @@ void WindowRenderer::present() {
   window_.present();
 }
 
-void WindowRenderer::draw(Engine& engine) {
+// [SECTION] The frame ----------------------------------------------------------------------
+
+void WindowRenderer::draw(const Engine& engine) {
   if (!follow_window_size()) return;
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   output_height_ = height;
   SDL_RenderSetClipRect(renderer_, nullptr);
 
-  DrawCounts counts;
   const UiSystem& ui = engine.ui();
+  const std::vector<UiDrawItem>& items = ui.draw_list();
+  DrawCounts counts = count_clip_slots(items);
   counts.canvases = static_cast<int>(ui.draw_groups().size());
-  const std::vector<UiDrawItem> items = ui.draw_list();
-
-  // Every shown clip slot counts, whether or not something covers it: the counter says
-  // what the model shows, not what happened to be drawn.
-  for (const UiDrawItem& item : items) {
-    const auto* raw = dynamic_cast<const RawImage*>(item.graphic);
-    const auto* player = raw ? raw->game_object().get_component<VideoPlayer>() : nullptr;
-    if (!player) continue;
-    ++counts.clip_slots;
-    const bool own = slot_player(*raw) && player->picture();
-    if (!own && (!raw->texture() || !raw->texture()->picture())) ++counts.blank_clip_slots;
-  }
   // A player given a clip has its texture before the clip's first picture.
   for (const VideoPlayer* player : engine.media().video_players()) pictures_->prepare(*player);
 
@@ -284,46 +293,15 @@ void WindowRenderer::draw(Engine& engine) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
   }
-
+  bool dimmed = false;
   for (std::size_t index = first; index < items.size(); ++index) {
-    const UiDrawItem& item = items[index];
-    const Graphic& graphic = *item.graphic;
-    const GameObject& object = graphic.game_object();
-    const SDL_FRect rect{item.screen.x,
-                         static_cast<float>(height) - item.screen.y - item.screen.height,
-                         item.screen.width, item.screen.height};
-    const Color tint = multiply(graphic.color(), state_tint(object, ui));
-
-    ClipScope clip(renderer_);
-    if (auto viewport = scroll_clip(object)) {
-      clip.narrow(
-          whole_pixels({viewport->x, static_cast<float>(height) - viewport->y - viewport->height,
-                        viewport->width, viewport->height}));
-    }
-    if (const auto* image = dynamic_cast<const Image*>(&graphic)) {
-      ++counts.images;
-      draw_image(*image, rect, units_to_pixels(object, item.screen), tint, screen_rotation(object));
-    } else if (const auto* raw = dynamic_cast<const RawImage*>(&graphic)) {
-      ++counts.raw_images;
-      if (index == first && write_into_window(*raw, rect, tint)) {
-        ++counts.uploads;
-        ++counts.written;
-        continue;
-      }
-      const auto* player = object.get_component<VideoPlayer>();
-      Picture picture = video_picture(*raw);
-      if (picture.texture || !player) {
-        draw_raw_image(*raw, rect, tint);
-      } else {
-        draw_still_frame(rect, clip_name(*player));
-      }
-    } else if (const auto* text = dynamic_cast<const Text*>(&graphic)) {
-      ++counts.texts;
-      draw_text(*text, rect, units_to_pixels(object, item.screen), tint);
-    }
+    draw_item(items[index], ui, index == first, counts);
+    dimmed = dimmed || dims_output(items[index], ui, width, height);
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
-  draw_notice(engine);
+  // The notice belongs to the screen it was given on: a popup's dimming ends it.
+  if (dimmed) notice_.clear();
+  draw_notice(engine.time());
 
   texts_->end_frame();
   pictures_->end_frame();
@@ -333,64 +311,130 @@ void WindowRenderer::draw(Engine& engine) {
   counters_.last = counts;
 }
 
+DrawCounts WindowRenderer::count_clip_slots(const std::vector<UiDrawItem>& items) {
+  // Every shown clip slot counts, whether or not something covers it: the counter says
+  // what the model shows, not what happened to be drawn.
+  DrawCounts counts;
+  for (const UiDrawItem& item : items) {
+    const auto* raw = dynamic_cast<const RawImage*>(item.graphic);
+    const auto* player = raw ? raw->game_object().get_component<VideoPlayer>() : nullptr;
+    if (!player) continue;
+    ++counts.clip_slots;
+    const bool own = slot_player(*raw) && player->picture();
+    if (!own && (!raw->texture() || !raw->texture()->picture())) ++counts.blank_clip_slots;
+  }
+  return counts;
+}
+
+void WindowRenderer::draw_item(const UiDrawItem& item, const UiSystem& ui, bool bottom,
+                               DrawCounts& counts) {
+  const Graphic& graphic = *item.graphic;
+  const GameObject& object = graphic.game_object();
+  const auto height = static_cast<float>(output_height_);
+  const SDL_FRect rect{item.screen.x, height - item.screen.y - item.screen.height,
+                       item.screen.width, item.screen.height};
+  const Color tint = multiply(graphic.color(), state_tint(object, ui));
+
+  ClipScope clip(renderer_);
+  if (auto viewport = scroll_clip(object)) {
+    clip.narrow(whole_pixels(
+        {viewport->x, height - viewport->y - viewport->height, viewport->width, viewport->height}));
+  }
+  if (const auto* image = dynamic_cast<const Image*>(&graphic)) {
+    ++counts.images;
+    draw_image(*image, rect, units_to_pixels(object, item.screen), tint, screen_rotation(object));
+  } else if (const auto* raw = dynamic_cast<const RawImage*>(&graphic)) {
+    ++counts.raw_images;
+    if (bottom && write_into_window(*raw, rect, tint)) {
+      ++counts.uploads;
+      ++counts.written;
+      return;
+    }
+    const auto* player = object.get_component<VideoPlayer>();
+    Picture picture = video_picture(*raw);
+    if (picture.texture || !player) {
+      draw_raw_image(*raw, rect, tint);
+    } else {
+      draw_still_frame(rect, clip_name(*player));
+    }
+  } else if (const auto* text = dynamic_cast<const Text*>(&graphic)) {
+    ++counts.texts;
+    draw_text(*text, rect, units_to_pixels(object, item.screen), tint);
+  }
+}
+
+// [SECTION] Images ---------------------------------------------------------------------------
+
 void WindowRenderer::draw_image(const Image& image, const SDL_FRect& rect, float scale, Color tint,
                                 float rotation) {
+  if (image.fill_amount() <= 0 || rect.w <= 0 || rect.h <= 0) return;
+  if (image.icon() != Icon::None) {
+    draw_icon(image.icon(), rect, tint, rotation);
+  } else if (Picture picture = pictures_->sprite(image.sprite()); picture.texture) {
+    draw_sprite(image, picture, rect, tint, rotation);
+  } else if (image.sprite()) {
+    draw_missing_sprite(image, rect, scale, tint);
+  } else {
+    draw_shape(image, rect, scale, tint, rotation);
+  }
+}
+
+void WindowRenderer::draw_sprite(const Image& image, const Picture& picture, const SDL_FRect& rect,
+                                 Color tint, float rotation) {
   const float fill = image.fill_amount();
-  if (fill <= 0 || rect.w <= 0 || rect.h <= 0) return;
+  const auto method = image.fill_method();
+  const bool partial = fill < 1;
+  tint_texture(picture.texture, tint);
+  if (partial && method == Image::FillMethod::Radial360) {
+    auto points = outline_points(rect, fill, rotation, false, 0);
+    std::vector<SDL_FPoint> uv;
+    for (auto p : points) uv.push_back({(p.x - rect.x) / rect.w, (p.y - rect.y) / rect.h});
+    shapes_->fan({rect.x + rect.w / 2, rect.y + rect.h / 2}, points, pixel(tint), picture.texture,
+                 {0.5f, 0.5f}, uv);
+    return;
+  }
+  SDL_Rect src{0, 0, picture.width, picture.height};
+  SDL_FRect dst = rect;
+  if (partial && method == Image::FillMethod::Horizontal) {
+    src.w = static_cast<int>(std::lround(picture.width * fill));
+    dst.w = rect.w * fill;
+  } else if (partial && method == Image::FillMethod::Vertical) {
+    src.h = static_cast<int>(std::lround(picture.height * fill));
+    src.y = picture.height - src.h;
+    dst.h = rect.h * fill;
+    dst.y = rect.y + rect.h - dst.h;
+  }
+  SDL_RenderCopyExF(renderer_, picture.texture, &src, &dst, rotation, nullptr, SDL_FLIP_NONE);
+}
+
+void WindowRenderer::draw_missing_sprite(const Image& image, const SDL_FRect& rect, float scale,
+                                         Color tint) {
+  // A picture the content does not have (yet): a muted card of the image's shape that
+  // names it, so the screen stays readable and the author sees what is missing.
+  Color card = mix(kPlaceholder, multiply(tint, kPlaceholder), 0.35f);
+  card.a = tint.a;
+  shapes_->rounded_rect(rect, image.corner_radius() * scale, 0, pixel(card));
+  if (rect.w <= 60 || rect.h <= 60 || rect.w >= 1.5f * rect.h) return;
+  Color ink = kStillFrameText;
+  ink.a = 0.55f * tint.a;
+  auto size = static_cast<int>(std::clamp(std::min(rect.w, rect.h) / 9, 10.0f, 40.0f));
+  TextLayout label = texts_->layout(image.sprite()->name, size, false,
+                                    static_cast<int>(rect.w * 0.85f), TextCache::Align::Center);
+  if (!label.texture) return;
+  tint_texture(label.texture, ink);
+  SDL_FRect at{rect.x + (rect.w - label.width) / 2, rect.y + (rect.h - label.height) / 2,
+               static_cast<float>(label.width), static_cast<float>(label.height)};
+  SDL_RenderCopyF(renderer_, label.texture, nullptr, &at);
+}
+
+void WindowRenderer::draw_shape(const Image& image, const SDL_FRect& rect, float scale, Color tint,
+                                float rotation) {
+  const float fill = image.fill_amount();
   const auto method = image.fill_method();
   const bool partial = fill < 1;
   const float radius = image.corner_radius() * scale;
   const float outline = image.outline_width() * scale;
   const bool round = radius * 2 >= std::min(rect.w, rect.h) - 0.5f;
-
-  Picture picture = pictures_->sprite(image.sprite());
-  if (picture.texture) {
-    tint_texture(picture.texture, tint);
-    if (partial && method == Image::FillMethod::Radial360) {
-      auto points = outline_points(rect, fill, rotation, false, 0);
-      std::vector<SDL_FPoint> uv;
-      for (auto p : points) uv.push_back({(p.x - rect.x) / rect.w, (p.y - rect.y) / rect.h});
-      shapes_->fan({rect.x + rect.w / 2, rect.y + rect.h / 2}, points, pixel(tint), picture.texture,
-                   {0.5f, 0.5f}, uv);
-      return;
-    }
-    SDL_Rect src{0, 0, picture.width, picture.height};
-    SDL_FRect dst = rect;
-    if (partial && method == Image::FillMethod::Horizontal) {
-      src.w = static_cast<int>(std::lround(picture.width * fill));
-      dst.w = rect.w * fill;
-    } else if (partial && method == Image::FillMethod::Vertical) {
-      src.h = static_cast<int>(std::lround(picture.height * fill));
-      src.y = picture.height - src.h;
-      dst.h = rect.h * fill;
-      dst.y = rect.y + rect.h - dst.h;
-    }
-    SDL_RenderCopyExF(renderer_, picture.texture, &src, &dst, rotation, nullptr, SDL_FLIP_NONE);
-    return;
-  }
-
-  if (image.sprite()) {
-    // A picture the content does not have (yet): a muted card of the image's shape that
-    // names it, so the screen stays readable and the author sees what is missing.
-    Color card = mix(kPlaceholder, multiply(tint, kPlaceholder), 0.35f);
-    card.a = tint.a;
-    shapes_->rounded_rect(rect, radius, 0, pixel(card));
-    if (rect.w > 60 && rect.h > 60 && rect.w < 1.5f * rect.h) {
-      Color ink = kStillFrameText;
-      ink.a = 0.55f * tint.a;
-      auto size = static_cast<int>(std::clamp(std::min(rect.w, rect.h) / 9, 10.0f, 40.0f));
-      TextLayout label = texts_->layout(image.sprite()->name, size, false,
-                                        static_cast<int>(rect.w * 0.85f), TextCache::Align::Center);
-      if (label.texture) {
-        tint_texture(label.texture, ink);
-        SDL_FRect at{rect.x + (rect.w - label.width) / 2, rect.y + (rect.h - label.height) / 2,
-                     static_cast<float>(label.width), static_cast<float>(label.height)};
-        SDL_RenderCopyF(renderer_, label.texture, nullptr, &at);
-      }
-    }
-    return;
-  }
-
   const PixelColor color = pixel(tint);
   if ((partial && method == Image::FillMethod::Radial360) || std::abs(rotation) > 0.01f) {
     const float fraction = partial && method == Image::FillMethod::Radial360 ? fill : 1;
@@ -402,8 +446,8 @@ void WindowRenderer::draw_image(const Image& image, const SDL_FRect& rect, float
     }
     return;
   }
+  ClipScope clip(renderer_);
   if (partial) {
-    ClipScope clip(renderer_);
     SDL_FRect part = rect;
     if (method == Image::FillMethod::Horizontal) {
       part.w = rect.w * fill;
@@ -412,11 +456,21 @@ void WindowRenderer::draw_image(const Image& image, const SDL_FRect& rect, float
       part.y = rect.y + rect.h - part.h;
     }
     clip.narrow(whole_pixels(part));
-    shapes_->rounded_rect(rect, radius, outline, color);
-    return;
   }
   shapes_->rounded_rect(rect, radius, outline, color);
 }
+
+void WindowRenderer::draw_icon(Icon icon, const SDL_FRect& rect, Color tint, float rotation) {
+  const float side = std::min(rect.w, rect.h);
+  SDL_Texture* texture = shapes_->icon(icon, static_cast<int>(std::lround(side)));
+  if (!texture) return;
+  tint_texture(texture, tint);
+  const SDL_FRect at{std::round(rect.x + (rect.w - side) / 2),
+                     std::round(rect.y + (rect.h - side) / 2), std::round(side), std::round(side)};
+  SDL_RenderCopyExF(renderer_, texture, nullptr, &at, rotation, nullptr, SDL_FLIP_NONE);
+}
+
+// [SECTION] Raw images and clip slots -----------------------------------------------------
 
 const VideoPlayer* WindowRenderer::slot_player(const RawImage& raw) {
   const auto* player = raw.game_object().get_component<VideoPlayer>();
@@ -506,6 +560,8 @@ void WindowRenderer::draw_still_frame(const SDL_FRect& rect, std::string_view na
   SDL_RenderCopyF(renderer_, label.texture, nullptr, &at);
 }
 
+// [SECTION] Texts and the notice ---------------------------------------------------------
+
 void WindowRenderer::draw_text(const Text& text, const SDL_FRect& rect, float scale, Color tint) {
   if (text.text().empty() || tint.a <= 0) return;
   int size = static_cast<int>(std::lround(static_cast<float>(text.font_size()) * scale));
@@ -532,10 +588,10 @@ void WindowRenderer::draw_text(const Text& text, const SDL_FRect& rect, float sc
   SDL_RenderCopyF(renderer_, layout.texture, nullptr, &at);
 }
 
-void WindowRenderer::draw_notice(Engine& engine) {
+void WindowRenderer::draw_notice(double now) {
   if (notice_.empty()) return;
-  if (notice_until_ < 0) notice_until_ = engine.time() + notice_seconds_;
-  if (engine.time() > notice_until_) {
+  if (notice_until_ < 0) notice_until_ = now + notice_seconds_;
+  if (now > notice_until_) {
     notice_.clear();
     return;
   }
@@ -556,24 +612,23 @@ void WindowRenderer::draw_notice(Engine& engine) {
   SDL_RenderCopyF(renderer_, label.texture, nullptr, &at);
 }
 
-bool WindowRenderer::save_png(const std::string& path, std::string& error) const {
+// [SECTION] Reading the picture back --------------------------------------------------------
+
+Result<void> WindowRenderer::save_png(const std::string& path) const {
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   SDL_Surface* surface =
       SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
-  if (!surface) {
-    error = SDL_GetError();
-    return false;
-  }
-  bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels,
-                                 surface->pitch) == 0;
-  if (!ok) error = SDL_GetError();
-  if (ok && IMG_SavePNG(surface, path.c_str()) != 0) {
-    ok = false;
-    error = IMG_GetError();
+  if (!surface) return Error{SDL_GetError()};
+  Result<void> result;
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, surface->pixels,
+                           surface->pitch) != 0) {
+    result = Error{SDL_GetError()};
+  } else if (IMG_SavePNG(surface, path.c_str()) != 0) {
+    result = Error{IMG_GetError()};
   }
   SDL_FreeSurface(surface);
-  return ok;
+  return result;
 }
 
 }  // namespace engine::desktop

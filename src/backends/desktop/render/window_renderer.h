@@ -5,7 +5,8 @@
 //
 // Implements: canvases by sort order, each laid out by its scaler (the layout's screen
 // rectangles are drawable pixels, y up); images with tint, sprite (PNG), fill amount
-// (horizontal, vertical, radial) and the image's corner radius and outline; raw images
+// (horizontal, vertical, radial) and the image's corner radius and outline; the images'
+// vector icons; raw images
 // with their render texture's picture, letterboxed to keep its shape; texts (DejaVu Sans,
 // wrapped and aligned in their rectangle); scroll views clipped to their viewport; the
 // rotation of rotated images; buttons tinted by state (pressed, not interactable) with
@@ -27,6 +28,9 @@
 //
 // With the software renderer a resize gives the window new pixels: the renderer lets its
 // textures go and makes them again as they are drawn.
+//
+// The notice ends when a popup's dimming (a translucent full-screen plain image) comes up:
+// it belongs to the screen it was given on, and never shines through a popup's backdrop.
 
 #include <SDL.h>
 
@@ -36,6 +40,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "backends/desktop/render/picture_cache.h"
 #include "backends/desktop/render/shapes.h"
@@ -44,6 +49,8 @@
 #include "backends/desktop/window/window.h"
 #include "engine/math.h"
 #include "engine/renderer.h"
+#include "engine/result.h"
+#include "engine/ui/ui_system.h"
 
 namespace engine {
 class Graphic;
@@ -87,9 +94,9 @@ class WindowRenderer final : public Renderer {
 
   // Draws the frame, runs `before_present` (the picture is complete and can be read),
   // then presents.
-  void render(Engine& engine) override;
+  void render(const Engine& engine) override;
   // Draws the frame without presenting it (benchmarks, screenshots of a given state).
-  void draw(Engine& engine);
+  void draw(const Engine& engine);
   void present();
 
   // Shows `text` over the game for `seconds` of the engine's time from the next frame.
@@ -98,8 +105,8 @@ class WindowRenderer final : public Renderer {
 
   const FrameCounters& counters() const { return counters_; }
 
-  // Writes the drawn picture (before presenting) to a PNG file; false with `error` set.
-  bool save_png(const std::string& path, std::string& error) const;
+  // Writes the drawn picture (before presenting) to a PNG file.
+  Result<void> save_png(const std::string& path) const;
 
   std::function<void()> before_present;
 
@@ -109,8 +116,22 @@ class WindowRenderer final : public Renderer {
   // Follows a new window size (the software renderer's new pixels); false when there is
   // nothing to draw into.
   bool follow_window_size();
+  // Shown clip slots, and those of them with no picture.
+  static DrawCounts count_clip_slots(const std::vector<UiDrawItem>& items);
+  // One item of the draw list; `bottom`: nothing visible lies under it.
+  void draw_item(const UiDrawItem& item, const UiSystem& ui, bool bottom, DrawCounts& counts);
+  // An image: its icon, else its sprite, else the named card of a missing sprite, else its
+  // shape (rectangle, rounded, ring, radial fill).
   void draw_image(const Image& image, const SDL_FRect& rect, float units_to_pixels, Color tint,
                   float rotation);
+  void draw_sprite(const Image& image, const Picture& picture, const SDL_FRect& rect, Color tint,
+                   float rotation);
+  void draw_missing_sprite(const Image& image, const SDL_FRect& rect, float units_to_pixels,
+                           Color tint);
+  void draw_shape(const Image& image, const SDL_FRect& rect, float units_to_pixels, Color tint,
+                  float rotation);
+  // The icon, as large as fits in `rect`, centred.
+  void draw_icon(Icon icon, const SDL_FRect& rect, Color tint, float rotation);
   void draw_raw_image(const RawImage& raw, const SDL_FRect& rect, Color tint);
   // Writes the raw image's picture straight into the window's pixels; false when it must
   // be drawn through a texture (a GPU renderer, a tint, an unsupported picture).
@@ -125,7 +146,7 @@ class WindowRenderer final : public Renderer {
   Picture video_picture(const RawImage& raw);
   void draw_text(const Text& text, const SDL_FRect& rect, float units_to_pixels, Color tint);
   void draw_still_frame(const SDL_FRect& rect, std::string_view name);
-  void draw_notice(Engine& engine);
+  void draw_notice(double now);
   void log(std::string_view line) const;
 
   Window& window_;

@@ -3,10 +3,13 @@
 // The game's window: an SDL window with its renderer, opened portrait (9:16, at most 90 %
 // of the display's height unless a size is given), resizable and high-DPI aware.
 //
-// Input arrives through `pump`: mouse and touch as the engine's pointer events in drawable
-// pixels (origin lower-left, y up, the engine's screen coordinates), focus changes, a
-// request to close. F11 switches full screen, Escape leaves it. A resize needs no event:
-// the drawable size is read each frame.
+// Input arrives through `pump`: the mouse (buttons, motion, wheel) and touch (fingers down,
+// moving, up) as the engine's pointer events in drawable pixels (origin lower-left, y up,
+// the engine's screen coordinates); keys and game controllers as navigation (arrows, Tab,
+// Enter, Space, Escape; a controller's pad, left stick, A and B); focus changes; a request
+// to close. F11 switches full screen and Escape leaves it (there Escape is not a Back).
+// The drawable size is read each frame, so a resize, full screen or a move to a display
+// of another density lays the screens out again; `pump` says when one happened.
 //
 // The software renderer draws into the window's own pixels (its surface), which the
 // renderer may also write into directly; a resize gives the window new pixels, and
@@ -41,7 +44,9 @@ struct WindowOptions {
 // What happened since the last pump, in order.
 struct WindowInput {
   std::vector<PointerEvent> pointers;
+  std::vector<NavigationEvent> navigation;
   std::vector<bool> focus;  // each focus change
+  bool resized = false;     // new size, full screen on or off, another display
   bool close = false;       // the window was closed (or the process asked to quit)
 };
 
@@ -57,6 +62,8 @@ class Window {
   SDL_Renderer* sdl_renderer() const { return renderer_; }
   // The renderer in use ("software", "opengl", ...).
   std::string renderer_name() const;
+  // Which renderer draws, and why when it was not SDL's first choice: for the player's log.
+  const std::string& renderer_choice() const { return renderer_choice_; }
   bool software() const { return software_; }
 
   // The pixels the software renderer draws into; null with a GPU renderer. Valid until
@@ -93,11 +100,24 @@ class Window {
   Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Surface* surface);
   // A window-pixel position as engine screen coordinates.
   Vec2 to_screen(float window_x, float window_y) const;
+  void key(const SDL_KeyboardEvent& event, WindowInput& input);
+  void controller(const SDL_Event& event, WindowInput& input);
+  void pointer(const SDL_Event& event, WindowInput& input);
+
+  // The game controllers plugged in, and where each one's left stick last pointed.
+  struct Controller {
+    SDL_GameController* handle = nullptr;
+    SDL_JoystickID id = -1;
+    int stick_x = 0, stick_y = 0;  // -1, 0, 1
+  };
+  std::vector<Controller> controllers_;
+  int windowed_width_ = 0, windowed_height_ = 0;  // the size before full screen
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   SDL_Surface* surface_;  // the window's pixels, with the software renderer
   bool software_;
+  std::string renderer_choice_;
   std::chrono::steady_clock::time_point last_frame_;
   bool paced_once_ = false;
 };

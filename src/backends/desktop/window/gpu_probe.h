@@ -1,0 +1,22 @@
+#pragma once
+
+// Whether a renderer SDL calls accelerated really draws on a GPU. On a machine without one,
+// SDL's OpenGL renderer runs on Mesa's software rasteriser (llvmpipe, softpipe): it draws the
+// same pictures at several times the cost of SDL's own software renderer, which also lets
+// the window write clips straight into its pixels.
+
+#include <SDL.h>
+
+#include <string>
+
+namespace engine::desktop {
+
+// The name of the software rasteriser under `renderer` ("llvmpipe", ...), or empty when
+// it draws on a GPU or is not an OpenGL renderer. The renderer's context must be current
+// (it is, right after SDL_CreateRenderer).
+std::string software_rasterizer(SDL_Renderer* renderer);
+
+// Whether an OpenGL renderer string (GL_RENDERER) names a software rasteriser.
+bool names_software_rasterizer(std::string_view gl_renderer);
+
+}  // namespace engine::desktop

@@ -1,0 +1,153 @@
+#include "tools/packs/content_plan.h"
+
+#include <map>
+#include <optional>
+#include <system_error>
+
+#include "game/content/media_catalogue.h"
+#include "game/content/media_names.h"
+#include "tools/packs/asset_record.h"
+
+namespace tools {
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::PackError;
+using engine::desktop::pack_failure;
+using engine::desktop::Result;
+
+// The files of one content level folder by asset name (the file name up to its last dot).
+class LevelFolder {
+ public:
+  LevelFolder(const fs::path& content, int level)
+      : folder_(content / ("level" + std::to_string(level))) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder_, ec))
+      if (entry.is_regular_file(ec)) files_.emplace(entry.path().stem().string(), entry.path());
+  }
+
+  // The file of `asset`, or nothing (and the asset noted as missing).
+  std::string find(const std::string& asset) {
+    auto it = files_.find(asset);
+    if (it != files_.end()) return it->second.string();
+    missing_.push_back((folder_.filename() / (asset + ".*")).string());
+    return {};
+  }
+  const std::vector<std::string>& missing() const { return missing_; }
+
+ private:
+  fs::path folder_;
+  std::map<std::string, fs::path> files_;
+  std::vector<std::string> missing_;
+};
+
+// "N file(s)" + `what` + the first five names.
+engine::desktop::PackFailure files_failure(std::string head,
+                                           const std::vector<std::string>& names) {
+  for (std::size_t i = 0; i < names.size() && i < 5; ++i) head += " " + names[i];
+  if (names.size() > 5) head += " …";
+  return pack_failure(PackError::NotFound, std::move(head));
+}
+
+std::string files_count(std::size_t count) {
+  return std::to_string(count) + " file" + (count == 1 ? "" : "s");
+}
+
+class Planner {
+ public:
+  explicit Planner(const fs::path& content) : content_(content) {}
+
+  void add_pack(int level) {
+    PackJob job{game::media_names::pack_name(level), {}};
+    for (const auto& asset : game::media_catalogue()) {
+      if (asset.home != game::MediaHome::Pack || asset.level != level) continue;
+      auto probed = probe(asset);
+      if (!probed) continue;
+      switch (asset.kind) {
+        case game::MediaKind::Video:
+          job.contents.videos.push_back(probed->clip);
+          break;
+        case game::MediaKind::Picture:
+          job.contents.sprites.push_back(probed->picture);
+          break;
+        case game::MediaKind::Audio:
+          job.contents.audio.push_back(probed->sound);
+          break;
+      }
+    }
+    plan_.packs.push_back(std::move(job));
+  }
+
+  // Level 1's clips go where the game asks for them. The media the scenes carry (the intro,
+  // level 1's pictures and audio, the map's pictures, the sounds) go by their content paths,
+  // where the window build reads them; they are optional, since the scenes have stand-ins
+  // of their own.
+  void add_level1_media() {
+    std::error_code ec;
+    for (const auto& asset : game::media_catalogue()) {
+      if (asset.home == game::MediaHome::ShippedFile) {
+        if (auto probed = probe(asset))
+          plan_.level1.emplace_back(probed->clip.source, asset.shipped_path);
+      } else if (asset.home == game::MediaHome::Scene) {
+        const fs::path file = content_ / asset.content_path;
+        if (fs::is_regular_file(file, ec))
+          plan_.level1.emplace_back(file.string(), asset.content_path);
+      }
+    }
+  }
+
+  Result<ContentPlan> finish() && {
+    std::vector<std::string> missing;
+    for (const auto& [level, folder] : folders_)
+      missing.insert(missing.end(), folder.missing().begin(), folder.missing().end());
+    if (!missing.empty())
+      return files_failure("the content folder lacks " + files_count(missing.size()) + ":",
+                           missing);
+    if (!unreadable_.empty())
+      return files_failure(
+          files_count(unreadable_.size()) + " of the content folder cannot be read as media:",
+          unreadable_);
+    return std::move(plan_);
+  }
+
+ private:
+  // A found file probed, or noted as unreadable; nothing when it is missing.
+  std::optional<Probed> probe(const game::MediaAsset& asset) {
+    const std::string file =
+        folders_.try_emplace(asset.level, content_, asset.level).first->second.find(asset.name);
+    if (file.empty()) return std::nullopt;
+    Probed probed = probe_asset(asset, file);
+    if (!probed.why.empty()) {
+      std::error_code ec;
+      unreadable_.push_back(fs::relative(file, content_, ec).string() + " (" + probed.why + ")");
+      return std::nullopt;
+    }
+    return probed;
+  }
+
+  fs::path content_;
+  ContentPlan plan_;
+  std::map<int, LevelFolder> folders_;
+  std::vector<std::string> unreadable_;
+};
+
+}  // namespace
+
+Result<ContentPlan> plan_content(const fs::path& content, const std::vector<int>& levels,
+                                 bool level1_media) {
+  std::error_code ec;
+  if (!fs::is_directory(content, ec))
+    return pack_failure(PackError::NotFound, "no content folder " + content.string());
+  Planner planner(content);
+  for (int level : levels) {
+    if (level < 2 || level > 20)
+      return pack_failure(PackError::NotFound,
+                          "the game has no pack " + game::media_names::pack_name(level));
+    planner.add_pack(level);
+  }
+  if (level1_media) planner.add_level1_media();
+  return std::move(planner).finish();
+}
+
+}  // namespace tools
