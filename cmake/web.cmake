@@ -42,4 +42,4 @@ target_link_options(glimmerfen-web PRIVATE
   "-sMODULARIZE=1" "-sEXPORT_NAME=GlimmerfenGame" "-sENVIRONMENT=web"
   "-sALLOW_MEMORY_GROWTH=1" "-sINITIAL_MEMORY=33554432"
   "-sEXPORTED_RUNTIME_METHODS=['ccall']"
-  "-sEXPORTED_FUNCTIONS=['_main','_glimmerfen_start','_glimmerfen_frame','_glimmerfen_frames_drawn']")
+  "-sEXPORTED_FUNCTIONS=['_main','_glimmerfen_start','_glimmerfen_frame','_glimmerfen_frames_drawn','_glimmerfen_time']")

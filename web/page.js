@@ -5,7 +5,10 @@
 // in its next frame.
 //
 // URL parameters: ?script=PATH runs a script of the simulator's language (docs/scripting.md)
-// instead of a game played by hand, its trace kept in `GlimmerfenPage.traceText()`;
+// from this site instead of a game played by hand, its trace kept in
+// `GlimmerfenPage.traceText()` (a test may instead set `window.GLIMMERFEN_SCRIPT` to the
+// script's text before the page loads, and `window.GLIMMERFEN_SHOTS` to the simulated
+// seconds at which to keep the canvas' picture, `GlimmerfenPage.shots()`);
 // ?probe=1 reads the canvas back after every frame to count blank and frozen frames at the
 // clips' hand-overs (tests/web/, bench/).
 'use strict';
@@ -40,21 +43,37 @@ const GlimmerfenPage = (() => {
     const y = height - ((event.clientY - rect.top) / rect.height) * height;
     return [x, y];
   }
-  // One pointer at a time: the game has no multi-touch.
+  // One pointer at a time: the game has no multi-touch. Four numbers an event: kind, x, y,
+  // wheel clicks (browser_library.js).
   canvas.addEventListener('pointerdown', (event) => {
     if (activePointer !== null) return;
     activePointer = event.pointerId;
     canvas.setPointerCapture(event.pointerId);
-    input.push(0, ...pointerAt(event));
+    input.push(0, ...pointerAt(event), 0);
     event.preventDefault();
   });
-  const release = (event) => {
+  canvas.addEventListener('pointermove', (event) => {
+    // A mouse hovering moves too; other fingers do not.
+    if (activePointer !== null && event.pointerId !== activePointer) return;
+    if (activePointer === null && event.pointerType !== 'mouse') return;
+    input.push(4, ...pointerAt(event), 0);
+  });
+  canvas.addEventListener('pointerup', (event) => {
     if (event.pointerId !== activePointer) return;
     activePointer = null;
-    input.push(1, ...pointerAt(event));
-  };
-  canvas.addEventListener('pointerup', release);
-  canvas.addEventListener('pointercancel', release);
+    input.push(1, ...pointerAt(event), 0);
+  });
+  canvas.addEventListener('pointercancel', (event) => {
+    if (event.pointerId !== activePointer) return;
+    activePointer = null;
+    input.push(5, ...pointerAt(event), 0);
+  });
+  canvas.addEventListener('wheel', (event) => {
+    // A wheel click is about 100 pixels of scrolling (or 3 lines).
+    const clicks = event.deltaMode === 1 ? event.deltaY / 3 : event.deltaY / 100;
+    input.push(6, ...pointerAt(event), -clicks);
+    event.preventDefault();
+  }, { passive: false });
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
 
   // --- Full screen on request -----------------------------------------------------------
@@ -86,7 +105,7 @@ const GlimmerfenPage = (() => {
   let audio = null;
   document.addEventListener('visibilitychange', () => {
     const hidden = document.visibilityState === 'hidden';
-    input.push(hidden ? 2 : 3, 0, 0);
+    input.push(hidden ? 2 : 3, 0, 0, 0);
     for (const record of videos.values()) {
       if (!record.playing) continue;
       if (hidden) record.video.pause();
@@ -105,7 +124,7 @@ const GlimmerfenPage = (() => {
     video.disablePictureInPicture = true;
     const record = {
       id: nextVideo++, url, video, playing: false, presented: 0, mediaTime: 0, wraps: 0,
-      ended: false, failed: false, starts: 0,
+      ended: false, failed: false,
     };
     video.addEventListener('ended', () => { record.ended = true; });
     video.addEventListener('error', () => {
@@ -142,10 +161,6 @@ const GlimmerfenPage = (() => {
     const record = videos.get(id);
     if (!record || record.playing) return;
     record.playing = true;
-    if (record.presented === 0) {
-      record.starts += 1;
-      probe.starts.push({ id, at: performance.now() });
-    }
     if (document.visibilityState !== 'hidden') record.video.play().catch(() => {});
   }
   function videoPause(id) {
@@ -317,6 +332,82 @@ const GlimmerfenPage = (() => {
     return 1;
   }
 
+  // Vector icons: their parts drawn as paths in a layer of their own, cuts erasing what the
+  // parts before them drew, the layer then tinted and kept for that size and colour.
+  const iconParts = new Map();
+  const iconLayers = new Map();
+  function parseIcon(data) {
+    const parts = [];
+    for (let i = 0; i < data.length;) {
+      const [kind, cut, lineWidth, cx, cy, radius, from, to, count] = data.slice(i, i + 9);
+      i += 9;
+      const points = [];
+      for (let p = 0; p < count; ++p, i += 2) points.push([data[i], data[i + 1]]);
+      parts.push({ kind, cut: cut !== 0, lineWidth, cx, cy, radius, from, to, points });
+    }
+    return parts;
+  }
+  function iconLayer(id, side, r, g, b) {
+    const key = `${id}/${side}/${r.toFixed(3)},${g.toFixed(3)},${b.toFixed(3)}`;
+    let layer = iconLayers.get(key);
+    if (layer) return layer;
+    layer = document.createElement('canvas');
+    layer.width = side;
+    layer.height = side;
+    const c = layer.getContext('2d');
+    c.scale(side, side);
+    c.lineCap = 'round';
+    c.lineJoin = 'round';
+    for (const part of iconParts.get(id)) {
+      c.globalCompositeOperation = part.cut ? 'destination-out' : 'source-over';
+      c.fillStyle = '#fff';
+      c.strokeStyle = '#fff';
+      c.beginPath();
+      if (part.kind === 0) {
+        part.points.forEach(([x, y], i) => (i === 0 ? c.moveTo(x, y) : c.lineTo(x, y)));
+        c.closePath();
+        c.fill('evenodd');
+      } else if (part.kind === 1) {
+        part.points.forEach(([x, y], i) => (i === 0 ? c.moveTo(x, y) : c.lineTo(x, y)));
+        c.lineWidth = part.lineWidth;
+        c.stroke();
+      } else if (part.kind === 2) {
+        // Degrees clockwise from 12 o'clock.
+        const toAngle = (deg) => ((deg - 90) * Math.PI) / 180;
+        c.arc(part.cx, part.cy, part.radius, toAngle(part.from), toAngle(part.to));
+        c.lineWidth = part.lineWidth;
+        c.stroke();
+      } else {
+        c.arc(part.cx, part.cy, part.radius, 0, 2 * Math.PI);
+        c.fill();
+      }
+    }
+    c.setTransform(1, 0, 0, 1, 0, 0);
+    c.globalCompositeOperation = 'source-in';
+    c.fillStyle = colour(r, g, b, 1);
+    c.fillRect(0, 0, side, side);
+    if (iconLayers.size > 64) iconLayers.clear();
+    iconLayers.set(key, layer);
+    return layer;
+  }
+  function drawIcon(id, parts, x, y, w, h, rotation, r, g, b, a) {
+    if (!iconParts.has(id)) iconParts.set(id, parseIcon(parts()));
+    const side = Math.round(Math.min(w, h));
+    if (side < 1) return;
+    const layer = iconLayer(id, side, r, g, b);
+    ctx.save();
+    ctx.globalAlpha = clamp01(a);
+    const cx = x + w / 2;
+    const cy = y + h / 2;
+    if (Math.abs(rotation) > 0.01) {
+      ctx.translate(cx, cy);
+      ctx.rotate((rotation * Math.PI) / 180);
+      ctx.translate(-cx, -cy);
+    }
+    ctx.drawImage(layer, Math.round(cx - side / 2), Math.round(cy - side / 2));
+    ctx.restore();
+  }
+
   function drawVideo(id, x, y, w, h, alpha) {
     const record = videos.get(id);
     if (!record || record.video.readyState < 2) return false;
@@ -336,7 +427,7 @@ const GlimmerfenPage = (() => {
     }
     ctx.drawImage(v, x + (w - pw) / 2, y + (h - ph) / 2, pw, ph);
     ctx.restore();
-    probe.drewVideo = true;
+    probe.element = id;
     return true;
   }
 
@@ -510,23 +601,24 @@ const GlimmerfenPage = (() => {
   }
 
   // --- The frame probe: blank and frozen frames at the hand-overs, read from the canvas ----
-  // Each frame, a small copy of the canvas is read back: a frame is blank when nearly all of
-  // it is black or the still frame that stands for a missing picture, frozen when it is the
-  // same picture as the frames before for longer than a clip's frame lasts. Only the frames
-  // around each clip start count (a hand-over), from the start until a second after.
+  // Each frame, a small copy of the canvas is read back. A hand-over is a frame whose clip
+  // (the topmost <video> drawn) is another than the frame before's; around each one, from
+  // 0.3 s before to 0.7 s after, a frame is blank when nearly all of it is black or the
+  // still frame that stands for a missing picture, and frozen when the canvas has shown the
+  // same picture for longer than a clip's frame lasts (clips here run at 24 to 30 frames a
+  // second; the page draws at the display's rate, so a picture is held over 2 or 3 frames).
   const probe = {
     on: params.get('probe') === '1',
-    starts: [],
     frames: [],
-    drewVideo: false,
+    element: 0,
   };
   const sample = document.createElement('canvas');
   sample.width = 36;
   sample.height = 64;
   const sampleCtx = sample.getContext('2d', { willReadFrequently: true });
   function probeFrame(at) {
-    const drewVideo = probe.drewVideo;
-    probe.drewVideo = false;
+    const element = probe.element;
+    probe.element = 0;
     if (!probe.on) return;
     sampleCtx.drawImage(canvas, 0, 0, sample.width, sample.height);
     const pixels = sampleCtx.getImageData(0, 0, sample.width, sample.height).data;
@@ -541,36 +633,59 @@ const GlimmerfenPage = (() => {
       hash = Math.imul(hash ^ r ^ (g << 8) ^ (b << 16), 16777619);
     }
     const flat = empty > 0.9 * (pixels.length / 4);
-    probe.frames.push({ at, hash: hash >>> 0, flat, video: drewVideo });
+    const url = element ? videos.get(element)?.url ?? '' : '';
+    probe.frames.push({ at, hash: hash >>> 0, flat, element, url });
   }
-  function handoverCounts(window = 1000, frozenMs = 110) {
-    let blank = 0;
-    let frozen = 0;
-    let handovers = 0;
+  // The clips' frame rates from the media timing (video PATH FPS FRAMES), by URL.
+  const clipRates = new Map();
+  function readRates(timing) {
+    for (const line of timing.split('\n')) {
+      const [kind, file, fps] = line.trim().split(/\s+/);
+      if (kind === 'video' && Number(fps) > 0) clipRates.set(`media/${file}`, Number(fps));
+    }
+  }
+  // A picture is frozen once held for more than one and a half of its clip's frames (and
+  // never less than 110 ms, a frame and a half at 24 frames a second with a late draw).
+  const frozenAfter = (url) => Math.max(110, 1500 / (clipRates.get(url) || 30));
+  function handoverCounts(before = 300, after = 700) {
+    const frames = probe.frames;
     const counted = new Set();
-    for (const start of probe.starts) {
-      const inWindow = probe.frames.filter((f) => f.at >= start.at && f.at <= start.at + window);
-      if (inWindow.length === 0) continue;
+    const where = [];
+    let handovers = 0;
+    for (let i = 1; i < frames.length; ++i) {
+      const from = frames[i - 1];
+      const to = frames[i];
+      if (!from.element || !to.element || from.element === to.element) continue;
       handovers += 1;
-      let runStart = inWindow[0];
-      for (let i = 0; i < inWindow.length; ++i) {
-        const f = inWindow[i];
-        if (!f.video) continue;  // a screen without a clip (a popup over the game) is neither
-        if (f.flat && !counted.has(f)) {
-          blank += 1;
-          counted.add(f);
+      let runStart = null;
+      for (let j = 0; j < frames.length; ++j) {
+        const f = frames[j];
+        if (f.at < to.at - before || f.at > to.at + after || !f.element) {
+          runStart = null;
+          continue;
         }
-        if (i > 0 && f.hash === inWindow[i - 1].hash) {
-          if (f.at - runStart.at > frozenMs && !counted.has(f)) {
-            frozen += 1;
-            counted.add(f);
-          }
-        } else {
-          runStart = f;
+        if (runStart === null || f.hash !== frames[j - 1].hash) runStart = f;
+        const blank = f.flat;
+        const frozen = f.at - runStart.at > frozenAfter(f.url);
+        if ((blank || frozen) && !counted.has(f)) {
+          counted.add(f);
+          where.push({ from: from.url, to: to.url, at: Math.round(f.at - to.at), blank, frozen,
+            held: Math.round(f.at - runStart.at) });
         }
       }
     }
-    return { handovers, blank, frozen, frames: probe.frames.length };
+    const blank = where.filter((w) => w.blank).length;
+    const frozen = where.filter((w) => w.frozen).length;
+    return { handovers, blank, frozen, frames: frames.length, where };
+  }
+
+  // Pictures of the canvas at given simulated seconds of a scripted run.
+  const shotTimes = Array.isArray(window.GLIMMERFEN_SHOTS) ? [...window.GLIMMERFEN_SHOTS] : [];
+  const shots = [];
+  function takeShots(now) {
+    while (shots.length < shotTimes.length && now + 1e-9 >= shotTimes[shots.length]) {
+      shots.push({ at: shotTimes[shots.length], now, png: canvas.toDataURL('image/png') });
+    }
   }
 
   // --- Boot ----------------------------------------------------------------------------------
@@ -605,8 +720,10 @@ const GlimmerfenPage = (() => {
       const AudioContextType = window.AudioContext || window.webkitAudioContext;
       audio = AudioContextType ? new AudioContextType() : null;
       const scriptPath = params.get('script');
+      const given = typeof window.GLIMMERFEN_SCRIPT === 'string' ? window.GLIMMERFEN_SCRIPT : null;
       const [script, timing, game] = await Promise.all([
-        scriptPath ? fetchText(scriptPath, 'the script') : Promise.resolve(''),
+        given !== null ? Promise.resolve(given)
+          : scriptPath ? fetchText(scriptPath, 'the script') : Promise.resolve(''),
         fetchText('media/timing.txt', 'the media timing').catch((error) => {
           console.warn(`glimmerfen: ${error.message}; the scenes play without their media`);
           return '';
@@ -615,6 +732,7 @@ const GlimmerfenPage = (() => {
         document.fonts.load('20px "Glimmerfen Sans"'),
         document.fonts.load('bold 20px "Glimmerfen Sans"'),
       ]);
+      readRates(timing);
       await soundAllowed();
       say('');
       if (game.ccall('glimmerfen_start', 'number', ['string', 'string'], [script, timing]) !== 0) {
@@ -627,6 +745,7 @@ const GlimmerfenPage = (() => {
         const spent = performance.now() - begun;
         if (scriptMs.length < 100000) scriptMs.push(spent);
         probeFrame(timestamp);
+        takeShots(game._glimmerfen_time());
         if (going) requestAnimationFrame(frame);
       };
       requestAnimationFrame(frame);
@@ -640,10 +759,10 @@ const GlimmerfenPage = (() => {
     boot,
     screenWidth: () => width,
     screenHeight: () => height,
-    takeInput: (capacity) => input.splice(0, Math.min(input.length, capacity * 3)),
+    takeInput: (capacity) => input.splice(0, Math.min(input.length, capacity * 4)),
     videoOpen, videoClose, videoPlay, videoPause, videoRewind, videoSetLoop, videoSetAudio,
     videoState,
-    drawBegin, drawEnd, drawShape, drawPicture, drawVideo, drawText, clipPush, clipPop,
+    drawBegin, drawEnd, drawShape, drawPicture, drawIcon, drawVideo, drawText, clipPush, clipPop,
     soundLoad, soundPlay, soundGain, soundStop,
     vibrate, keepAwake, openLink, share, takeShareResult,
     consoleLine: (line) => console.log(line),
@@ -653,6 +772,7 @@ const GlimmerfenPage = (() => {
     traceText: () => traceChunks.join(''),
     result: () => result,
     firstFrameAt: () => firstFrameAt,
+    shots: () => shots,
     scriptMs: () => scriptMs.slice(),
     handoverCounts,
     wakeLockHeld: () => wakeLock !== null,

@@ -107,22 +107,28 @@ sim::ProcessPlatform WebHost::make_platform(const sim::PlatformSettings& setting
 
 void WebHost::before_frame(engine::Engine& engine) {
   constexpr int kCapacity = 64;
-  double events[kCapacity * 3];
+  constexpr int kWidth = 4;  // numbers an event
+  double events[kCapacity * kWidth];
   const int count = gf_take_input(events, kCapacity);
   for (int i = 0; i < count; ++i) {
-    const double* e = events + 3 * i;
+    const double* e = events + kWidth * i;
     const int kind = static_cast<int>(e[0]);
-    if (kind == 0 || kind == 1) {
-      engine::PointerEvent pointer;
-      pointer.kind =
-          kind == 0 ? engine::PointerEvent::Kind::Press : engine::PointerEvent::Kind::Release;
-      pointer.position = {static_cast<float>(e[1]), static_cast<float>(e[2])};
-      engine.post_pointer(pointer);
-    } else {
+    if (kind == 2 || kind == 3) {
       const bool focused = kind == 3;
       if (current_ && current_->application) current_->application->set_has_focus(focused);
       engine.post_focus(focused);
+      continue;
     }
+    using Kind = engine::PointerEvent::Kind;
+    engine::PointerEvent pointer;
+    pointer.kind = kind == 0   ? Kind::Press
+                   : kind == 1 ? Kind::Release
+                   : kind == 4 ? Kind::Move
+                   : kind == 5 ? Kind::Cancel
+                               : Kind::Scroll;
+    pointer.position = {static_cast<float>(e[1]), static_cast<float>(e[2])};
+    if (pointer.kind == Kind::Scroll) pointer.scroll = {0, static_cast<float>(e[3])};
+    engine.post_pointer(pointer);
   }
 }
 

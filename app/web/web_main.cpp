@@ -117,6 +117,11 @@ EMSCRIPTEN_KEEPALIVE int glimmerfen_frame(double ms) {
   return 0;
 }
 
+// Seconds since the first launch of the run (the simulator's time, as a trace writes it).
+EMSCRIPTEN_KEEPALIVE double glimmerfen_time() {
+  return the_run ? the_run->simulator->now() : 0;
+}
+
 // The renderer's count of frames drawn and of those with a shown clip slot lacking a
 // picture (the game's own view; the page's tests read the canvas instead).
 EMSCRIPTEN_KEEPALIVE double glimmerfen_frames_drawn() {

@@ -17,9 +17,10 @@ extern "C" {
 // resizes and rotations.
 int gf_screen_width();
 int gf_screen_height();
-// Input since the last call, three numbers an event (kind, x, y; y up from the bottom
-// edge, the engine's screen coordinates): kind 0 press, 1 release, 2 page hidden, 3 page
-// shown. Returns the number of events written (at most `capacity`).
+// Input since the last call, four numbers an event (kind, x, y, wheel; y up from the
+// bottom edge, the engine's screen coordinates): kind 0 press, 1 release, 2 page hidden,
+// 3 page shown, 4 move, 5 cancel, 6 wheel (`wheel` in clicks, up positive). Returns the
+// number of events written (at most `capacity`).
 int gf_take_input(double* events, int capacity);
 
 // --- Video: one <video> element a stream ------------------------------------------------
@@ -48,6 +49,12 @@ void gf_draw_shape(double x, double y, double w, double h, double radius, double
 // loaded.
 int gf_draw_picture(const char* url, double x, double y, double w, double h, double fill,
                     int fill_method, double rotation, double r, double g, double b, double a);
+// Vector icon `id` (engine/ui/icon.h) as large as fits in the rectangle, centred, in the
+// colour (r, g, b, a). `parts` describes it the first time the page sees the id: per part
+// kind, cut, width, centre x, centre y, radius, from, to, point count, then the points (x,
+// y), all in the unit box.
+void gf_draw_icon(int id, const float* parts, int count, double x, double y, double w, double h,
+                  double rotation, double r, double g, double b, double a);
 // The element's current picture, kept in shape inside the rectangle (black bars); 0 when
 // it has none yet.
 int gf_draw_video(int id, double x, double y, double w, double h, double alpha);

@@ -7,7 +7,7 @@ mergeInto(LibraryManager.library, {
   gf_take_input: function (out, capacity) {
     var events = GlimmerfenPage.takeInput(capacity);
     for (var i = 0; i < events.length; ++i) HEAPF64[(out >> 3) + i] = events[i];
-    return events.length / 3;
+    return events.length / 4;
   },
 
   gf_video_open: function (url) { return GlimmerfenPage.videoOpen(UTF8ToString(url)); },
@@ -33,6 +33,11 @@ mergeInto(LibraryManager.library, {
   gf_draw_picture: function (url, x, y, w, h, fill, method, rotation, r, g, b, a) {
     return GlimmerfenPage.drawPicture(UTF8ToString(url), x, y, w, h, fill, method, rotation,
                                       r, g, b, a);
+  },
+  gf_draw_icon: function (id, parts, count, x, y, w, h, rotation, r, g, b, a) {
+    GlimmerfenPage.drawIcon(id, function () {
+      return Array.from(HEAPF32.subarray(parts >> 2, (parts >> 2) + count));
+    }, x, y, w, h, rotation, r, g, b, a);
   },
   gf_draw_video: function (id, x, y, w, h, alpha) {
     return GlimmerfenPage.drawVideo(id, x, y, w, h, alpha) ? 1 : 0;

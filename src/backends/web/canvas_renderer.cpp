@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "backends/web/browser.h"
 #include "backends/web/web_video.h"
@@ -11,6 +12,7 @@
 #include "engine/media/video_player.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/icon.h"
 #include "engine/ui/image.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/raw_image.h"
@@ -118,12 +120,36 @@ bool covers_output(const UiDrawItem& item, const UiSystem& ui, int width, int he
   if (multiply(graphic.color(), state_tint(object, ui)).a < 1) return false;
   if (scroll_clip(object) || std::abs(screen_rotation(object)) > 0.01f) return false;
   if (const auto* image = dynamic_cast<const Image*>(&graphic)) {
-    return !image->sprite() && image->fill_amount() >= 1 && image->corner_radius() <= 0 &&
-           image->outline_width() <= 0;
+    return !image->sprite() && image->icon() == Icon::None && image->fill_amount() >= 1 &&
+           image->corner_radius() <= 0 && image->outline_width() <= 0;
   }
   // A raw image paints its rectangle: the picture with black bars, a still frame, or its
   // colour.
   return dynamic_cast<const RawImage*>(&graphic) != nullptr;
+}
+
+// Whether the item dims the whole canvas: a translucent full-screen plain image, the
+// backdrop of a popup or of the loading overlay.
+bool dims_output(const UiDrawItem& item, const UiSystem& ui, int width, int height) {
+  const Rect& r = item.screen;
+  if (r.x > 0.5f || r.y > 0.5f || r.x + r.width < width - 0.5f || r.y + r.height < height - 0.5f)
+    return false;
+  const auto* image = dynamic_cast<const Image*>(item.graphic);
+  if (!image || image->sprite() || image->icon() != Icon::None) return false;
+  const float alpha = multiply(image->color(), state_tint(image->game_object(), ui)).a;
+  return alpha > 0.05f && alpha < 1;
+}
+
+// An icon's parts as the page reads them (gf_draw_icon).
+std::vector<float> icon_data(Icon icon) {
+  std::vector<float> data;
+  for (const IconPart& part : icon_parts(icon)) {
+    data.insert(data.end(), {static_cast<float>(part.kind), part.cut ? 1.0f : 0.0f, part.width,
+                             part.centre.x, part.centre.y, part.radius, part.from, part.to,
+                             static_cast<float>(part.points.size())});
+    for (const Vec2& point : part.points) data.insert(data.end(), {point.x, point.y});
+  }
+  return data;
 }
 
 int fill_code(Image::FillMethod method) {
@@ -151,7 +177,7 @@ void CanvasRenderer::show_notice(std::string text, double seconds) {
   notice_until_ = -1;
 }
 
-void CanvasRenderer::render(Engine& engine) {
+void CanvasRenderer::render(const Engine& engine) {
   const int width = gf_screen_width();
   const int height = gf_screen_height();
   const UiSystem& ui = engine.ui();
@@ -168,6 +194,7 @@ void CanvasRenderer::render(Engine& engine) {
   }
   gf_draw_begin(width, height);
   bool blank = false;
+  bool dimmed = false;
   for (std::size_t index = first; index < items.size(); ++index) {
     const UiDrawItem& item = items[index];
     const Graphic& graphic = *item.graphic;
@@ -188,8 +215,11 @@ void CanvasRenderer::render(Engine& engine) {
       draw_text(*text, rect, units_to_pixels(object, item.screen), tint);
     }
     if (viewport) gf_clip_pop();
+    dimmed = dimmed || dims_output(item, ui, width, height);
   }
-  draw_notice(engine, width, height);
+  // The notice belongs to the screen it was given on: a popup's dimming ends it.
+  if (dimmed) notice_.clear();
+  draw_notice(engine.time(), width, height);
   gf_draw_end();
   ++counters_.frames;
   if (blank) ++counters_.blank_frames;
@@ -197,6 +227,10 @@ void CanvasRenderer::render(Engine& engine) {
 
 void CanvasRenderer::draw_image(const Image& image, const Rect& rect, float scale,
                                 const Color& tint, float rotation) {
+  if (image.icon() != Icon::None) {
+    draw_icon(image, rect, tint, rotation);
+    return;
+  }
   const float fill = image.fill_amount();
   if (fill <= 0 || rect.width <= 0 || rect.height <= 0) return;
   const int method = fill_code(image.fill_method());
@@ -227,6 +261,15 @@ void CanvasRenderer::draw_image(const Image& image, const Rect& rect, float scal
   }
   gf_draw_shape(rect.x, rect.y, rect.width, rect.height, radius, outline, fill, method,
                 round ? 1 : 0, rotation, tint.r, tint.g, tint.b, tint.a);
+}
+
+void CanvasRenderer::draw_icon(const Image& image, const Rect& rect, const Color& tint,
+                               float rotation) {
+  if (rect.width <= 0 || rect.height <= 0 || tint.a <= 0) return;
+  const Icon icon = image.icon();
+  const std::vector<float> data = icon_data(icon);
+  gf_draw_icon(static_cast<int>(icon), data.data(), static_cast<int>(data.size()), rect.x, rect.y,
+               rect.width, rect.height, rotation, tint.r, tint.g, tint.b, tint.a);
 }
 
 bool CanvasRenderer::draw_raw_image(const RawImage& raw, const Rect& rect, const Color& tint) {
@@ -272,10 +315,10 @@ void CanvasRenderer::draw_text(const Text& text, const Rect& rect, float scale, 
                tint.a);
 }
 
-void CanvasRenderer::draw_notice(Engine& engine, int width, int height) {
+void CanvasRenderer::draw_notice(double now, int width, int height) {
   if (notice_.empty()) return;
-  if (notice_until_ < 0) notice_until_ = engine.time() + notice_seconds_;
-  if (engine.time() > notice_until_) {
+  if (notice_until_ < 0) notice_until_ = now + notice_seconds_;
+  if (now > notice_until_) {
     notice_.clear();
     return;
   }

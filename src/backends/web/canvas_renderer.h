@@ -27,7 +27,7 @@ namespace engine::web {
 
 class CanvasRenderer final : public Renderer {
  public:
-  void render(Engine& engine) override;
+  void render(const Engine& engine) override;
 
   // Shows `text` over the game for `seconds` of game time from the next frame.
   void show_notice(std::string text, double seconds = 2.5);
@@ -45,7 +45,8 @@ class CanvasRenderer final : public Renderer {
   bool draw_raw_image(const RawImage& raw, const Rect& rect, const Color& tint);
   void draw_still_frame(const Rect& rect, const std::string& name);
   void draw_text(const Text& text, const Rect& rect, float scale, const Color& tint);
-  void draw_notice(Engine& engine, int width, int height);
+  void draw_notice(double now, int width, int height);
+  void draw_icon(const Image& image, const Rect& rect, const Color& tint, float rotation);
 
   std::string notice_;
   double notice_seconds_ = 0;
