@@ -15,7 +15,9 @@
 #include <system_error>
 #include <vector>
 
+#include "app/game_files.h"
 #include "cli/commands.h"
+#include "cli/game_files.h"
 #include "sim/sim_command.h"
 #include "soak/soak_command.h"
 
@@ -28,8 +30,13 @@ constexpr const char* kMediaProgram = "glimmerfen-media";
 int hand_over(char** argv) {
   std::error_code ec;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::filesystem::path program =
-      ec ? std::filesystem::path(kMediaProgram) : self.parent_path() / kMediaProgram;
+  std::filesystem::path program = kMediaProgram;
+  if (!ec) {
+    // Beside glimmerfen in a build tree; in the package's libexec folder when installed.
+    program = self.parent_path() / kMediaProgram;
+    if (auto files = cli::installed_files(self); files && !std::filesystem::exists(program, ec))
+      program = (*files / app::kLibexecFromFiles / kMediaProgram).lexically_normal();
+  }
   std::vector<char*> args;
   std::string name = program.string();
   args.push_back(name.data());
@@ -52,6 +59,10 @@ int main(int argc, char** argv) {
     return cli::run_command("glimmerfen", command, [&] { return sim::run_sim_command(rest); });
   if (command == "soak")
     return cli::run_command("glimmerfen", command, [&] { return soak::run_soak_command(rest); });
+  if (command == "--version" || command == "version") {
+    std::cout << "glimmerfen " << app::kVersion << "\n";
+    return 0;
+  }
   if (command == "help" || command == "--help" || command == "-h") {
     cli::print_commands(std::cout);
     return 0;

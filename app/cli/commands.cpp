@@ -32,7 +32,8 @@ void print_commands(std::ostream& out) {
          "              (glimmerfen soak --help)\n"
          "  play ...    play in a window (glimmerfen play --help for its options)\n"
          "  make-packs CONTENT OUT   the level packs and their catalog from a content folder\n"
-         "  help        this text\n";
+         "  help        this text (also --help)\n"
+         "  --version   the version\n";
 }
 
 }  // namespace cli

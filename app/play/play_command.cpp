@@ -12,22 +12,18 @@
 #include <variant>
 #include <vector>
 
-#include "app/sample_dir.h"
 #include "backends/desktop/data_folder_lock.h"
 #include "backends/desktop/packs/pack_source.h"
 #include "backends/desktop/platform/desktop_platform.h"
 #include "backends/desktop/render/window_renderer.h"
 #include "backends/desktop/window/window.h"
+#include "cli/game_files.h"
 #include "cli/options.h"
 #include "engine/result.h"
 #include "play/scene_files.h"
 #include "play/window_host.h"
 #include "sim/content.h"
 #include "sim/sim_command.h"
-
-#ifndef GLIMMERFEN_FONT_DIR
-#define GLIMMERFEN_FONT_DIR "/usr/share/fonts/truetype/dejavu"
-#endif
 
 namespace play {
 
@@ -156,7 +152,8 @@ engine::Result<std::pair<std::string, std::string>> script_of(const CommandLine&
 engine::Result<std::string> choose_content(const CommandLine& cl, sim::Content& content,
                                            sim::SimOptions& options) {
   std::string packs_source;
-  const std::filesystem::path sample = app::kSampleDir;
+  const cli::GameFiles files = cli::game_files();
+  const std::filesystem::path& sample = files.sample;
   std::error_code ec;
   if (cl.packs) {
     auto made = engine::desktop::make_pack_source(*cl.packs);
@@ -181,6 +178,10 @@ engine::Result<std::string> choose_content(const CommandLine& cl, sim::Content& 
     }
   } else if (cl.synthetic) {
     // Tests and screenshots ask for this, so they do not change with what scripts/run made.
+  } else if (!files.packs_source.empty()) {
+    // The build's own packs; level 1 and the scenes from the media installed with it.
+    packs_source = files.packs_source;
+    if (!cl.media) options.media_folder = (sample / "packs" / "media").string();
   } else if (auto found = engine::desktop::find_sample_content(sample); !found.packs.empty()) {
     packs_source = found.packs;
     if (!cl.media) options.media_folder = found.media;
@@ -191,6 +192,11 @@ engine::Result<std::string> choose_content(const CommandLine& cl, sim::Content& 
   if (cl.media) options.media_folder = cl.media->string();
   if (!options.media_folder.empty()) {
     content.scene = scene_media_from_folder(options.media_folder, std::move(content.scene), say);
+  }
+  if (!packs_source.empty()) {
+    say("level packs from " + packs_source +
+        (options.media_folder.empty() ? std::string()
+                                      : ", level 1 and the scenes from " + options.media_folder));
   }
   return packs_source;
 }
@@ -282,7 +288,7 @@ int run_play_command(std::span<const std::string_view> args) {
   }
   auto& window = **opened;
   say("drawing with " + window.renderer_choice());
-  engine::desktop::WindowRenderer renderer(window, {GLIMMERFEN_FONT_DIR, say});
+  engine::desktop::WindowRenderer renderer(window, {cli::game_files().fonts.string(), say});
 
   options.packs_source = packs_source;  // the simulator refuses scripted pack timings then
   HostOptions host_options;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/ui/image.h"
+#include "engine/ui/layout.h"
+#include "engine/ui/text.h"
 #include "game/content/bundelautodownload.h"
 #include "game/content/downloadprogressbar.h"
 #include "game/state/datamanager.h"
@@ -255,9 +257,12 @@ class ProgressBar : public PackDownloader {
         ->get_component<engine::Image>()
         ->fill_amount();
   }
+  std::string message() const {
+    return find("maincanvas/downlodingpopup/panel/message")->get_component<engine::Text>()->text();
+  }
 };
 
-TEST_F(ProgressBar, FollowsALowerPackUntilThePlayedLevelsKeyExistsThenHides) {
+TEST_F(ProgressBar, StaysEmptyWhileLowerPacksDownloadThenFollowsTheLevelsOwnPackThenHides) {
   launch_game(1080, 1920, seeded(4, 1));
   ASSERT_EQ(gm().levelno, 4);
   // Level 4 has never been fetched: the game manager shows the popup while it waits.
@@ -266,7 +271,8 @@ TEST_F(ProgressBar, FollowsALowerPackUntilThePlayedLevelsKeyExistsThenHides) {
       popup().get_component<downloadprogressbar>()->fillbar.get(),
       find("maincanvas/downlodingpopup/panel/progress/fillbar")->get_component<engine::Image>());
 
-  // Halfway through "set3": the bar shows that pack's progress.
+  // Halfway through "set3": not the played level's pack, so the bar stays empty and the
+  // sentence says why.
   ASSERT_TRUE(run_until([&] { return prefs->has("set2"); }));
   ASSERT_TRUE(run_until([&] {
     return packs->retrievals().size() == 2 && gm().bundleRequest &&
@@ -274,12 +280,19 @@ TEST_F(ProgressBar, FollowsALowerPackUntilThePlayedLevelsKeyExistsThenHides) {
   }));
   engine->step();
   EXPECT_TRUE(popup().active_self());
+  EXPECT_EQ(fill(), 0);
+  EXPECT_EQ(message(), "The levels before this one come first.");
+
+  // Halfway through "set4", the level's own: the bar follows it.
+  ASSERT_TRUE(run_until([&] {
+    return packs->retrievals().size() == 3 && gm().bundleRequest &&
+           gm().bundleRequest->progress() >= 0.5f;
+  }));
+  engine->step();
   EXPECT_GT(fill(), 0.45f);
   EXPECT_NEAR(fill(), gm().bundleRequest->progress(), 1.0f / 60);
+  EXPECT_EQ(message(), "The level is on its way.");
 
-  ASSERT_TRUE(run_until([&] { return prefs->has("set3"); }));
-  engine->step();
-  EXPECT_TRUE(popup().active_self());
   ASSERT_TRUE(run_until([&] { return prefs->has("set4"); }));
   EXPECT_TRUE(popup().active_self());
   EXPECT_EQ(level_starts(), 0);
@@ -289,6 +302,54 @@ TEST_F(ProgressBar, FollowsALowerPackUntilThePlayedLevelsKeyExistsThenHides) {
   ASSERT_TRUE(run_until([&] { return level_starts() == 1; }, 5));
   EXPECT_EQ(gm().ab, Datamanager::set[4]);
 }
+
+struct FailureCase {
+  const char* name;
+  engine::PackError error;
+  const char* sentence;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ProgressBarFailure : public ProgressBar, public ::testing::WithParamInterface<FailureCase> {};
+
+// The downloader retries for as long as it takes; the popup says why the level does not
+// come and, after a while of failing, offers the way to the map.
+TEST_P(ProgressBarFailure, SaysWhyTheLevelsPackDoesNotComeAndOffersTheMapAfterAWhile) {
+  const auto& c = GetParam();
+  launch_game(1080, 1920, seeded(3, 2));
+  packs->fail_next("set3", 1000000, c.error);
+  ASSERT_TRUE(popup().active_self());
+  auto* home = find("maincanvas/downlodingpopup/panel/home");
+  ASSERT_NE(home, nullptr);
+  // The downloader passes level 2's pack (on the device) with its 2 s pause, then fails
+  // on level 3's.
+  ASSERT_TRUE(run_until([&] { return gm().AutoDownloadLevelNo == 3; }));
+  run_for(1);
+  EXPECT_EQ(message(), c.sentence);
+  EXPECT_FALSE(home->active_self());
+  run_for(downloadprogressbar::kWayHomeAfter);
+  ASSERT_TRUE(home->active_in_hierarchy());
+  // A tap where the button is drawn: it is on top of everything.
+  auto centre = engine::screen_rect(*home)->center();
+  engine->post_pointer({engine::PointerEvent::Kind::Press, centre, 0});
+  engine->post_pointer({engine::PointerEvent::Kind::Release, centre, 0});
+  engine->step();
+  EXPECT_TRUE(find("levelselector")->active_in_hierarchy());
+  EXPECT_FALSE(popup().active_self());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, ProgressBarFailure,
+    ::testing::Values(FailureCase{"NotInTheCatalog", engine::PackError::NotFound,
+                                  "This level is not on the server yet."},
+                      FailureCase{"OutOfSpace", engine::PackError::InsufficientStorage,
+                                  "There is not enough space on this device for the level."},
+                      FailureCase{"Damaged", engine::PackError::Corrupt,
+                                  "The level arrived damaged. Trying again."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct HideCase {
   const char* name;

@@ -2,6 +2,7 @@
 
 #include "game/flow/loadgame.h"
 #include "game/flow/loading_circle.h"
+#include "game/scenes/reveal_when_filling.h"
 #include "game/scenes/ui_builder.h"
 
 namespace game {
@@ -29,6 +30,11 @@ void build_boot_scene(engine::Engine& engine) {
       ui::element(engine, "LoadingCircle", canvas, ui::at({0.5f, 0.3f}, {}, {120, 120}));
   ui::ring(spinner, ui::palette::kAmber, 14);
   spinner.add_component<LoadingCircle>().speed = -180;
+
+  auto& reveal = canvas.add_component<RevealWhenFilling>();
+  reveal.bar = bar;
+  reveal.track = bar_frame;
+  bar_frame.set_active(false);
 
   auto& loader = engine.create_object("loadgame");
   loader.add_component<loadgame>().loadingBar = bar;

@@ -83,7 +83,7 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
   // --- Video canvas: background, clip slots, intro, tail end ----------------------------
   auto& videocanvas = ui::canvas(engine, "videocanvas", 0);
   gm.videocanvas = videocanvas;
-  gm.videocanvasscaler = videocanvas.get_component<engine::CanvasScaler>();
+  gm.videocanvasscaler = engine::Ref(videocanvas.get_component<engine::CanvasScaler>());
   auto& background =
       ui::image(ui::element(engine, "bgImage", videocanvas, ui::stretch()), Color::white(), false);
   if (!media.backgrounds.empty()) background.set_sprite(media.backgrounds.front());
@@ -119,7 +119,7 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
   // --- Main canvas: the playing screen and its popups ------------------------------------
   auto& maincanvas = ui::canvas(engine, "maincanvas", 1);
   gm.maincanvas = maincanvas;
-  gm.maincanvasscaler = maincanvas.get_component<engine::CanvasScaler>();
+  gm.maincanvasscaler = engine::Ref(maincanvas.get_component<engine::CanvasScaler>());
 
   build_part_indicators(engine, maincanvas, part);
   part.home = ui::icon_button(engine, "home", maincanvas,
@@ -145,7 +145,8 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
              [gm_ref = engine::Ref<gamemanager>(gm), popup = engine::Ref<GameObject>(finalpopup)] {
                if (popup) popup->set_active(false);
                if (gm_ref) gm_ref->loadhomepage();
-             });
+             })
+      .set_back(true);
   gm.finalpopup = finalpopup;
 
   auto& loading = ui::element(engine, "lodingbar", maincanvas, ui::stretch());
