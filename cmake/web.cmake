@@ -1,45 +1,90 @@
-# The web build, configured with emcmake (scripts/web): the engine, the game, the headless
-# backend (the simulator's processes and the linear tweener), the web backend and the
-# page's program (app/web), linked into game.js and game.wasm. scripts/web puts them into
-# build/web/ beside the page, the fonts and the media.
+# The web build (emscripten: the `web` preset). Only what runs in a browser or under node:
+# the engine, the game, the headless platform and the simulator, from the same sources as
+# the native build. The platform libraries of the desktop (SDL2, FFmpeg, SQLite, libcurl,
+# libzip, OpenSSL) are not there: the web platform uses the browser's own facilities.
 #
-# The browser is the platform here: no SQLite, libcurl, libzip, OpenSSL, SDL2 or FFmpeg.
-# Exceptions are WebAssembly's own (-fwasm-exceptions); no threads.
-
-include(cmake/build_settings.cmake)
+# No threads (they need a cross-origin-isolated page), exceptions as WebAssembly
+# exceptions, and no tail calls (GLIMMERFEN_SYMMETRIC_TRANSFER=0: the task scheduler's
+# trampoline), which older browsers lack.
 
 set(GLIMMERFEN_WEB_FLAGS -fwasm-exceptions)
-add_compile_options(${GLIMMERFEN_WEB_FLAGS})
-add_link_options(${GLIMMERFEN_WEB_FLAGS})
+# Clang 14 with libc++ 13 knows the coroutine library only in std::experimental, and says
+# at every coroutine that this will end with LLVM 15 (engine/portable/coroutine.h).
+add_compile_options(${GLIMMERFEN_WEB_FLAGS} -Wno-deprecated-experimental-coroutine)
+add_link_options(${GLIMMERFEN_WEB_FLAGS} -sALLOW_MEMORY_GROWTH=1)
+add_compile_definitions(GLIMMERFEN_SYMMETRIC_TRANSFER=0)
+
+# Header-only libraries from the system (CLI11 for the simulator's command line, {fmt} for
+# numbers): the toolchain searches only its own sysroot, so their folders are linked into
+# one of the build's own rather than adding /usr/include (the host's C library) to the path.
+set(GLIMMERFEN_WEB_HEADERS ${CMAKE_BINARY_DIR}/system_headers)
+foreach(library CLI fmt)
+  find_path(${library}_HEADER_ROOT NAMES ${library} PATHS /usr/include NO_DEFAULT_PATH
+            NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  file(MAKE_DIRECTORY ${GLIMMERFEN_WEB_HEADERS})
+  file(CREATE_LINK ${${library}_HEADER_ROOT}/${library} ${GLIMMERFEN_WEB_HEADERS}/${library}
+       SYMBOLIC)
+endforeach()
+include_directories(SYSTEM ${GLIMMERFEN_WEB_HEADERS})
 
 glimmerfen_layer(glimmerfen_engine src/engine)
 glimmerfen_layer(glimmerfen_headless src/backends/headless)
 target_link_libraries(glimmerfen_headless PUBLIC glimmerfen_engine)
-glimmerfen_layer(glimmerfen_web_backend src/backends/web)
-target_link_libraries(glimmerfen_web_backend PUBLIC glimmerfen_engine)
+
+include(cmake/build_settings.cmake)
 glimmerfen_layer(glimmerfen_game src/game)
 target_link_libraries(glimmerfen_game PUBLIC glimmerfen_engine)
 target_include_directories(glimmerfen_game PUBLIC ${GLIMMERFEN_GENERATED_DIR})
 
-# The simulator's script runner, without its command line (CLI11) and the desktop's stores.
-set(web_sim_sources "")
-foreach(file simulator script trace content content_manifest forwarding_preferences
-             process_platform)
-  list(APPEND web_sim_sources ${CMAKE_SOURCE_DIR}/app/sim/${file}.cpp)
+# The version and the places of the game's files (app/game_files.h). The web build is never
+# installed as the desktop game is; its sample and fonts are the build tree's.
+set(GLIMMERFEN_SAMPLE_DIR "${CMAKE_SOURCE_DIR}/build/sample" CACHE PATH
+    "Folder of the sample content: packs/ (catalog.json, set2.zip ...) and packs/media/")
+set(GLIMMERFEN_FONT_DIR "/usr/share/fonts/truetype/dejavu" CACHE PATH
+    "Folder with DejaVuSans.ttf and DejaVuSans-Bold.ttf")
+set(GLIMMERFEN_PACKS_SOURCE "" CACHE STRING
+    "Where the level packs come from by default; empty: the sample's packs")
+set(GLIMMERFEN_FILES_FROM_BIN "../share/glimmerfen")
+set(GLIMMERFEN_FILES_FROM_LIBEXEC "../../share/glimmerfen")
+set(GLIMMERFEN_LIBEXEC_FROM_FILES "../../libexec/glimmerfen")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/game_files.h.in
+               ${CMAKE_BINARY_DIR}/generated/app/game_files.h @ONLY)
+
+# The simulator, under node: its files are the machine's own (NODERAWFS), its exit status
+# the process's.
+set(app_sim_sources "")
+foreach(part cli sim soak)
+  file(GLOB_RECURSE part_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/${part}/*.cpp)
+  list(APPEND app_sim_sources ${part_sources})
 endforeach()
+add_library(glimmerfen_app_sim STATIC ${app_sim_sources})
+target_include_directories(glimmerfen_app_sim PUBLIC ${CMAKE_SOURCE_DIR}/app
+                                                     ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(glimmerfen_app_sim PUBLIC glimmerfen_game glimmerfen_headless
+                      PRIVATE glimmerfen_warnings)
+
+add_executable(glimmerfen ${CMAKE_SOURCE_DIR}/app/main.cpp)
+target_link_libraries(glimmerfen PRIVATE glimmerfen_app_sim glimmerfen_warnings)
+target_link_options(glimmerfen PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
+)
+
+# The page's program (app/web): the game, the simulator's script runner and the web
+# platform (src/backends/web), linked into game.js and game.wasm for the page under web/;
+# scripts/web puts them into build/web/ beside it, the fonts and the media.
+glimmerfen_layer(glimmerfen_web_backend src/backends/web)
+target_link_libraries(glimmerfen_web_backend PUBLIC glimmerfen_engine)
 file(GLOB web_app_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/web/*.cpp)
-add_executable(glimmerfen-web ${web_app_sources} ${web_sim_sources})
+add_executable(glimmerfen-web ${web_app_sources})
 set_target_properties(glimmerfen-web PROPERTIES OUTPUT_NAME game)
-target_include_directories(glimmerfen-web PRIVATE ${CMAKE_SOURCE_DIR}/app)
-target_link_libraries(glimmerfen-web PRIVATE glimmerfen_game glimmerfen_web_backend
-                                             glimmerfen_headless glimmerfen_warnings)
+target_link_libraries(glimmerfen-web PRIVATE glimmerfen_app_sim glimmerfen_web_backend
+                                             glimmerfen_warnings)
 set(web_library ${CMAKE_SOURCE_DIR}/src/backends/web/browser_library.js)
 set_property(TARGET glimmerfen-web APPEND PROPERTY LINK_DEPENDS ${web_library})
-# A module the page starts itself (web/page.js): no file system, growing memory, and the
-# two entry points of app/web/web_main.cpp.
+# A module the page starts itself (web/page.js): no file system, and the entry points of
+# app/web/web_main.cpp.
 target_link_options(glimmerfen-web PRIVATE
   "--js-library=${web_library}"
-  "-sMODULARIZE=1" "-sEXPORT_NAME=GlimmerfenGame" "-sENVIRONMENT=web"
-  "-sALLOW_MEMORY_GROWTH=1" "-sINITIAL_MEMORY=33554432"
+  "-sMODULARIZE=1" "-sEXPORT_NAME=GlimmerfenGame" "-sENVIRONMENT=web" "-sFILESYSTEM=0"
+  "-sINITIAL_MEMORY=33554432"
   "-sEXPORTED_RUNTIME_METHODS=['ccall']"
   "-sEXPORTED_FUNCTIONS=['_main','_glimmerfen_start','_glimmerfen_frame','_glimmerfen_frames_drawn','_glimmerfen_time']")
