@@ -9,7 +9,23 @@ const fs = require('fs');
 const net = require('net');
 const os = require('os');
 const path = require('path');
-const { chromium } = require('playwright-core');
+
+// Without the browser, the server or the pinned playwright-core, a test is skipped (77).
+function skip(why) {
+  console.log(`browser: skipped, ${why}`);
+  process.exit(77);
+}
+let chromium;
+try {
+  ({ chromium } = require('playwright-core'));
+} catch (error) {
+  skip('no playwright-core in tests/web/node_modules (scripts/setup installs it)');
+}
+for (const tool of ['/usr/bin/chromium', '/usr/sbin/nginx']) {
+  if (!process.env.GLIMMERFEN_CHROMIUM && !fs.existsSync(tool)) {
+    skip(`no ${tool} (scripts/setup installs chromium and nginx)`);
+  }
+}
 
 const root = path.resolve(__dirname, '../..');
 // The page to test: build/web, or the folder scripts/web was told to build (CTest's).
