@@ -67,3 +67,11 @@ add_executable(glimmerfen ${CMAKE_SOURCE_DIR}/app/main.cpp)
 target_link_libraries(glimmerfen PRIVATE glimmerfen_app_sim glimmerfen_warnings)
 target_link_options(glimmerfen PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
 )
+
+# The web preference store's side in the page (src/backends/web/page_storage.cpp, through
+# storage_library.js, to web/storage.js), on the page's program.
+if(TARGET glimmerfen-web)
+  set(storage_library ${CMAKE_SOURCE_DIR}/src/backends/web/storage_library.js)
+  set_property(TARGET glimmerfen-web APPEND PROPERTY LINK_DEPENDS ${storage_library})
+  target_link_options(glimmerfen-web PRIVATE "--js-library=${storage_library}")
+endif()
