@@ -34,6 +34,9 @@ class WebControls final : public sim::ProcessControls {
     say("net: the page follows the browser's network; the command changes nothing");
   }
   void set_focus(bool focused) override { handles_.application->set_has_focus(focused); }
+  void set_screen_size(int, int) override {
+    say("screen: the page follows the browser's window; the command changes nothing");
+  }
   void deliver_push_token(const std::string&) override {
     say("push: the web has no push service; nothing is delivered");
   }
