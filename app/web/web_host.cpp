@@ -43,9 +43,6 @@ class WebControls final : public sim::ProcessControls {
   void deliver_push_message(const std::string&) override {
     say("push: the web has no push service; nothing is delivered");
   }
-  void set_screen_size(int, int) override {
-    say("screen: the page's canvas follows the browser's window; the command changes nothing");
-  }
   void set_pack_download_time(double) override {}
   void fail_next_retrievals(const std::string&, int) override {}
   void settle_packs() override {}
