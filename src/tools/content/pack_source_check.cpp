@@ -155,20 +155,20 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
   const bool url = root.find("://") != std::string::npos;
   auto made = desktop::make_pack_source(root);
   if (!made) {
-    problems.push_back({Severity::Error, 0, 0, "catalog.json", made.failure().message,
+    problems.push_back({Severity::Error, 0, 0, "catalog.json", made.error().message,
                         "no level pack can be fetched"});
     return problems;
   }
   desktop::PackSource& source = **made;
   auto fetched = source.fetch_text(desktop::kCatalogFile, desktop::kMaxCatalogBytes);
   if (!fetched) {
-    problems.push_back({Severity::Error, 0, 0, "catalog.json", fetched.failure().message,
+    problems.push_back({Severity::Error, 0, 0, "catalog.json", fetched.error().message,
                         "no level pack can be fetched"});
     return problems;
   }
   auto catalog = desktop::parse_catalog(fetched->text);
   if (!catalog) {
-    problems.push_back({Severity::Error, 0, 0, "catalog.json", catalog.failure().message,
+    problems.push_back({Severity::Error, 0, 0, "catalog.json", catalog.error().message,
                         "no level pack can be fetched"});
     return problems;
   }
@@ -187,7 +187,7 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
     const fs::path archive = scratch.path() / (name + ".zip");
     auto file = source.fetch_file(entry->file, entry->size, archive, {});
     if (!file) {
-      problems.push_back(pack_problem(level, entry->file, file.failure().message));
+      problems.push_back(pack_problem(level, entry->file, file.error().message));
       continue;
     }
     auto digest = desktop::sha256_file(archive);
@@ -199,14 +199,14 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
     limits.max_total_bytes = entry->unpack_limit();
     auto checked = desktop::check_pack_archive(text_of(archive), name, limits);
     if (!checked) {
-      problems.push_back(pack_problem(level, entry->file, checked.failure().message));
+      problems.push_back(pack_problem(level, entry->file, checked.error().message));
       continue;
     }
     const fs::path folder = scratch.path() / name;
     fs::create_directories(folder);
     auto unpacked = desktop::unpack_pack_archive(archive, name, folder, limits);
     if (!unpacked) {
-      problems.push_back(pack_problem(level, entry->file, unpacked.failure().message));
+      problems.push_back(pack_problem(level, entry->file, unpacked.error().message));
       continue;
     }
     if (entry->unpacked_size && *entry->unpacked_size != unpacked->total_bytes) {

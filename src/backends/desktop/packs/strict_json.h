@@ -55,7 +55,7 @@ template <typename Read>
 auto read_strict_json(std::string_view text, Read read)
     -> Result<decltype(read(std::declval<const nlohmann::json&>()))> {
   auto parsed = parse_strict_json(text);
-  if (!parsed) return std::move(parsed).failure();
+  if (!parsed) return parsed.release_error();
   try {
     return read(*parsed);
   } catch (const json_detail::FieldError& error) {
