@@ -33,8 +33,9 @@ void say(std::string_view line) {
 // synthetic packs'; the network and push messages are the machine's own.
 class DesktopControls final : public sim::ProcessControls {
  public:
-  DesktopControls(engine::desktop::DesktopHandles handles, bool settle)
-      : handles_(handles), settle_(settle) {}
+  DesktopControls(engine::desktop::DesktopHandles handles, engine::desktop::Window& window,
+                  bool settle)
+      : handles_(handles), window_(window), settle_(settle) {}
   void set_network(sim::NetState) override {
     say("net: the window build follows the machine's network; the command changes nothing");
   }
@@ -52,6 +53,8 @@ class DesktopControls final : public sim::ProcessControls {
   void fail_next_retrievals(const std::string& pack, int count) override {
     if (handles_.synthetic_packs) handles_.synthetic_packs->fail_next(pack, count);
   }
+  // The window takes the size; the screen follows once the window system has resized it.
+  void set_screen_size(int width, int height) override { window_.resize(width, height); }
   void settle_packs() override {
     // With a fixed step a fetch takes no simulated time, as in the simulator.
     if (settle_ && handles_.packs) handles_.packs->wait_until_idle(std::chrono::minutes(5));
@@ -59,6 +62,7 @@ class DesktopControls final : public sim::ProcessControls {
 
  private:
   engine::desktop::DesktopHandles handles_;
+  engine::desktop::Window& window_;
   bool settle_;
 };
 
@@ -68,6 +72,7 @@ WindowHost::WindowHost(engine::desktop::Window& window, engine::desktop::WindowR
                        HostOptions options)
     : window_(window), renderer_(renderer), options_(std::move(options)), sound_(say) {
   taken_.assign(options_.screenshots.size(), false);
+  if (std::getenv("GLIMMERFEN_REPORT_TAPS")) tap_timer_ = std::make_unique<TapTimer>();
   renderer_.before_present = [this] { take_due_screenshots(); };
 }
 
@@ -86,9 +91,13 @@ sim::ProcessHost WindowHost::hooks() {
     host.make_clock = [] { return std::make_unique<engine::RealClock>(); };
     host.real_time = true;
   }
-  host.on_launch = [this](engine::Engine& engine) { engine.set_renderer(&renderer_); };
+  host.on_launch = [this](engine::Engine& engine) {
+    engine.set_renderer(&renderer_);
+    if (tap_timer_) engine.add_observer(tap_timer_.get());
+  };
   host.on_end = [this](engine::Engine& engine) {
     engine.set_renderer(nullptr);
+    if (tap_timer_) engine.remove_observer(tap_timer_.get());
     if (current_ && current_->video) late_frames_ended_ += current_->video->counters().late_frames;
     current_.reset();
   };
@@ -136,11 +145,12 @@ sim::ProcessPlatform WindowHost::make_platform(const sim::PlatformSettings& sett
   if (made.handles.synthetic_packs)
     made.handles.synthetic_packs->set_download_time(settings.pack_download_time);
   current_ = std::make_unique<engine::desktop::DesktopHandles>(made.handles);
-  process.controls = std::make_unique<DesktopControls>(made.handles, options_.fixed_step);
+  process.controls = std::make_unique<DesktopControls>(made.handles, window_, options_.fixed_step);
   return process;
 }
 
 bool WindowHost::before_frame(engine::Engine& engine) {
+  if (tap_timer_) tap_timer_->frame_started(TapTimer::Clock::now());
   engine::desktop::WindowInput input = window_.pump();
   if (input.close) {
     closed_ = true;
@@ -157,6 +167,10 @@ bool WindowHost::before_frame(engine::Engine& engine) {
 
 void WindowHost::after_frame(engine::Engine& engine) {
   sound_.update(engine.media());
+  if (tap_timer_) {
+    const double ms = tap_timer_->presented(renderer_.drawn_players(), TapTimer::Clock::now());
+    if (ms >= 0) std::cerr << "tap-to-outcome-picture-ms " << ms << "\n";
+  }
   if (!first_frame_reported_) {
     first_frame_reported_ = true;
     // For the start-up benchmark: the wall clock when the first frame was presented.
