@@ -14,6 +14,7 @@
 #include "backends/desktop/packs/sha256.h"
 #include "game/content/media_names.h"
 #include "tools/content/media_probe.h"
+#include "tools/content/scratch_folder.h"
 
 namespace content {
 
@@ -26,23 +27,6 @@ using Severity = Problem::Severity;
 constexpr int kFirstPackLevel = 2;
 constexpr int kLastLevel = 20;
 constexpr std::uint64_t kMaxMediaBytes = std::uint64_t{1} << 30;
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() / ("glimmerfen-check-" + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 std::string level_effect(int level) {
   return "level " + std::to_string(level) +
@@ -169,7 +153,7 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
                         0,
                         0,
                         "catalog.json",
-                        made.failure().message,
+                        made.error().message,
                         "no level pack can be fetched",
                         kCatalogFix,
                         {}});
@@ -182,7 +166,7 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
                         0,
                         0,
                         "catalog.json",
-                        fetched.failure().message,
+                        fetched.error().message,
                         "no level pack can be fetched",
                         kCatalogFix,
                         {}});
@@ -194,14 +178,14 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
                         0,
                         0,
                         "catalog.json",
-                        catalog.failure().message,
+                        catalog.error().message,
                         "no level pack can be fetched",
                         kCatalogFix,
                         {}});
     return problems;
   }
 
-  ScratchFolder scratch;
+  ScratchFolder scratch("check");
   std::map<int, UnpackedLevel> levels;
   const int packs = kLastLevel - kFirstPackLevel + 1;
   for (int level = kFirstPackLevel; level <= kLastLevel; ++level) {
@@ -216,7 +200,7 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
     const fs::path archive = scratch.path() / (name + ".zip");
     auto file = source.fetch_file(entry->file, entry->size, archive, {});
     if (!file) {
-      problems.push_back(pack_problem(level, entry->file, file.failure().message));
+      problems.push_back(pack_problem(level, entry->file, file.error().message));
       continue;
     }
     auto digest = desktop::sha256_file(archive);
@@ -228,14 +212,14 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
     limits.max_total_bytes = entry->unpack_limit();
     auto checked = desktop::check_pack_archive(text_of(archive), name, limits);
     if (!checked) {
-      problems.push_back(pack_problem(level, entry->file, checked.failure().message));
+      problems.push_back(pack_problem(level, entry->file, checked.error().message));
       continue;
     }
     const fs::path folder = scratch.path() / name;
     fs::create_directories(folder);
     auto unpacked = desktop::unpack_pack_archive(archive, name, folder, limits);
     if (!unpacked) {
-      problems.push_back(pack_problem(level, entry->file, unpacked.failure().message));
+      problems.push_back(pack_problem(level, entry->file, unpacked.error().message));
       continue;
     }
     if (entry->unpacked_size && *entry->unpacked_size != unpacked->total_bytes) {
