@@ -105,7 +105,7 @@ SoundClips::Pending SoundClips::get(const std::string& path) {
   if (failed_.count(path)) return done(nullptr);
   if (auto it = decoding_.find(path); it != decoding_.end()) return it->second.pending;
   Decoding decoding;
-  decoding.result = std::async(std::launch::async, [path] {
+  auto task = std::make_shared<std::packaged_task<Decoded()>>([path] {
     Decoded decoded;
     auto samples = decode_sound_file(path);
     if (samples)
@@ -114,6 +114,8 @@ SoundClips::Pending SoundClips::get(const std::string& path) {
       decoded.error = samples.error().message;
     return decoded;
   });
+  decoding.result = task->get_future();
+  pool_.submit([task] { (*task)(); });
   // The players get the samples from `collect`, on the main thread, with the cache entry
   // or the log line.
   decoding.pending = decoding.samples.get_future().share();

@@ -1,9 +1,10 @@
 #pragma once
 
 // Audio clips decoded whole at load (FFmpeg and libswresample) into the mixer's format,
-// kept while anyone plays them. Each is decoded on a thread of its own: a level's music
-// takes about 100 ms, which on the main thread would hold a frame up that long (and the
-// clips on screen with it). A clip that cannot be decoded is logged once and stays silent.
+// kept while anyone plays them. They are decoded off the main thread, by a small pool of
+// threads (kDecodeThreads): a level's music takes about 100 ms, which on the main thread
+// would hold a frame up that long (and the clips on screen with it). A clip that cannot be
+// decoded is logged once and stays silent.
 
 #include <functional>
 #include <future>
@@ -13,6 +14,7 @@
 #include <string_view>
 
 #include "backends/desktop/audio/audio_mixer.h"
+#include "backends/desktop/audio/decode_pool.h"
 #include "engine/result.h"
 
 namespace engine::desktop {
@@ -27,7 +29,9 @@ class SoundClips {
   // A clip's samples once decoded; null when the file cannot be read.
   using Pending = std::shared_future<std::shared_ptr<const Samples>>;
 
-  explicit SoundClips(LogLine log) : log_(std::move(log)) {}
+  static constexpr int kDecodeThreads = 2;
+
+  explicit SoundClips(LogLine log) : log_(std::move(log)), pool_(kDecodeThreads) {}
   ~SoundClips();  // waits for the decodes under way
 
   // The samples of the file at `path`: decoded already, under way, or started now.
@@ -53,6 +57,7 @@ class SoundClips {
   std::map<std::string, std::weak_ptr<const Samples>, std::less<>> cache_;
   std::map<std::string, Decoding, std::less<>> decoding_;
   std::map<std::string, bool, std::less<>> failed_;
+  DecodePool pool_;  // last: its threads end before the rest goes
 };
 
 // True once `pending` has its samples (or knows there are none).
