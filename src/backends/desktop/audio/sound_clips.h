@@ -10,6 +10,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,9 +20,14 @@
 
 namespace engine::desktop {
 
+class MediaInput;
+
 // Decodes a whole audio file into interleaved stereo float at kMixRate (at most ten
 // minutes of it), or says in one line why it cannot.
 Result<std::shared_ptr<const Samples>> decode_sound_file(const std::string& path);
+// The same from bytes in memory.
+Result<std::shared_ptr<const Samples>> decode_sound_bytes(std::span<const std::uint8_t> bytes);
+Result<std::shared_ptr<const Samples>> decode_sound(std::unique_ptr<MediaInput> input);
 
 class SoundClips {
  public:
