@@ -20,7 +20,7 @@ std::string make_zip(const std::vector<ZipEntry>& entries, bool deflate) {
   TempFolder folder;
   const fs::path file = folder.path() / "archive.zip";
   if (auto written = write_zip(file, entries, deflate); !written)
-    throw std::runtime_error(written.failure().message);
+    throw std::runtime_error(written.error().message);
   return read_file(file);
 }
 
@@ -134,17 +134,6 @@ void write_file(const fs::path& file, const std::string& data) {
   fs::create_directories(file.parent_path());
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << data;
-}
-
-TempFolder::TempFolder() {
-  std::string pattern = (fs::temp_directory_path() / "glimmerfen-packs-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
 }
 
 std::vector<std::string> files_below(const fs::path& folder) {
