@@ -46,3 +46,24 @@ endif()
 set(GLIMMERFEN_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.h.in
                ${GLIMMERFEN_GENERATED_DIR}/game/build_settings.h @ONLY)
+
+# The largest clip picture or picture card the window build takes (WIDTHxHEIGHT, and MB of
+# one picture as RGBA): a larger one is refused with a line that says its size and the
+# limit (backends/desktop/media_limits.h).
+set(GLIMMERFEN_MAX_PICTURE_SIZE "4096x4096" CACHE STRING
+    "The largest clip or picture the window build plays (WIDTHxHEIGHT)")
+set(GLIMMERFEN_MAX_PICTURE_MB 64 CACHE STRING "The most memory one picture may take, in MB")
+if(NOT GLIMMERFEN_MAX_PICTURE_SIZE MATCHES "^([1-9][0-9]*)x([1-9][0-9]*)$")
+  message(FATAL_ERROR "GLIMMERFEN_MAX_PICTURE_SIZE: expected WIDTHxHEIGHT, saw "
+                      "'${GLIMMERFEN_MAX_PICTURE_SIZE}'")
+endif()
+set(GLIMMERFEN_MAX_PICTURE_WIDTH ${CMAKE_MATCH_1})
+set(GLIMMERFEN_MAX_PICTURE_HEIGHT ${CMAKE_MATCH_2})
+if(NOT GLIMMERFEN_MAX_PICTURE_MB MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "GLIMMERFEN_MAX_PICTURE_MB: expected a number, saw "
+                      "'${GLIMMERFEN_MAX_PICTURE_MB}'")
+endif()
+target_compile_definitions(glimmerfen_desktop PUBLIC
+                           GLIMMERFEN_MAX_PICTURE_WIDTH=${GLIMMERFEN_MAX_PICTURE_WIDTH}
+                           GLIMMERFEN_MAX_PICTURE_HEIGHT=${GLIMMERFEN_MAX_PICTURE_HEIGHT}
+                           GLIMMERFEN_MAX_PICTURE_MB=${GLIMMERFEN_MAX_PICTURE_MB})

@@ -101,6 +101,11 @@ ProcessPlatform make_process_platform(const PlatformSettings& settings, const Co
     pack_options.log = [](std::string_view line) {
       std::cerr << "glimmerfen sim: " << line << "\n";
     };
+    pack_options.on_updated = [updated = events.pack_updated](std::string_view pack,
+                                                               std::string_view,
+                                                               std::string_view) {
+      if (updated) updated(pack);
+    };
     auto delivery =
         engine::desktop::make_desktop_pack_delivery(settings.packs_source, std::move(pack_options));
     if (delivery) {

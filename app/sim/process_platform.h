@@ -23,6 +23,8 @@ struct PlatformEvents {
   std::function<void(std::string_view url)> link;
   std::function<void()> vibrate;
   std::function<void(std::string_view text)> share;
+  // A stored pack replaced by its newer version (the real delivery, `--packs`).
+  std::function<void(std::string_view pack)> pack_updated;
 };
 
 // The device a process starts on; settings a script changed stay for later launches.

@@ -209,6 +209,9 @@ Simulator::Held Simulator::launch() {
   };
   events.link = [record](std::string_view url) { record("link", escape(url)); };
   events.vibrate = [record] { record("vibrate", {}); };
+  events.pack_updated = [record](std::string_view pack) {
+    record("pack-updated", std::string(pack));
+  };
   events.share = [this, record](std::string_view text) {
     if (!ending_) shares_.emplace_back(text);
     record("share", escape(text));
@@ -468,7 +471,7 @@ engine::Result<Simulator::Panel> Simulator::active_choice_panel() {
     part_lookup_.part = {};
     for (engine::GameObject* root : engine.roots()) {
       if (auto* part = root->get_component_in_children<game::partctrl>()) {
-        part_lookup_.part = part;
+        part_lookup_.part = engine::Ref<engine::Component>(part);
         break;
       }
     }
@@ -512,7 +515,7 @@ Simulator::Held Simulator::run_autochoose() {
     return {};
   }
   if (auto_.panel.get() != panel.object) {
-    auto_.panel = panel.object;
+    auto_.panel = engine::Ref<engine::GameObject>(panel.object);
     auto_.due = now() + auto_.delay;
     auto_.chosen = false;
   }

@@ -1,6 +1,7 @@
 #include "engine/game_object.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "engine/engine.h"
 #include "engine/ui/canvas.h"

@@ -5,14 +5,27 @@
 // Every game object and component is an `Object`. A `Ref<T>` observes one; it reads as
 // empty from the moment the object is destroyed, although the memory itself is only
 // freed at the end of the frame (so code still running on a destroyed object is safe).
+//
+// Using an empty Ref through `->` or `*` is a bug in the caller, checked in every build:
+// it throws EmptyRef ("used an empty Ref: ..."). In a task that ends the task with that
+// line and the game goes on; anywhere else the command that runs the engine stops with it.
+// Code that may meet an empty Ref tests it first (`if (ref)`, `get()`).
 
-#include <cassert>
 #include <memory>
+#include <stdexcept>
 #include <type_traits>
 
 namespace engine {
 
 class Object;
+
+class EmptyRef : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
+// Throws EmptyRef; out of line, so a dereference stays a test and a call.
+[[noreturn]] void empty_ref_used();
 
 // Shared between an object and every handle to it; the object clears `target` when it
 // is destroyed.
@@ -45,7 +58,8 @@ class Ref {
  public:
   Ref() = default;
   Ref(std::nullptr_t) {}
-  Ref(T* object) : line_(object ? object->lifeline_ : nullptr) {}
+  // Explicit: a raw pointer becomes a handle where the code says so.
+  explicit Ref(T* object) : line_(object ? object->lifeline_ : nullptr) {}
   Ref(T& object) : line_(object.lifeline_) {}
   template <typename U>
   requires std::is_base_of_v<T, U> Ref(const Ref<U>& other) : Ref(other.get()) {}
@@ -59,7 +73,8 @@ class Ref {
   explicit operator bool() const { return get() != nullptr; }
   T* operator->() const {
     T* p = get();
-    assert(p && "dereferencing an empty Ref");
+    if (!p) [[unlikely]]
+      empty_ref_used();
     return p;
   }
   T& operator*() const { return *operator->(); }

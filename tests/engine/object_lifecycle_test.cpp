@@ -1,5 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
 #include "engine_fixture.h"
 
 namespace engine::testing {
@@ -92,6 +97,52 @@ TEST_F(ObjectLifecycle, RefIsEmptyRightAfterDestroyAndMemoryLivesToFrameEnd) {
   EXPECT_TRUE(engine.roots().empty());
   engine.step();
   EXPECT_FALSE(obj_ref);
+}
+
+// A raw pointer becomes a handle only where the code says so.
+static_assert(!std::is_convertible_v<GameObject*, Ref<GameObject>>);
+static_assert(std::is_constructible_v<Ref<GameObject>, GameObject*>);
+
+// Checked in every build, the release build included (this suite builds with NDEBUG in
+// the default preset).
+TEST_F(ObjectLifecycle, UsingAnEmptyRefThrowsWithOneLine) {
+  Ref<GameObject> never_set;
+  Ref<GameObject> gone(engine.create_object("a"));
+  gone->destroy();
+  for (const Ref<GameObject>* ref : {&never_set, &gone}) {
+    try {
+      (void)(*ref)->name();
+      ADD_FAILURE() << "no EmptyRef";
+    } catch (const EmptyRef& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "used an empty Ref: its object was destroyed or never set");
+    }
+    EXPECT_THROW((void)**ref, EmptyRef);
+  }
+  engine.step();
+}
+
+// The safe way out: a task that uses an empty Ref ends with one line and the frame goes on.
+TEST_F(ObjectLifecycle, ATaskThatUsesAnEmptyRefEndsWithALineAndTheGameGoesOn) {
+  std::vector<std::string> lines;
+  engine.logger().add_listener([&](std::string_view line) { lines.emplace_back(line); });
+  auto& rec = engine.create_object("a").add_component<HookRecorder>(journal, "a");
+  auto& target = engine.create_object("target");
+  Ref<GameObject> handle(target);
+  auto use_after_a_frame = [](Ref<GameObject> object, int* steps) -> Task {
+    co_await next_frame();
+    ++*steps;
+    (void)object->name();
+    ++*steps;
+  };
+  int steps = 0;
+  rec.start_task(use_after_a_frame(handle, &steps));
+  target.destroy();
+  frames(3);
+  EXPECT_EQ(steps, 1);
+  EXPECT_THAT(lines, ElementsAre("task ended by an exception: used an empty Ref: its object was "
+                                 "destroyed or never set"));
+  EXPECT_EQ(rec.updates, 3);
 }
 
 TEST_F(ObjectLifecycle, DestroyingOneComponentKeepsItsObject) {

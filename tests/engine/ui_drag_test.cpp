@@ -22,7 +22,7 @@ class DragTest : public UiTest {
   DragTest() {
     list.add_component<Image>();  // the list's background catches presses
     scroll.set_horizontal(false);
-    scroll.set_content(list.get_component<RectTransform>());
+    scroll.set_content(Ref(list.get_component<RectTransform>()));
     frames(1);
   }
 

@@ -91,7 +91,7 @@ TEST_F(ScreenHelpersTest, ScaleDownTabGivesItsCanvasTheMainCamera) {
   auto& bg = panel("bg", canvas, 1000);
   auto& tab = panel("tab", bg.game_object(), 500).game_object().add_component<ScaleDownTab>();
   tab.bg = bg;
-  tab.canvas = canvas.get_component<engine::Canvas>();
+  tab.canvas = engine::Ref(canvas.get_component<engine::Canvas>());
   tab.main_camera = camera;
 
   frames(1);

@@ -61,7 +61,7 @@ engine::VideoPlayer* slot_player(const engine::Ref<engine::GameObject>& slot) {
 }
 
 HeldPlayer hold_player(const engine::Ref<engine::GameObject>& slot) {
-  return {slot_player(slot),
+  return {engine::Ref<engine::VideoPlayer>(slot_player(slot)),
           "the video player of '" + (slot ? slot->path() : std::string("a destroyed slot")) + "'"};
 }
 

@@ -28,7 +28,7 @@ void build_downloads(engine::Engine& engine, gamemanager& gm) {
   display.fillbar = bar;
   for (std::size_t i = 0; i < panel.child_count(); ++i) {
     if (panel.child(i).name() == "message")
-      display.message = panel.child(i).get_component<engine::Text>();
+      display.message = engine::Ref(panel.child(i).get_component<engine::Text>());
   }
   // The way to the map once the level's pack has failed for a while: the popup goes down
   // with it, so that it is not left up over the next level started from the map.

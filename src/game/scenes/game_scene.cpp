@@ -84,7 +84,7 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
   // --- Video canvas: background, clip slots, intro, tail end ----------------------------
   auto& videocanvas = ui::canvas(engine, "videocanvas", 0);
   gm.videocanvas = videocanvas;
-  gm.videocanvasscaler = videocanvas.get_component<engine::CanvasScaler>();
+  gm.videocanvasscaler = engine::Ref(videocanvas.get_component<engine::CanvasScaler>());
   auto& background =
       ui::image(ui::element(engine, "bgImage", videocanvas, ui::stretch()), Color::white(), false);
   if (!media.backgrounds.empty()) background.set_sprite(media.backgrounds.front());
@@ -121,7 +121,7 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
   // --- Main canvas: the playing screen and its popups ------------------------------------
   auto& maincanvas = ui::canvas(engine, "maincanvas", 1);
   gm.maincanvas = maincanvas;
-  gm.maincanvasscaler = maincanvas.get_component<engine::CanvasScaler>();
+  gm.maincanvasscaler = engine::Ref(maincanvas.get_component<engine::CanvasScaler>());
 
   build_part_indicators(engine, maincanvas, part);
   part.home = ui::icon_button(engine, "home", maincanvas,

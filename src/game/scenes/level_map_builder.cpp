@@ -72,7 +72,7 @@ GameObject& build_level_map(engine::Engine& engine, gamemanager& gm) {
   ui::Placement content_place{{0.5f, 0}, {0.5f, 0}, {0, 0}, {1080, kMapHeight}, {0.5f, 0}};
   auto& content = ui::element(engine, "content", view, content_place);
   ui::image(content, {0.10f, 0.24f, 0.22f, 1}, true);
-  scroll.set_content(content.get_component<engine::RectTransform>());
+  scroll.set_content(engine::Ref(content.get_component<engine::RectTransform>()));
 
   // Bridges first: the character is drawn just above the bridge of its level, so below
   // the later bridges and below everything that follows them.

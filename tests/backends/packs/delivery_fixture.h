@@ -28,14 +28,24 @@ class DeliveryFixture : public ::testing::Test {
   std::filesystem::path store = temp.path() / "store";
   std::vector<std::string> lines;
   std::vector<FetchReport> reports;
+  std::vector<std::string> updated;  // "set2 <from 16 hex> <to 16 hex>" for each update
   std::unique_ptr<DesktopPackDelivery> delivery;
   double now = 0;
+  double update_check_interval = 600;
+  double update_quiet_time = 5;
 
   void open_delivery(const std::string& source, const TransferLimits& limits = {}) {
     DesktopPackOptions options;
     options.store = store;
     options.log = [this](std::string_view line) { lines.emplace_back(line); };
     options.on_fetched = [this](const FetchReport& report) { reports.push_back(report); };
+    options.on_updated = [this](std::string_view pack, std::string_view from,
+                                std::string_view to) {
+      updated.push_back(std::string(pack) + " " + std::string(from.substr(0, 16)) + " " +
+                        std::string(to.substr(0, 16)));
+    };
+    options.update_check_interval = update_check_interval;
+    options.update_quiet_time = update_quiet_time;
     auto made = make_desktop_pack_delivery(source, std::move(options), limits);
     ASSERT_TRUE(made.ok()) << made.failure().message;
     delivery = std::move(*made);
@@ -58,6 +68,16 @@ class DeliveryFixture : public ::testing::Test {
       now = std::min(time, now + kFrame);
       delivery->poll(now);
     }
+  }
+
+  // Lets the delivery start and finish the work it has in mind without a request (checks
+  // and updates): each round polls and waits for the worker, at the same simulated time.
+  void drain(int rounds = 8) {
+    for (int i = 0; i < rounds; ++i) {
+      delivery->poll(now);
+      delivery->wait_until_idle(std::chrono::seconds(30));
+    }
+    delivery->poll(now);
   }
 
   // Past the pacing window of the last failure.

@@ -206,17 +206,29 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenClip{
             "sound only",
             [] { return test_clip({.name = "sound_only.m4a", .sound = true, .picture = false}); },
-            "no video stream"}),
+            "no video stream"},
+        BrokenClip{"wider than the limit",
+                   [] {
+                     return test_clip({.name = "wide.mp4",
+                                       .seconds = 0.2,
+                                       .frame_rate = 5,
+                                       .width = 4112,
+                                       .height = 16});
+                   },
+                   "a picture of 4112x16 is larger than the limit of 4096x4096"}),
     [](const auto& info) {  // "truncated_before_its_index"
       std::string name = info.param.what;
       std::replace(name.begin(), name.end(), ' ', '_');
       return name;
     });
 
-TEST(FfmpegVideo, AClipCutShortPlaysWhatItHasAndHoldsItsLastPicture) {
+TEST(FfmpegVideo, AClipCutShortPlaysWhatItHasHoldsItsLastPictureAndSaysOnceWhatItLost) {
   const std::string whole = test_clip({.name = "cut_short_source.mp4", .seconds = 2});
   const std::string cut = truncated_copy(whole, 0.5, "cut_short.mp4");
-  FfmpegVideoBackend backend(step_by_step());
+  std::vector<std::string> lines;
+  FfmpegVideoOptions options = step_by_step();
+  options.log = [&](std::string_view line) { lines.emplace_back(line); };
+  FfmpegVideoBackend backend(options);
   auto stream = backend.open_url(cut);
   stream->advance(0);
   EXPECT_TRUE(stream->error().empty()) << stream->error();
@@ -228,6 +240,37 @@ TEST(FfmpegVideo, AClipCutShortPlaysWhatItHasAndHoldsItsLastPicture) {
   EXPECT_EQ(ends, 1);  // the end still comes, at the clip's stated length
   EXPECT_GT(stream->frame(), 0);
   EXPECT_EQ(marked_index(stream->picture()), stream->frame() % 32);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("cut_short.mp4' is damaged: "), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(" of 60 pictures could not be decoded"), std::string::npos) << lines[0];
+
+  // A whole clip, looped, says nothing.
+  lines.clear();
+  auto whole_stream = backend.open_url(whole);
+  whole_stream->set_looping(true);
+  whole_stream->advance(0);
+  for (int step = 0; step < 300; ++step) whole_stream->advance(kStep);
+  EXPECT_TRUE(lines.empty()) << lines[0];
+}
+
+// An MP4 whose header leaves the picture's size or rate to the stream (MPEG-4 part 2) is
+// probed after all and plays like any other.
+TEST(FfmpegVideo, AnMpeg4Part2ClipPlays) {
+  const std::string path =
+      test_clip({.name = "part2.mp4", .seconds = 1, .extra = "-c:v mpeg4 -q:v 2"});
+  FfmpegVideoBackend backend(step_by_step());
+  auto stream = backend.open_url(path);
+  stream->advance(0);
+  EXPECT_TRUE(stream->error().empty()) << stream->error();
+  EXPECT_DOUBLE_EQ(stream->frame_rate(), 30.0);
+  EXPECT_EQ(stream->frame(), 0);
+  int ends = 0;
+  for (int step = 0; step < 70; ++step) {
+    stream->advance(kStep);
+    if (stream->reached_end()) ++ends;
+  }
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(stream->frame(), 29);
 }
 
 }  // namespace

@@ -30,7 +30,10 @@ std::string test_clip(const ClipSpec& spec) {
                std::to_string(spec.height) + ":r=" + std::to_string(spec.frame_rate) +
                ":d=" + seconds + ",format=yuv420p,geq=lum='16+7*mod(N\\,32)':cb=128:cr=128\"";
   }
-  if (spec.sound) command += " -f lavfi -i \"sine=f=440:d=" + seconds + ":sample_rate=48000\"";
+  if (spec.sound && spec.silent)
+    command += " -f lavfi -t " + seconds + " -i \"anullsrc=r=48000:cl=mono\"";
+  else if (spec.sound)
+    command += " -f lavfi -i \"sine=f=440:d=" + seconds + ":sample_rate=48000\"";
   if (spec.picture) command += " -c:v libx264 -qp 0 -bf 0 -g 30";
   if (spec.sound) command += " -c:a aac";
   if (spec.index_first) command += " -movflags +faststart";

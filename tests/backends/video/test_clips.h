@@ -17,6 +17,7 @@ struct ClipSpec {
   int width = 64;
   int height = 64;
   bool sound = false;       // a 440 Hz tone on audio track 0
+  bool silent = false;      // with `sound`: silence instead of the tone
   bool picture = true;      // false: a sound-only file
   bool index_first = true;  // the MP4 index before the media, as clips are shipped
   std::string extra = {};   // more encoder options

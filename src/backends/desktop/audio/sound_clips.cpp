@@ -1,12 +1,12 @@
 #include "backends/desktop/audio/sound_clips.h"
 
+#include "backends/desktop/audio/frame_resampler.h"
 #include "backends/desktop/av_error.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
 }
 
 namespace engine::desktop {
@@ -16,85 +16,73 @@ namespace {
 struct SoundDecode {
   AVFormatContext* format = nullptr;
   AVCodecContext* codec = nullptr;
-  SwrContext* resampler = nullptr;
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
   ~SoundDecode() {
     av_frame_free(&frame);
     av_packet_free(&packet);
-    swr_free(&resampler);
     avcodec_free_context(&codec);
     avformat_close_input(&format);
   }
 };
 
-void convert(SoundDecode& d, const AVFrame* frame, Samples& out) {
-  const int room = swr_get_out_samples(d.resampler, frame ? frame->nb_samples : 0);
-  if (room <= 0) return;
-  const std::size_t at = out.size();
-  out.resize(at + static_cast<std::size_t>(room) * 2);
-  auto* target = reinterpret_cast<std::uint8_t*>(out.data() + at);
-  const int made = swr_convert(d.resampler, &target, room,
-                               frame ? const_cast<const std::uint8_t**>(frame->data) : nullptr,
-                               frame ? frame->nb_samples : 0);
-  out.resize(at + static_cast<std::size_t>(std::max(made, 0)) * 2);
-}
+// The longest sound kept (about 230 MB of samples): a longer file, or a damaged one that
+// claims to be, is cut there.
+constexpr std::size_t kMaxSamples = std::size_t{10} * 60 * kMixRate * 2;
 
 }  // namespace
 
-std::shared_ptr<const Samples> decode_sound_file(const std::string& path, std::string& error) {
+Result<std::shared_ptr<const Samples>> decode_sound_file(const std::string& path) {
   SoundDecode d;
+  if (!d.packet || !d.frame) return Error{"out of memory"};
   int code = avformat_open_input(&d.format, path.c_str(), nullptr, nullptr);
   if (code < 0) {
-    error = code == AVERROR(ENOENT) ? "file not found"
-                                    : "cannot read the file (" + av_error_text(code) + ")";
-    return nullptr;
+    return Error{code == AVERROR(ENOENT) ? "file not found"
+                                         : "cannot read the file (" + av_error_text(code) + ")"};
   }
-  if ((code = avformat_find_stream_info(d.format, nullptr)) < 0) {
-    error = "not a readable sound file (" + av_error_text(code) + ")";
-    return nullptr;
-  }
+  if ((code = avformat_find_stream_info(d.format, nullptr)) < 0)
+    return Error{"not a readable sound file (" + av_error_text(code) + ")"};
   const int index = av_find_best_stream(d.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-  if (index < 0) {
-    error = "no audio stream in the file";
-    return nullptr;
-  }
+  if (index < 0) return Error{"no audio stream in the file"};
   const AVCodecParameters* params = d.format->streams[index]->codecpar;
   const AVCodec* decoder = avcodec_find_decoder(params->codec_id);
-  if (!decoder) {
-    error = std::string("unsupported audio codec '") + avcodec_get_name(params->codec_id) + "'";
-    return nullptr;
-  }
+  if (!decoder)
+    return Error{std::string("unsupported audio codec '") + avcodec_get_name(params->codec_id) +
+                 "'"};
   d.codec = avcodec_alloc_context3(decoder);
   if (!d.codec || avcodec_parameters_to_context(d.codec, params) < 0 ||
-      avcodec_open2(d.codec, decoder, nullptr) < 0) {
-    error = std::string("cannot open the audio decoder '") + decoder->name + "'";
-    return nullptr;
-  }
-  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-  if (swr_alloc_set_opts2(&d.resampler, &stereo, AV_SAMPLE_FMT_FLT, kMixRate, &d.codec->ch_layout,
-                          d.codec->sample_fmt, d.codec->sample_rate, 0, nullptr) < 0 ||
-      swr_init(d.resampler) < 0) {
-    error = "cannot convert the sound to 48 kHz stereo";
-    return nullptr;
-  }
+      avcodec_open2(d.codec, decoder, nullptr) < 0)
+    return Error{std::string("cannot open the audio decoder '") + decoder->name + "'"};
+  for (unsigned i = 0; i < d.format->nb_streams; ++i)
+    if (static_cast<int>(i) != index) d.format->streams[i]->discard = AVDISCARD_ALL;
 
+  // Converted frame by frame from what each frame says it holds (see FrameResampler).
+  FrameResampler resampler(kMixRate);
   auto samples = std::make_shared<Samples>();
+  bool cut = false;
   auto drain = [&] {
-    while (avcodec_receive_frame(d.codec, d.frame) >= 0) convert(d, d.frame, *samples);
+    while (avcodec_receive_frame(d.codec, d.frame) >= 0) {
+      if (samples->size() < kMaxSamples) resampler.convert(*d.frame, *samples);
+      av_frame_unref(d.frame);
+    }
   };
-  while (av_read_frame(d.format, d.packet) >= 0) {
+  while (!cut && av_read_frame(d.format, d.packet) >= 0) {
+    // A damaged packet loses its sound; the decoder goes on with the next one.
     if (d.packet->stream_index == index && avcodec_send_packet(d.codec, d.packet) >= 0) drain();
     av_packet_unref(d.packet);
+    cut = samples->size() >= kMaxSamples;
   }
   avcodec_send_packet(d.codec, nullptr);
   drain();
-  convert(d, nullptr, *samples);  // what the resampler still holds
+  resampler.flush(*samples);  // what the converter still holds
+  if (samples->size() > kMaxSamples) samples->resize(kMaxSamples);
   if (samples->empty()) {
-    error = "no sound could be decoded";
-    return nullptr;
+    if (resampler.dropped_frames() > 0)
+      return Error{"no sound could be decoded (" + std::to_string(resampler.dropped_frames()) +
+                   " frames describe sound that cannot be converted)"};
+    return Error{"no sound could be decoded"};
   }
-  return samples;
+  return std::shared_ptr<const Samples>(std::move(samples));
 }
 
 SoundClips::~SoundClips() {
@@ -119,7 +107,11 @@ SoundClips::Pending SoundClips::get(const std::string& path) {
   Decoding decoding;
   decoding.result = std::async(std::launch::async, [path] {
     Decoded decoded;
-    decoded.samples = decode_sound_file(path, decoded.error);
+    auto samples = decode_sound_file(path);
+    if (samples)
+      decoded.samples = samples.release_value();
+    else
+      decoded.error = samples.error().message;
     return decoded;
   });
   // The players get the samples from `collect`, on the main thread, with the cache entry

@@ -13,12 +13,13 @@
 #include <string_view>
 
 #include "backends/desktop/audio/audio_mixer.h"
+#include "engine/result.h"
 
 namespace engine::desktop {
 
-// Decodes a whole audio file into interleaved stereo float at kMixRate; null and `error`
-// set when it cannot.
-std::shared_ptr<const Samples> decode_sound_file(const std::string& path, std::string& error);
+// Decodes a whole audio file into interleaved stereo float at kMixRate (at most ten
+// minutes of it), or says in one line why it cannot.
+Result<std::shared_ptr<const Samples>> decode_sound_file(const std::string& path);
 
 class SoundClips {
  public:

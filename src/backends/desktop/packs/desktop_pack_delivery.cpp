@@ -11,6 +11,10 @@ namespace engine::desktop {
 
 namespace {
 
+std::string short_digest(std::string_view sha256) {
+  return sha256.empty() ? std::string("unknown") : std::string(sha256.substr(0, 16));
+}
+
 std::string seconds_text(double seconds) {
   std::string text = std::to_string(seconds);
   text.erase(text.find_last_not_of('0') + 1);
@@ -50,7 +54,13 @@ DesktopPackDelivery::DesktopPackDelivery(std::unique_ptr<PackSource> source,
                                          DesktopPackOptions options)
     : options_(std::move(options)),
       store_(options_.store),
-      worker_(std::make_unique<PackWorker>(std::move(source), store_, options_.unpack)) {}
+      worker_(std::make_unique<PackWorker>(std::move(source), store_, options_.unpack)) {
+  // Before anything else of the store is read: what an earlier run left half done in
+  // staging (it may have stopped anywhere) and the old versions of packs it updated.
+  store_.open();
+  // A store with nothing in it has nothing to update before the next check is due.
+  if (!store_.holds_packs()) next_check_at_ = options_.update_check_interval;
+}
 
 DesktopPackDelivery::~DesktopPackDelivery() = default;
 
@@ -79,9 +89,9 @@ std::shared_ptr<PackRequest> DesktopPackDelivery::retrieve(std::string_view name
     job->requests.push_back(request);
     return request;
   }
+  apply_update(name);
   auto stored = store_.load(name);
-  if (stored)
-    return finished(PackError::None, std::make_shared<StoredLevelPack>(std::string(name), *stored));
+  if (stored) return finished(PackError::None, stored_pack(name, *stored));
   if (stored.error() != PackError::NotFound)
     log("packs: " + std::string(name) + " in the store is not whole (" + stored.failure().message +
         "); fetching it again");
@@ -105,14 +115,62 @@ void DesktopPackDelivery::poll(double now) {
     return std::none_of(job.requests.begin(), job.requests.end(),
                         [](const std::weak_ptr<Request>& weak) { return !weak.expired(); });
   });
+  start_next();
+}
+
+void DesktopPackDelivery::start_next() {
   // As everywhere in the engine, a time within kTimeEpsilon of a due time has reached it,
   // so that a wait written in decimal seconds ends on the expected frame.
-  if (!in_work_ && !waiting_.empty() && now + kTimeEpsilon >= next_attempt_at_) {
+  if (in_work_ || now_ + kTimeEpsilon < next_attempt_at_) return;
+  if (!waiting_.empty()) {
     in_work_ = std::move(waiting_.front());
     waiting_.pop_front();
+    last_fetch_at_ = now_;
     ++attempts_;
     worker_->submit(in_work_->id, in_work_->pack);
+    return;
   }
+  // Missing packs first: an update waits until none has been asked for a while.
+  if (!updates_.empty() && now_ + kTimeEpsilon >= last_fetch_at_ + options_.update_quiet_time) {
+    in_work_ = Job{next_job_id_++, std::move(updates_.front()), {}, WorkKind::Update};
+    updates_.pop_front();
+    ++attempts_;
+    worker_->submit(in_work_->id, in_work_->pack, WorkKind::Update);
+    return;
+  }
+  if (now_ + kTimeEpsilon >= next_check_at_) {
+    next_check_at_ = now_ + options_.update_check_interval;
+    in_work_ = Job{next_job_id_++, {}, {}, WorkKind::Check};
+    worker_->submit(in_work_->id, {}, WorkKind::Check);
+  }
+}
+
+std::shared_ptr<LevelPack> DesktopPackDelivery::stored_pack(std::string_view name,
+                                                            const PackContents& contents) {
+  auto& weak = leases_[std::string(name)];
+  auto lease = weak.lock();
+  if (!lease) {
+    lease = std::make_shared<int>(0);
+    weak = lease;
+  }
+  return std::make_shared<StoredLevelPack>(std::string(name), contents, std::move(lease));
+}
+
+void DesktopPackDelivery::apply_update(std::string_view name) {
+  if (!store_.has_update(name)) return;
+  // The worker is writing this pack's update, or something taken from the stored version
+  // may still open its files: it stays as it is for now.
+  if (in_work_ && in_work_->kind == WorkKind::Update && in_work_->pack == name) return;
+  if (auto it = leases_.find(name); it != leases_.end() && !it->second.expired()) return;
+  const std::string from = store_.stored_digest(name);
+  const std::string to = store_.update_digest(name);
+  if (auto applied = store_.apply_update(name); !applied) {
+    log("packs: " + std::string(name) + " not updated: " + applied.failure().message);
+    return;
+  }
+  log("packs: " + std::string(name) + " updated (" + short_digest(from) + " -> " +
+      short_digest(to) + ")");
+  if (options_.on_updated) options_.on_updated(name, from, to);
 }
 
 void DesktopPackDelivery::deliver(const WorkResult& result) {
@@ -120,9 +178,38 @@ void DesktopPackDelivery::deliver(const WorkResult& result) {
   Job job = std::move(*in_work_);
   in_work_.reset();
 
-  if (result.outcome) {
-    failures_in_row_ = 0;
-    next_attempt_at_ = -std::numeric_limits<double>::infinity();
+  for (const auto& pack : result.outdated)
+    if (std::find(updates_.begin(), updates_.end(), pack) == updates_.end())
+      updates_.push_back(pack);
+  if (!result.outcome) {
+    // A check that fails holds nothing up: it is made again when the next one is due.
+    if (job.kind == WorkKind::Check) {
+      log("packs: the catalog not read for updates: " +
+          std::string(to_string(result.outcome.error())) + ": " + result.outcome.failure().message);
+      return;
+    }
+    note_failure(job, result.outcome.failure());
+    return;
+  }
+  failures_in_row_ = 0;
+  next_attempt_at_ = -std::numeric_limits<double>::infinity();
+  switch (job.kind) {
+    case WorkKind::Fetch:
+      deliver_fetch(job, result);
+      break;
+    case WorkKind::Update:
+      if (!result.update_digest.empty())
+        log("packs: " + job.pack + ": a new version (" + short_digest(result.update_digest) +
+            ") is fetched and verified; it replaces the stored one (" +
+            short_digest(result.stored_digest) + ") once nothing plays from it");
+      break;
+    case WorkKind::Check:
+      break;
+  }
+}
+
+void DesktopPackDelivery::deliver_fetch(Job& job, const WorkResult& result) {
+  {
     std::string line = "packs: " + job.pack + " fetched and stored (" +
                        std::to_string(result.report.bytes) + " bytes";
     if (result.report.resumed_from > 0)
@@ -130,20 +217,21 @@ void DesktopPackDelivery::deliver(const WorkResult& result) {
     log(line + ")");
     for (auto& weak : job.requests)
       if (auto request = weak.lock())
-        request->finish(PackError::None,
-                        std::make_shared<StoredLevelPack>(job.pack, *result.outcome));
+        request->finish(PackError::None, stored_pack(job.pack, *result.outcome));
     if (options_.on_fetched) options_.on_fetched(result.report);
-    return;
   }
+}
 
-  const PackError error = result.outcome.error();
+void DesktopPackDelivery::note_failure(const Job& job, const PackFailure& failure) {
+  const PackError error = failure.code;
   ++failures_in_row_;
   const double delay = std::min(
       kMaxRetryDelay, kFirstRetryDelay * std::pow(2.0, std::min(failures_in_row_ - 1, 16)));
   next_attempt_at_ = now_ + delay;
-  log("packs: " + job.pack + " not fetched: " + std::string(to_string(error)) + ": " +
-      result.outcome.failure().message + " (next attempt in " + seconds_text(delay) +
-      " at the earliest)");
+  const std::string what =
+      job.pack + (job.kind == WorkKind::Update ? " not updated" : " not fetched");
+  log("packs: " + what + ": " + std::string(to_string(error)) + ": " + failure.message +
+      " (next attempt in " + seconds_text(delay) + " at the earliest)");
   for (auto& weak : job.requests)
     if (auto request = weak.lock()) request->finish(error, nullptr);
 }

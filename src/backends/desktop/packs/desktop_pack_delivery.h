@@ -26,8 +26,18 @@
 //     up to 30 s between failures in a row; a success resets it. A retrieval made meanwhile
 //     waits in its request (not done, progress 0), then proceeds.
 //
+//   - Updates: the catalog is read again at the first poll and then every
+//     `update_check_interval` seconds (conditionally). A stored pack it names with another
+//     digest is fetched again in the background, once no missing pack has been asked for a
+//     while, verified, and kept beside the stored one as its update; the stored pack is
+//     given meanwhile, online or not. The update replaces it at a retrieval of the pack
+//     while nothing taken from the stored pack is alive (see StoredLevelPack's lease): in
+//     the game, when a level starts again after its pack was unloaded, or at the next
+//     launch. Never under a part that plays from it.
+//
 // Does not implement: fetching several packs at once; cancelling a fetch nobody waits for
-// (it goes on and lands in the store); removing packs from the store.
+// (it goes on and lands in the store); removing packs from the store; interrupting an
+// update's download for a missing pack (the missing pack waits until it ends).
 
 #include <chrono>
 #include <cstdint>
@@ -35,6 +45,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +67,14 @@ struct DesktopPackOptions {
   std::function<void(std::string_view line)> log;
   // Each pack fetched from the source, with its timings (main thread, in `poll`).
   std::function<void(const FetchReport& report)> on_fetched;
+  // Each stored pack replaced by its update, with the digests of the archives the old and
+  // the new version came from (main thread, in `retrieve`).
+  std::function<void(std::string_view pack, std::string_view from, std::string_view to)>
+      on_updated;
+  // Seconds of `poll` time between two reads of the catalog for updates.
+  double update_check_interval = 600;
+  // Seconds without a missing pack asked for before an update's download starts.
+  double update_quiet_time = 5;
 };
 
 class DesktopPackDelivery final : public PackDelivery {
@@ -84,11 +103,18 @@ class DesktopPackDelivery final : public PackDelivery {
     std::uint64_t id = 0;
     std::string pack;
     std::vector<std::weak_ptr<Request>> requests;
+    WorkKind kind = WorkKind::Fetch;
   };
 
   std::shared_ptr<Request> finished(PackError error, std::shared_ptr<LevelPack> pack);
   Job* job_for(std::string_view pack);
+  void start_next();
   void deliver(const WorkResult& result);
+  void deliver_fetch(Job& job, const WorkResult& result);
+  void note_failure(const Job& job, const PackFailure& failure);
+  // The stored pack's update put in place, when one waits and nothing uses the pack.
+  void apply_update(std::string_view name);
+  std::shared_ptr<LevelPack> stored_pack(std::string_view name, const PackContents& contents);
   void log(const std::string& line) const;
 
   DesktopPackOptions options_;
@@ -96,11 +122,16 @@ class DesktopPackDelivery final : public PackDelivery {
   std::unique_ptr<PackWorker> worker_;
   std::deque<Job> waiting_;
   std::optional<Job> in_work_;
+  std::deque<std::string> updates_;  // stored packs to bring up to date, after the missing
+  // The lease of each pack's stored version handed out (StoredLevelPack).
+  std::map<std::string, std::weak_ptr<const void>, std::less<>> leases_;
   std::uint64_t next_job_id_ = 1;
   int attempts_ = 0;
   int failures_in_row_ = 0;
   double now_ = 0;
   double next_attempt_at_ = -std::numeric_limits<double>::infinity();
+  double next_check_at_ = -std::numeric_limits<double>::infinity();
+  double last_fetch_at_ = -std::numeric_limits<double>::infinity();
 };
 
 // A delivery for `source` (a folder, or an http:// or https:// URL), or why there is none.

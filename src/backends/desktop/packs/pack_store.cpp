@@ -115,10 +115,93 @@ fs::path PackStore::partial_file(std::string_view name, std::string_view sha256)
 
 // [SECTION] Reading a stored pack -------------------------------------------------------------
 
+fs::path PackStore::folder_in(std::string_view name, Slot slot) const {
+  return slot == Slot::Stored ? pack_folder(name) : updates_root() / std::string(name);
+}
+
 Result<PackContents> PackStore::load(std::string_view name) const {
-  auto broken = [](std::string why) { return pack_failure(PackError::Corrupt, std::move(why)); };
   if (!is_valid_pack_name(name)) return pack_failure(PackError::NotFound, "not a pack name");
-  const fs::path folder = pack_folder(name);
+  auto loaded = load_folder(pack_folder(name), name);
+  // Stopped between the two renames of an update: the update is the pack now.
+  if (loaded.error() == PackError::NotFound && has_update(name) && apply_update(name))
+    return load_folder(pack_folder(name), name);
+  return loaded;
+}
+
+std::string PackStore::digest_in(const fs::path& folder, std::string_view name) const {
+  auto text = read_regular_file(folder / kRecordFile, kMaxStoreRecordBytes, Links::Refuse);
+  if (!text) return {};
+  auto record = parse_store_record(*text, name);
+  return record ? record->sha256 : std::string();
+}
+
+std::string PackStore::stored_digest(std::string_view name) const {
+  return digest_in(pack_folder(name), name);
+}
+
+std::string PackStore::update_digest(std::string_view name) const {
+  return digest_in(folder_in(name, Slot::Update), name);
+}
+
+bool PackStore::has_update(std::string_view name) const {
+  std::error_code ec;
+  return is_valid_pack_name(name) &&
+         fs::is_directory(fs::symlink_status(folder_in(name, Slot::Update), ec));
+}
+
+bool PackStore::move_aside(const fs::path& folder, std::string_view name) const {
+  auto aside = make_unique_folder(staging_root(), std::string(name) + "-old");
+  return aside && ::rename(folder.c_str(), aside->c_str()) == 0;
+}
+
+Result<void> PackStore::apply_update(std::string_view name) const {
+  const fs::path update = folder_in(name, Slot::Update);
+  if (auto whole = load_folder(update, name); !whole) {
+    remove_update(name);
+    return pack_failure(PackError::Corrupt,
+                        "its update is not whole (" + whole.failure().message + "); removed");
+  }
+  const fs::path target = pack_folder(name);
+  std::error_code ec;
+  const auto status = fs::symlink_status(target, ec);
+  if (fs::is_directory(status)) {
+    if (!move_aside(target, name))
+      return pack_failure(PackError::InsufficientStorage,
+                          "cannot move the old version aside (" + errno_text(errno) + ")");
+  } else if (fs::exists(status) && !fs::remove(target, ec)) {
+    return pack_failure(PackError::InsufficientStorage,
+                        "cannot remove " + target.string() + " (" + ec.message() + ")");
+  }
+  if (::rename(update.c_str(), target.c_str()) != 0)
+    return pack_failure(PackError::InsufficientStorage,
+                        "cannot move the update into the store (" + errno_text(errno) +
+                            "); it is put in place at the next load");
+  return {};
+}
+
+void PackStore::remove_update(std::string_view name) const {
+  const fs::path update = folder_in(name, Slot::Update);
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(update, ec))) return;
+  // Aside first, so that the update's name never points at a half-removed folder.
+  if (fs::is_directory(fs::symlink_status(update, ec)) && move_aside(update, name)) return;
+  fs::remove_all(update, ec);
+}
+
+void PackStore::open() const {
+  if (prepare()) clear_staging();
+}
+
+bool PackStore::holds_packs() const {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(root_, ec))
+    if (is_valid_pack_name(entry.path().filename().string()) && entry.is_directory(ec))
+      return true;
+  return false;
+}
+
+Result<PackContents> PackStore::load_folder(const fs::path& folder, std::string_view name) const {
+  auto broken = [](std::string why) { return pack_failure(PackError::Corrupt, std::move(why)); };
   std::error_code ec;
   const auto status = fs::symlink_status(folder, ec);
   if (!fs::exists(status)) return pack_failure(PackError::NotFound, "not stored");
@@ -175,7 +258,7 @@ Result<void> PackStore::prepare() const {
   if (ec)
     return pack_failure(PackError::InsufficientStorage,
                         "cannot make the folder " + root_.string() + " (" + ec.message() + ")");
-  for (const fs::path& folder : {partial_root(), staging_root()})
+  for (const fs::path& folder : {partial_root(), staging_root(), updates_root()})
     if (auto own = ensure_own_folder(folder); !own) return own;
   return {};
 }
@@ -212,7 +295,8 @@ Result<fs::path> PackStore::make_staging(std::string_view name) const {
 // [SECTION] Putting a pack in place -----------------------------------------------------------
 
 Result<void> PackStore::install(std::string_view name, const fs::path& staging,
-                                const UnpackedPack& unpacked, std::string_view sha256) const {
+                                const UnpackedPack& unpacked, std::string_view sha256,
+                                Slot slot) const {
   std::error_code ec;
   auto fail = [&](std::string why) {
     fs::remove_all(staging, ec);
@@ -223,7 +307,7 @@ Result<void> PackStore::install(std::string_view name, const fs::path& staging,
   if (!write_new_file(staging / kRecordFile, store_record_text(record)))
     return fail("cannot write the store record (" + errno_text(errno) + ")");
 
-  const fs::path target = pack_folder(name);
+  const fs::path target = folder_in(name, slot);
   std::optional<fs::path> old;
   const auto status = fs::symlink_status(target, ec);
   if (fs::is_directory(status)) {
@@ -239,12 +323,13 @@ Result<void> PackStore::install(std::string_view name, const fs::path& staging,
   }
   if (::rename(staging.c_str(), target.c_str()) != 0)
     return fail("cannot move the pack into the store (" + errno_text(errno) + ")");
+  // An old stored copy was not whole and nobody reads it; an older update nobody has read.
   if (old) fs::remove_all(*old, ec);
   return {};
 }
 
-bool PackStore::sync(std::string_view name, const std::atomic<bool>* stop) const {
-  const fs::path folder = pack_folder(name);
+bool PackStore::sync(std::string_view name, Slot slot, const std::atomic<bool>* stop) const {
+  const fs::path folder = folder_in(name, slot);
   std::error_code ec;
   std::vector<fs::path> folders{folder};
   for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::end(it);
@@ -258,11 +343,11 @@ bool PackStore::sync(std::string_view name, const std::atomic<bool>* stop) const
     }
   }
   if (ec) return false;
-  // Folders after their files, the store's root last: each entry is on the disk before the
-  // name that leads to it.
+  // Folders after their files, the folder holding the pack last: each entry is on the disk
+  // before the name that leads to it.
   for (auto it = folders.rbegin(); it != folders.rend(); ++it)
     if (!sync_path(*it, O_RDONLY | O_DIRECTORY)) return false;
-  return sync_path(root_, O_RDONLY | O_DIRECTORY);
+  return sync_path(folder.parent_path(), O_RDONLY | O_DIRECTORY);
 }
 
 }  // namespace engine::desktop

@@ -4,8 +4,16 @@
 // their way in (docs/packs.md).
 //
 //   ROOT/set2/            a whole pack: the archive's files and `store.json`
+//   ROOT/.updates/set2/   a whole newer version of a stored pack, waiting to replace it
 //   ROOT/.partial/        downloads in progress, one file per pack version
 //   ROOT/.staging/        packs being unpacked, and old copies being removed
+//
+// An update replaces a pack in two renames: the pack's folder aside into staging, then the
+// update into its place. Whatever moment a run stops at, one whole version is found: the
+// old one (with the update still waiting), or the new one; a pack whose folder is gone
+// while its update waits has the update put in place when it is next loaded. Staging is
+// cleared when the store is opened, before anything else of it is read, so that files an
+// old copy still had open are never removed under a running game.
 //
 // A pack folder appears only by one rename of a fully written staging folder, and its
 // `store.json` (written last) lists every file with its size. A folder without a record,
@@ -43,6 +51,24 @@ class PackStore {
   // The assets of a whole stored pack with absolute sources; NotFound when the pack is not
   // stored, Corrupt (with why) when its copy is not whole.
   Result<PackContents> load(std::string_view name) const;
+  // The SHA-256 of the archive the stored pack (or its waiting update) came from; empty when
+  // there is none, or its record does not say.
+  std::string stored_digest(std::string_view name) const;
+  std::string update_digest(std::string_view name) const;
+  // Whether an update of `name` waits (its folder is there; whether it is whole is checked
+  // when it is put in place).
+  bool has_update(std::string_view name) const;
+  // Puts the waiting update of `name` in place of the stored pack. An update that is not
+  // whole is removed and the stored pack kept (Corrupt); InsufficientStorage when a rename
+  // fails, with the stored pack as it was.
+  Result<void> apply_update(std::string_view name) const;
+
+  // --- At start ---------------------------------------------------------------------
+  // Makes the store's folders (prepare) and empties staging: what an earlier run left half
+  // done, and the old copies of packs it replaced. Before anything else reads the store.
+  void open() const;
+  // Whether any pack is stored (whole or not).
+  bool holds_packs() const;
 
   // --- Worker thread ------------------------------------------------------------------
   // Makes the store's folders, or puts them right (see above); InsufficientStorage when
@@ -57,19 +83,33 @@ class PackStore {
   bool clear_odd_partial(const std::filesystem::path& partial) const;
   // A new, empty folder in staging to unpack `name` into.
   Result<std::filesystem::path> make_staging(std::string_view name) const;
-  // Writes the record into `staging`, then puts it in place as the pack `name` (replacing
-  // a copy that was not whole). On failure (InsufficientStorage) `staging` is removed.
+  // Where an installed pack goes: the pack's own folder, or beside it as its update.
+  enum class Slot { Stored, Update };
+  // Writes the record into `staging`, then puts it in place as the pack `name` in `slot`
+  // (replacing a copy there, which for the stored pack is one that was not whole). On
+  // failure (InsufficientStorage) `staging` is removed.
   Result<void> install(std::string_view name, const std::filesystem::path& staging,
-                       const UnpackedPack& unpacked, std::string_view sha256) const;
-  // Flushes a stored pack's files and folders to the disk; false when that failed or
-  // `stop` became true.
-  bool sync(std::string_view name, const std::atomic<bool>* stop = nullptr) const;
+                       const UnpackedPack& unpacked, std::string_view sha256,
+                       Slot slot = Slot::Stored) const;
+  // Removes a waiting update of `name` (one the catalog no longer names).
+  void remove_update(std::string_view name) const;
+  // Flushes a pack's files and folders to the disk; false when that failed or `stop`
+  // became true.
+  bool sync(std::string_view name, Slot slot = Slot::Stored,
+            const std::atomic<bool>* stop = nullptr) const;
 
   inline static const char* const kRecordFile = "store.json";
 
  private:
   std::filesystem::path staging_root() const { return root_ / ".staging"; }
   std::filesystem::path partial_root() const { return root_ / ".partial"; }
+  std::filesystem::path updates_root() const { return root_ / ".updates"; }
+  std::filesystem::path folder_in(std::string_view name, Slot slot) const;
+  Result<PackContents> load_folder(const std::filesystem::path& folder,
+                                   std::string_view name) const;
+  std::string digest_in(const std::filesystem::path& folder, std::string_view name) const;
+  // Moves `folder` aside into staging in one rename; false (errno set) when it cannot.
+  bool move_aside(const std::filesystem::path& folder, std::string_view name) const;
 
   std::filesystem::path root_;
 };

@@ -38,10 +38,10 @@ PackWorker::~PackWorker() {
   thread_.join();
 }
 
-void PackWorker::submit(std::uint64_t order, std::string pack) {
+void PackWorker::submit(std::uint64_t order, std::string pack, WorkKind kind) {
   {
     std::lock_guard lock(mutex_);
-    orders_.push_back(Order{order, std::move(pack)});
+    orders_.push_back(Order{order, std::move(pack), kind});
   }
   wake_.notify_one();
 }
@@ -73,9 +73,10 @@ void PackWorker::run() {
     progress_ = 0;
     WorkResult result;
     result.order = order.id;
+    result.kind = order.kind;
     result.report.pack = order.pack;
     try {
-      result.outcome = work(order, result.report);
+      result.outcome = work(order, result);
     } catch (const std::exception& error) {
       // Out of memory or a file system call that throws: the order fails, the thread lives.
       result.outcome = pack_failure(PackError::Internal, error.what());
@@ -95,7 +96,7 @@ void PackWorker::run() {
       to_remove_.reset();
     }
     if (to_sync_) {
-      store_.sync(*to_sync_, &stopping_);
+      store_.sync(to_sync_->first, to_sync_->second, &stopping_);
       to_sync_.reset();
     }
     {
@@ -108,7 +109,19 @@ void PackWorker::run() {
 
 // [SECTION] One pack --------------------------------------------------------------------------
 
-Result<void> PackWorker::ensure_catalog() {
+std::vector<std::string> PackWorker::outdated_packs() const {
+  std::vector<std::string> outdated;
+  for (const auto& [pack, entry] : catalog_->packs) {
+    const std::string stored = store_.stored_digest(pack);
+    if (stored.empty()) continue;  // not stored (or a copy that is fetched again anyway)
+    const bool waiting = store_.has_update(pack);
+    if (stored != entry.sha256 ? store_.update_digest(pack) != entry.sha256 : waiting)
+      outdated.push_back(pack);
+  }
+  return outdated;
+}
+
+Result<void> PackWorker::ensure_catalog(std::vector<std::string>& outdated) {
   if (catalog_ && !recheck_catalog_) return {};
   auto fetched = source_->fetch_text(kCatalogFile, kMaxCatalogBytes,
                                      catalog_ ? catalog_version_ : TextVersion{});
@@ -123,21 +136,37 @@ Result<void> PackWorker::ensure_catalog() {
   }
   catalog_ = std::move(*parsed);
   catalog_version_ = fetched->version;
+  outdated = outdated_packs();
   return {};
 }
 
-Result<PackContents> PackWorker::work(const Order& order, FetchReport& report) {
+Result<PackContents> PackWorker::work(const Order& order, WorkResult& result) {
   const std::string& pack = order.pack;
+  FetchReport& report = result.report;
   // Every order, not once: the store's work folders are checked to be its own each time.
   if (auto ready = store_.prepare(); !ready) return std::move(ready).failure();
-  if (!staging_cleared_) {
-    store_.clear_staging();
-    staging_cleared_ = true;
+  if (order.kind == WorkKind::Check) recheck_catalog_ = true;
+  if (auto read = ensure_catalog(result.outdated); !read) return std::move(read).failure();
+  if (order.kind == WorkKind::Check) {
+    // Also when the catalog is unchanged: an update that failed is found again.
+    result.outdated = outdated_packs();
+    return PackContents{};
   }
-  if (auto read = ensure_catalog(); !read) return std::move(read).failure();
   const CatalogEntry* found = catalog_->find(pack);
   if (!found) return pack_failure(PackError::NotFound, "the catalog has no pack '" + pack + "'");
   const CatalogEntry entry = *found;
+
+  auto slot = PackStore::Slot::Stored;
+  if (order.kind == WorkKind::Update) {
+    // The catalog may have moved on since the pack was found outdated.
+    result.stored_digest = store_.stored_digest(pack);
+    if (result.stored_digest == entry.sha256) {
+      store_.remove_update(pack);  // back to what is stored: an update would go backwards
+      return PackContents{};
+    }
+    if (store_.update_digest(pack) == entry.sha256) return PackContents{};
+    slot = PackStore::Slot::Update;
+  }
 
   if (auto it = refused_.find(pack); it != refused_.end()) {
     if (it->second.entry == entry)
@@ -149,7 +178,7 @@ Result<PackContents> PackWorker::work(const Order& order, FetchReport& report) {
   }
 
   report.bytes = entry.size;
-  auto fetched = fetch_pack(pack, entry, report);
+  auto fetched = fetch_pack(pack, entry, slot, report);
   if (!fetched && !fetched.failure().stopped) {
     // Wrong data whole from the source, or no archive at all: asking again for the same
     // entry would give the same answer, at the cost of the whole download each time. A
@@ -159,11 +188,12 @@ Result<PackContents> PackWorker::work(const Order& order, FetchReport& report) {
     if (code == PackError::NotFound || (code == PackError::Corrupt && report.resumed_from == 0))
       refused_.insert_or_assign(pack, Refusal{entry, fetched.failure()});
   }
+  if (fetched && slot == PackStore::Slot::Update) result.update_digest = entry.sha256;
   return fetched;
 }
 
 Result<PackContents> PackWorker::fetch_pack(const std::string& pack, const CatalogEntry& entry,
-                                            FetchReport& report) {
+                                            PackStore::Slot slot, FetchReport& report) {
   const fs::path partial = store_.partial_file(pack, entry.sha256);
   store_.remove_other_partials(pack, partial);
   store_.clear_odd_partial(partial);  // a link or a folder there: removed, started over
@@ -234,16 +264,17 @@ Result<PackContents> PackWorker::fetch_pack(const std::string& pack, const Catal
     if (unpacked.error() == PackError::Corrupt) return wrong_data(std::move(unpacked).failure());
     return std::move(unpacked).failure();
   }
-  if (auto installed = store_.install(pack, *staging, *unpacked, entry.sha256); !installed)
+  if (auto installed = store_.install(pack, *staging, *unpacked, entry.sha256, slot); !installed)
     return std::move(installed).failure();
   to_remove_ = partial;
+  report.unpack_seconds = seconds_since(start);
+  to_sync_ = {pack, slot};
+  progress_ = 1;
+  if (slot == PackStore::Slot::Update) return std::move(unpacked->contents);
   auto contents = store_.load(pack);
   if (!contents)
     return pack_failure(PackError::InsufficientStorage,
                         "the stored pack cannot be read back: " + contents.failure().message);
-  report.unpack_seconds = seconds_since(start);
-  to_sync_ = pack;
-  progress_ = 1;
   return contents;
 }
 

@@ -10,6 +10,12 @@
 // that changed is seen as it is now. An archive found Corrupt when downloaded whole, or
 // NotFound, is not downloaded again for the same catalog entry: later orders for that pack
 // fail at once with the same error until the catalog gives the pack another entry.
+//
+// Updates: each time the catalog is read and is new or changed, the worker compares it with
+// the store and reports the stored packs it names with another digest (`outdated`). An
+// Update order fetches such a pack's new archive like any other, verifies and unpacks it,
+// and puts it beside the stored pack as its update (PackStore::Slot::Update); the stored
+// pack is not touched. A Check order only reads the catalog again.
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +28,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "backends/desktop/packs/pack_archive.h"
 #include "backends/desktop/packs/pack_catalog.h"
@@ -41,8 +49,17 @@ struct FetchReport {
   double unpack_seconds = 0;  // unpacking and putting the pack in place
 };
 
+enum class WorkKind { Fetch, Update, Check };
+
 struct WorkResult {
   std::uint64_t order = 0;
+  WorkKind kind = WorkKind::Fetch;
+  // Stored packs the catalog read now names with another digest (or whose waiting update
+  // it no longer names), to be brought up to date.
+  std::vector<std::string> outdated;
+  // An Update order that left a new version waiting: its digest, and the stored one's.
+  std::string update_digest;
+  std::string stored_digest;
   // The stored pack's assets, or why there are none.
   Result<PackContents> outcome{pack_failure(PackError::Internal, "not done")};
   FetchReport report;
@@ -58,7 +75,7 @@ class PackWorker {
   PackWorker& operator=(const PackWorker&) = delete;
 
   // --- Main thread --------------------------------------------------------------------
-  void submit(std::uint64_t order, std::string pack);
+  void submit(std::uint64_t order, std::string pack, WorkKind kind = WorkKind::Fetch);
   std::optional<WorkResult> take_result();
   // Of the order in work, 0..1: the download up to 0.9, then verifying, then unpacking.
   float progress() const { return progress_.load(std::memory_order_relaxed); }
@@ -69,6 +86,7 @@ class PackWorker {
   struct Order {
     std::uint64_t id = 0;
     std::string pack;
+    WorkKind kind = WorkKind::Fetch;
   };
 
   // An archive not to download again while the catalog gives the pack this entry.
@@ -78,11 +96,13 @@ class PackWorker {
   };
 
   void run();
-  Result<PackContents> work(const Order& order, FetchReport& report);
+  Result<PackContents> work(const Order& order, WorkResult& result);
   Result<PackContents> fetch_pack(const std::string& pack, const CatalogEntry& entry,
-                                  FetchReport& report);
-  // The catalog, read when there is none yet or it is due to be read again.
-  Result<void> ensure_catalog();
+                                  PackStore::Slot slot, FetchReport& report);
+  // The catalog, read when there is none yet or it is due to be read again; `outdated`
+  // gets the stored packs that differ from a catalog read new.
+  Result<void> ensure_catalog(std::vector<std::string>& outdated);
+  std::vector<std::string> outdated_packs() const;
 
   // Worker thread only.
   std::unique_ptr<PackSource> source_;
@@ -92,10 +112,9 @@ class PackWorker {
   TextVersion catalog_version_;
   bool recheck_catalog_ = false;
   std::map<std::string, Refusal, std::less<>> refused_;
-  bool staging_cleared_ = false;
   // Left for after a result is handed over, so that the pack is usable sooner: syncing a
   // pack just put in place, removing its download.
-  std::optional<std::string> to_sync_;
+  std::optional<std::pair<std::string, PackStore::Slot>> to_sync_;
   std::optional<std::filesystem::path> to_remove_;
 
   std::atomic<float> progress_{0};

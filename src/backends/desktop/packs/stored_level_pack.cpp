@@ -6,11 +6,22 @@ namespace engine::desktop {
 
 namespace {
 
+// The asset, holding a share of the lease for as long as it lives.
+template <typename Asset>
+std::shared_ptr<Asset> leased(const Asset& asset, const StoredLevelPack::Lease& lease) {
+  struct Held {
+    StoredLevelPack::Lease lease;
+    Asset asset;
+  };
+  auto held = std::make_shared<Held>(Held{lease, asset});
+  return std::shared_ptr<Asset>(held, &held->asset);
+}
+
 template <typename Asset>
 std::map<std::string, std::shared_ptr<Asset>, std::less<>> table_of(
-    const std::vector<Asset>& assets) {
+    const std::vector<Asset>& assets, const StoredLevelPack::Lease& lease) {
   std::map<std::string, std::shared_ptr<Asset>, std::less<>> table;
-  for (const auto& asset : assets) table.emplace(asset.name, std::make_shared<Asset>(asset));
+  for (const auto& asset : assets) table.emplace(asset.name, leased(asset, lease));
   return table;
 }
 
@@ -22,11 +33,12 @@ auto find_in(const Table& table, std::string_view name) -> typename Table::mappe
 
 }  // namespace
 
-StoredLevelPack::StoredLevelPack(std::string name, const PackContents& contents)
+StoredLevelPack::StoredLevelPack(std::string name, const PackContents& contents, Lease lease)
     : name_(std::move(name)),
-      videos_(table_of(contents.videos)),
-      sprites_(table_of(contents.sprites)),
-      audio_(table_of(contents.audio)) {}
+      lease_(std::move(lease)),
+      videos_(table_of(contents.videos, lease_)),
+      sprites_(table_of(contents.sprites, lease_)),
+      audio_(table_of(contents.audio, lease_)) {}
 
 std::shared_ptr<VideoClip> StoredLevelPack::load_video(std::string_view asset) const {
   return find_in(videos_, asset);
@@ -42,6 +54,7 @@ std::shared_ptr<AudioClip> StoredLevelPack::load_audio(std::string_view asset) c
 
 void StoredLevelPack::unload() {
   loaded_ = false;
+  lease_.reset();
   videos_.clear();
   sprites_.clear();
   audio_.clear();

@@ -2,6 +2,11 @@
 
 // A level pack read from the store: its assets by name, each pointing at its unpacked file
 // (`source`) with the manifest's timing and size, for a decoder to open.
+//
+// The pack and every asset taken from it share a lease: while any of them lives, the files
+// they name may still be opened, so the delivery does not put an update of the pack in
+// their place (it watches the lease through a weak pointer). Unloading gives up the pack's
+// own share; assets already taken keep theirs.
 
 #include <map>
 #include <memory>
@@ -13,7 +18,8 @@ namespace engine::desktop {
 
 class StoredLevelPack final : public LevelPack {
  public:
-  StoredLevelPack(std::string name, const PackContents& contents);
+  using Lease = std::shared_ptr<const void>;
+  StoredLevelPack(std::string name, const PackContents& contents, Lease lease);
 
   const std::string& name() const override { return name_; }
   bool loaded() const override { return loaded_; }
@@ -28,6 +34,7 @@ class StoredLevelPack final : public LevelPack {
   using Table = std::map<std::string, std::shared_ptr<Asset>, std::less<>>;
 
   std::string name_;
+  Lease lease_;
   bool loaded_ = true;
   Table<VideoClip> videos_;
   Table<Sprite> sprites_;

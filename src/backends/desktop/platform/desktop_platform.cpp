@@ -115,6 +115,7 @@ DesktopPlatform make_desktop_platform(DesktopOptions options) {
     FfmpegVideoOptions video_options;
     video_options.wait_for_pictures = options.wait_for_pictures;
     video_options.mixer = options.mixer;
+    video_options.log = log;
     auto video = std::make_unique<FfmpegVideoBackend>(video_options);
     made.handles.video = video.get();
     p.video = std::move(video);

@@ -1,18 +1,19 @@
 #include "backends/desktop/video/clip_decoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "backends/desktop/audio/frame_resampler.h"
 #include "backends/desktop/av_error.h"
+#include "backends/desktop/video/media_input.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -34,10 +35,11 @@ bool is_yuv420(int format) {
 }  // namespace
 
 struct ClipDecoder::Impl {
-  AVFormatContext* format = nullptr;
+  std::unique_ptr<MediaInput> input;
+  AVFormatContext* format = nullptr;  // input's
   AVCodecContext* video = nullptr;
   AVCodecContext* audio = nullptr;
-  SwrContext* resampler = nullptr;
+  std::unique_ptr<FrameResampler> resampler;
   SwsContext* scaler = nullptr;
   AVPacket* packet = nullptr;
   AVFrame* decoded = nullptr;
@@ -50,17 +52,19 @@ struct ClipDecoder::Impl {
   bool input_done = false;  // every packet read and the decoder drained of input
   AudioSink audio_sink;
   int audio_rate = 48000;
+  MediaLimits limits;
   std::vector<float> audio_out;
+  // This pass's count, for the damage line.
+  long pictures_out = 0;
+  long pictures_refused = 0;
 
   ~Impl() {
     sws_freeContext(scaler);
-    swr_free(&resampler);
     av_frame_free(&decoded);
     av_frame_free(&audio_frame);
     av_packet_free(&packet);
     avcodec_free_context(&video);
     avcodec_free_context(&audio);
-    avformat_close_input(&format);
   }
 
   bool open_audio() {
@@ -73,19 +77,17 @@ struct ClipDecoder::Impl {
     if (!audio || avcodec_parameters_to_context(audio, params) < 0) return fail_audio();
     audio->thread_count = 1;
     if (avcodec_open2(audio, codec, nullptr) < 0) return fail_audio();
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT, audio_rate, &audio->ch_layout,
-                            audio->sample_fmt, audio->sample_rate, 0, nullptr) < 0 ||
-        swr_init(resampler) < 0)
-      return fail_audio();
+    // Set up from each decoded frame, not from what the header declares.
+    resampler = std::make_unique<FrameResampler>(audio_rate);
     audio_frame = av_frame_alloc();
+    if (!audio_frame) return fail_audio();
     return true;
   }
 
   // A clip whose sound cannot be decoded still plays its pictures, silently.
   bool fail_audio() {
     avcodec_free_context(&audio);
-    swr_free(&resampler);
+    resampler.reset();
     audio_index = -1;
     return false;
   }
@@ -93,33 +95,43 @@ struct ClipDecoder::Impl {
   void decode_audio(const AVPacket* audio_packet) {
     if (avcodec_send_packet(audio, audio_packet) < 0) return;
     while (avcodec_receive_frame(audio, audio_frame) >= 0) {
-      const int room = swr_get_out_samples(resampler, audio_frame->nb_samples);
-      if (room <= 0) continue;
-      audio_out.resize(static_cast<std::size_t>(room) * 2);
-      auto* out = reinterpret_cast<std::uint8_t*>(audio_out.data());
-      const int made =
-          swr_convert(resampler, &out, room, const_cast<const std::uint8_t**>(audio_frame->data),
-                      audio_frame->nb_samples);
-      if (made > 0) audio_sink(std::span<const float>(audio_out.data(), std::size_t(made) * 2));
+      audio_out.clear();
+      resampler->convert(*audio_frame, audio_out);
+      av_frame_unref(audio_frame);
+      if (!audio_out.empty()) audio_sink(std::span<const float>(audio_out));
+    }
+    if (!audio_packet) {
+      audio_out.clear();
+      resampler->flush(audio_out);
+      if (!audio_out.empty()) audio_sink(std::span<const float>(audio_out));
     }
   }
 
   // The picture in 4:2:0 planes: decoders' own frames are referenced, others converted.
+  // The scaler is set up from the frame's own size and format (which may change within a
+  // clip, whatever its header said). A frame that cannot be shown safely is refused.
   std::shared_ptr<AVFrame> to_yuv420(AVFrame* frame) {
+    const auto format = static_cast<AVPixelFormat>(frame->format);
+    const bool described = frame->width > 0 && frame->height > 0 &&
+                           av_pix_fmt_desc_get(format) != nullptr &&
+                           !limits.refuse(frame->width, frame->height);
+    if (!described) return {};
     AVFrame* out = av_frame_alloc();
     if (!out) return {};
-    if (is_yuv420(frame->format)) {
-      av_frame_move_ref(out, frame);
-      return shared_frame(out);
-    }
     auto owned = shared_frame(out);
+    if (is_yuv420(frame->format)) {
+      if (!frame->data[0] || !frame->data[1] || !frame->data[2]) return {};
+      av_frame_move_ref(out, frame);
+      return owned;
+    }
+    if (!sws_isSupportedInput(format)) return {};
     out->format = AV_PIX_FMT_YUV420P;
     out->width = frame->width;
     out->height = frame->height;
     if (av_frame_get_buffer(out, 0) < 0) return {};
-    scaler = sws_getCachedContext(
-        scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-        frame->width, frame->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    scaler = sws_getCachedContext(scaler, frame->width, frame->height, format, frame->width,
+                                  frame->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
+                                  nullptr);
     if (!scaler) return {};
     sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, out->data, out->linesize);
     out->pts = frame->pts;
@@ -136,86 +148,111 @@ bool ClipDecoder::has_audio() const {
   return impl_->audio_index >= 0;
 }
 
-std::unique_ptr<ClipDecoder> ClipDecoder::open(const std::string& path, std::string& error,
-                                               AudioSink audio, int audio_rate) {
+Result<std::unique_ptr<ClipDecoder>> ClipDecoder::open(const std::string& path,
+                                                       ClipDecoderOptions options) {
+  return start(TRY(MediaInput::open_file(path)), std::move(options));
+}
+
+Result<std::unique_ptr<ClipDecoder>> ClipDecoder::open_memory(std::span<const std::uint8_t> bytes,
+                                                              ClipDecoderOptions options) {
+  return start(TRY(MediaInput::open_memory(bytes)), std::move(options));
+}
+
+namespace {
+
+double rate_of(const AVStream& stream) {
+  const AVRational rate =
+      stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
+  return rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<ClipDecoder>> ClipDecoder::start(std::unique_ptr<MediaInput> input,
+                                                        ClipDecoderOptions options) {
   auto impl = std::make_unique<Impl>();
-  int code = avformat_open_input(&impl->format, path.c_str(), nullptr, nullptr);
-  if (code < 0) {
-    error = code == AVERROR(ENOENT) ? "file not found"
-                                    : "cannot read the file (" + av_error_text(code) + ")";
-    return nullptr;
+  impl->format = input->format();
+  impl->input = std::move(input);
+  impl->limits = options.limits;
+  AVFormatContext* format = impl->format;
+  int code = 0;
+  // MP4 headers usually describe every stream; probing packets costs 12-19 ms more.
+  bool probed = std::strstr(format->iformat->name, "mp4") == nullptr;
+  if (probed && (code = avformat_find_stream_info(format, nullptr)) < 0)
+    return Error{"not a readable clip (" + av_error_text(code) + ")"};
+  impl->video_index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (impl->video_index < 0 && !probed) {
+    probed = true;  // a header that names no video stream may still hold one
+    if ((code = avformat_find_stream_info(format, nullptr)) < 0)
+      return Error{"not a readable clip (" + av_error_text(code) + ")"};
+    impl->video_index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   }
-  // MP4 headers already describe every stream; probing packets costs 12-19 ms more.
-  const bool described = std::strstr(impl->format->iformat->name, "mp4") != nullptr;
-  if (!described && (code = avformat_find_stream_info(impl->format, nullptr)) < 0) {
-    error = "not a readable clip (" + av_error_text(code) + ")";
-    return nullptr;
+  if (impl->video_index < 0) return Error{"no video stream in the file"};
+  AVStream* stream = format->streams[impl->video_index];
+  if (!probed &&
+      (rate_of(*stream) <= 0 || stream->codecpar->width <= 0 || stream->codecpar->height <= 0)) {
+    // The header leaves the picture's size or rate to the stream itself (MPEG-4 part 2
+    // in MP4): this file is probed after all.
+    if ((code = avformat_find_stream_info(format, nullptr)) < 0)
+      return Error{"not a readable clip (" + av_error_text(code) + ")"};
   }
-  impl->video_index = av_find_best_stream(impl->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  if (impl->video_index < 0) {
-    error = "no video stream in the file";
-    return nullptr;
-  }
-  AVStream* stream = impl->format->streams[impl->video_index];
   const AVCodecParameters* params = stream->codecpar;
+  if (auto refused = impl->limits.refuse(params->width, params->height)) return Error{*refused};
   const AVCodec* codec = avcodec_find_decoder(params->codec_id);
   if (!codec) {
     const char* name = avcodec_get_name(params->codec_id);
-    error = std::string("unsupported video codec '") + (name ? name : "unknown") + "'";
-    return nullptr;
+    return Error{std::string("unsupported video codec '") + (name ? name : "unknown") + "'"};
   }
   impl->video = avcodec_alloc_context3(codec);
-  if (!impl->video || avcodec_parameters_to_context(impl->video, params) < 0) {
-    error = "cannot set up the video decoder";
-    return nullptr;
-  }
+  if (!impl->video || avcodec_parameters_to_context(impl->video, params) < 0)
+    return Error{"cannot set up the video decoder"};
   impl->video->thread_count = 1;
-  if ((code = avcodec_open2(impl->video, codec, nullptr)) < 0) {
-    error =
-        std::string("unsupported video codec '") + codec->name + "' (" + av_error_text(code) + ")";
-    return nullptr;
-  }
+  // The decoder itself refuses pictures past the limit, whatever a frame's header says.
+  impl->video->max_pixels = std::max<std::int64_t>(
+      1, std::min<std::int64_t>(std::int64_t{impl->limits.max_width} * impl->limits.max_height,
+                                impl->limits.max_picture_bytes / 4));
+  if ((code = avcodec_open2(impl->video, codec, nullptr)) < 0)
+    return Error{std::string("unsupported video codec '") + codec->name + "' (" +
+                 av_error_text(code) + ")"};
 
-  AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
-  impl->frame_rate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+  impl->frame_rate = rate_of(*stream);
   impl->time_base = av_q2d(stream->time_base);
   impl->start_pts = stream->start_time;
   impl->packet = av_packet_alloc();
   impl->decoded = av_frame_alloc();
-  impl->audio_rate = audio_rate;
-  if (audio) {
-    impl->audio_sink = std::move(audio);
+  if (!impl->packet || !impl->decoded) return Error{"out of memory"};
+  impl->audio_rate = options.audio_rate;
+  if (options.audio) {
+    impl->audio_sink = std::move(options.audio);
     impl->open_audio();
   }
   // The demuxer skips the packets of every stream that is not played (the sound too, with
   // no one to hear it) instead of reading them only to drop them.
-  for (unsigned i = 0; i < impl->format->nb_streams; ++i) {
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
     const int index = static_cast<int>(i);
     if (index != impl->video_index && index != impl->audio_index)
-      impl->format->streams[i]->discard = AVDISCARD_ALL;
+      format->streams[i]->discard = AVDISCARD_ALL;
   }
-  if (impl->frame_rate <= 0 || params->width <= 0 || params->height <= 0) {
-    error = "the video stream has no frame rate or size";
-    return nullptr;
-  }
+  if (impl->frame_rate <= 0 || params->width <= 0 || params->height <= 0)
+    return Error{"the video stream has no frame rate or size"};
 
   auto decoder = std::unique_ptr<ClipDecoder>(new ClipDecoder(std::move(impl)));
-  decoder->frame_rate_ = decoder->impl_->frame_rate;
+  const Impl& d = *decoder->impl_;
+  decoder->frame_rate_ = d.frame_rate;
   decoder->width_ = params->width;
   decoder->height_ = params->height;
   if (stream->nb_frames > 0) {
-    decoder->frame_count_ = static_cast<long>(stream->nb_frames);
+    decoder->frame_count_ = static_cast<long>(std::min<std::int64_t>(stream->nb_frames, 1 << 30));
   } else {
-    double seconds = stream->duration != AV_NOPTS_VALUE
-                         ? static_cast<double>(stream->duration) * decoder->impl_->time_base
-                         : static_cast<double>(decoder->impl_->format->duration) / AV_TIME_BASE;
-    decoder->frame_count_ = std::max(0L, std::lround(seconds * decoder->frame_rate_));
+    const double seconds = stream->duration != AV_NOPTS_VALUE
+                               ? static_cast<double>(stream->duration) * d.time_base
+                               : static_cast<double>(format->duration) / AV_TIME_BASE;
+    const double frames = seconds * decoder->frame_rate_;
+    decoder->frame_count_ =
+        std::isfinite(frames) ? static_cast<long>(std::clamp(std::round(frames), 0.0, 1e9)) : 0;
   }
-  decoder->length_ = decoder->frame_count_ / decoder->frame_rate_;
-  if (decoder->frame_count_ <= 0) {
-    error = "the video stream has no frames";
-    return nullptr;
-  }
+  decoder->length_ = static_cast<double>(decoder->frame_count_) / decoder->frame_rate_;
+  if (decoder->frame_count_ <= 0) return Error{"the video stream has no frames"};
   return decoder;
 }
 
@@ -230,13 +267,17 @@ std::optional<DecodedFrame> ClipDecoder::next() {
       const double time =
           pts == AV_NOPTS_VALUE ? 0 : static_cast<double>(pts - d.start_pts) * d.time_base;
       DecodedFrame out;
-      out.time = std::max(0.0, time);
+      out.time = std::isfinite(time) ? std::clamp(time, 0.0, 1e9) : 0;
       out.index = std::lround(out.time * d.frame_rate);
       out.frame = d.to_yuv420(d.decoded);
       if (!out.frame) {
-        error_ = "out of memory for a picture";
-        return std::nullopt;
+        // A picture that cannot be shown safely (its own size past the limits, an unknown
+        // format) is dropped; the clip goes on with the next one.
+        av_frame_unref(d.decoded);
+        ++d.pictures_refused;
+        continue;
       }
+      ++d.pictures_out;
       return out;
     }
     if (received == AVERROR_EOF) return std::nullopt;
@@ -256,9 +297,9 @@ std::optional<DecodedFrame> ClipDecoder::next() {
       continue;
     }
     if (d.packet->stream_index == d.video_index) {
-      const int sent = avcodec_send_packet(d.video, d.packet);
-      // A damaged packet loses its picture; the decoder goes on with the next one.
-      (void)sent;
+      // A damaged packet loses its picture; the decoder goes on with the next one (the
+      // loss is counted at the end of the pass).
+      avcodec_send_packet(d.video, d.packet);
     } else if (d.packet->stream_index == d.audio_index && d.audio) {
       d.decode_audio(d.packet);
     }
@@ -277,12 +318,32 @@ bool ClipDecoder::rewind() {
   avcodec_flush_buffers(d.video);
   if (d.audio) {
     avcodec_flush_buffers(d.audio);
-    swr_close(d.resampler);
-    swr_init(d.resampler);
+    d.resampler->reset();
   }
   d.input_done = false;
+  d.pictures_out = 0;
+  d.pictures_refused = 0;
   error_.clear();
   return true;
+}
+
+long ClipDecoder::lost_pictures() const {
+  return std::max(impl_->pictures_refused, frame_count_ - impl_->pictures_out);
+}
+
+int ClipDecoder::dropped_sound_frames() const {
+  return impl_->resampler ? impl_->resampler->dropped_frames() : 0;
+}
+
+std::string ClipDecoder::damage() const {
+  std::string line;
+  if (const long lost = lost_pictures(); lost > 0)
+    line = std::to_string(std::min(lost, frame_count_)) + " of " + std::to_string(frame_count_) +
+           " pictures could not be decoded";
+  if (const int dropped = dropped_sound_frames(); dropped > 0)
+    line += (line.empty() ? "" : "; ") + std::to_string(dropped) +
+            " sound frames could not be converted";
+  return line;
 }
 
 }  // namespace engine::desktop

@@ -4,6 +4,12 @@
 // decoder (frame threading would hold one more frame per thread before the first picture)
 // and, when a sink is given, the first audio track resampled to the mixer's format.
 //
+// The game's players and the content tools' check open clips here alike, so a clip the
+// check passes is one the game can play. An MP4 is opened without probing its packets (its
+// header describes every stream, and probing costs 12-19 ms); when that leaves the
+// picture's size or rate unknown (MPEG-4 part 2, for one), the file is probed after all.
+// A clip larger than the media limits is refused before anything is decoded.
+//
 // Not thread-safe: a stream's worker thread owns its decoder.
 
 #include <cstdint>
@@ -13,9 +19,14 @@
 #include <span>
 #include <string>
 
+#include "backends/desktop/media_limits.h"
+#include "engine/result.h"
+
 struct AVFrame;
 
 namespace engine::desktop {
+
+class MediaInput;
 
 // A decoded picture in YUV 4:2:0 (other pixel formats are converted), with its index in
 // the clip (from its presentation time) and that time in seconds from the clip's start.
@@ -28,13 +39,22 @@ struct DecodedFrame {
 // Interleaved stereo float samples at the mixer's rate, in clip order.
 using AudioSink = std::function<void(std::span<const float> samples)>;
 
+struct ClipDecoderOptions {
+  AudioSink audio;  // none: the sound is not decoded (nor read)
+  int audio_rate = 48000;
+  MediaLimits limits;
+};
+
 class ClipDecoder {
  public:
-  // Opens `path` and its video decoder. On failure returns null and puts one line in
-  // `error`: the file is missing or unreadable, not a clip (or corrupt), has no video
-  // stream, or its codec is not supported.
-  static std::unique_ptr<ClipDecoder> open(const std::string& path, std::string& error,
-                                           AudioSink audio = {}, int audio_rate = 48000);
+  // Opens `path` and its video decoder, or says in one line why it cannot: the file is
+  // missing or unreadable, not a clip (or corrupt), has no video stream, has a codec that
+  // is not supported, or pictures larger than the limits.
+  static Result<std::unique_ptr<ClipDecoder>> open(const std::string& path,
+                                                   ClipDecoderOptions options = {});
+  // The same from bytes in memory, which must outlive the decoder.
+  static Result<std::unique_ptr<ClipDecoder>> open_memory(std::span<const std::uint8_t> bytes,
+                                                          ClipDecoderOptions options = {});
   ~ClipDecoder();
   ClipDecoder(const ClipDecoder&) = delete;
   ClipDecoder& operator=(const ClipDecoder&) = delete;
@@ -53,9 +73,19 @@ class ClipDecoder {
   bool rewind();
   const std::string& error() const { return error_; }
 
+  // After a pass to the end: how many of the clip's pictures could not be decoded
+  // (damaged, cut off or refused), and sound frames dropped; 0 for a sound clip.
+  long lost_pictures() const;
+  int dropped_sound_frames() const;
+  // One line about the damage of the last pass ("12 of 60 pictures could not be decoded"),
+  // or empty when it had none.
+  std::string damage() const;
+
  private:
   struct Impl;
   explicit ClipDecoder(std::unique_ptr<Impl> impl);
+  static Result<std::unique_ptr<ClipDecoder>> start(std::unique_ptr<MediaInput> input,
+                                                    ClipDecoderOptions options);
 
   std::unique_ptr<Impl> impl_;
   double frame_rate_ = 0;

@@ -34,6 +34,7 @@ class FfmpegVideoStream final : public VideoStream {
                     std::shared_ptr<VideoCounters> counters)
       : options_(options),
         counters_(std::move(counters)),
+        path_(path),
         voice_(options.mixer ? options.mixer->open_stream() : nullptr),
         worker_(std::move(path), sink(voice_), kMixRate) {}
 
@@ -67,6 +68,7 @@ class FfmpegVideoStream final : public VideoStream {
     follow_sound();
     if (position_ + kTimeEpsilon >= info_.length) {
       reached_end_ = true;
+      tell_damage();
       if (looping_) {
         position_ = std::max(0.0, position_ - info_.length);
         if (position_ >= info_.length) position_ = std::fmod(position_, info_.length);
@@ -165,6 +167,14 @@ class FfmpegVideoStream final : public VideoStream {
     }
   }
 
+  // Once per clip, after its first pass: the pictures that could not be decoded.
+  void tell_damage() {
+    if (damage_told_ || !options_.log) return;
+    damage_told_ = true;
+    const std::string damage = worker_.info().damage;
+    if (!damage.empty()) options_.log("video: clip '" + path_ + "' is damaged: " + damage);
+  }
+
   static StreamAudioSink sink(const std::shared_ptr<StreamVoice>& voice) {
     if (!voice) return {};
     return [voice](std::span<const float> samples, std::uint64_t generation, int pass) {
@@ -196,6 +206,7 @@ class FfmpegVideoStream final : public VideoStream {
 
   FfmpegVideoOptions options_;
   std::shared_ptr<VideoCounters> counters_;
+  std::string path_;
   std::shared_ptr<StreamVoice> voice_;  // track 0 in the mixer; null without one
   StreamWorker worker_;                 // last: its thread stops before the rest goes
   mutable ClipInfo info_;
@@ -205,6 +216,7 @@ class FfmpegVideoStream final : public VideoStream {
   bool cold_waited_ = false;  // this play's one wait for a first picture is spent
   bool finished_ = false;
   bool reached_end_ = false;
+  bool damage_told_ = false;
   double position_ = 0;  // seconds since frame 0 of this pass
   int pass_ = 0;
   long shown_ = -1;

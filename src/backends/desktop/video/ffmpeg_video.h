@@ -31,12 +31,16 @@
 // picture it must show, so the same script on the same media gives the same frames whatever the
 // machine's speed.
 //
-// A clip that cannot be opened, is corrupt, has no video stream or an unsupported codec
-// gives a stream whose error() says which, in one line, and which never shows a frame.
+// A clip that cannot be opened, is corrupt, has no video stream, an unsupported codec or
+// pictures larger than the media limits (media_limits.h) gives a stream whose error() says
+// which, in one line, and which never shows a frame. A clip that plays with pictures lost
+// (damaged or cut off) is told once on the options' log after its first pass.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/media/video_backend.h"
 
@@ -52,6 +56,9 @@ struct FfmpegVideoOptions {
   // a frame without one. Prerolled streams never wait.
   double cold_start_wait_s = 0.05;
   AudioMixer* mixer = nullptr;  // plays the clips' audio track 0; none: silent
+  // Where a damaged clip is told (once, after its first pass): "video: clip '...' is
+  // damaged: 12 of 60 pictures could not be decoded".
+  std::function<void(std::string_view)> log;
 };
 
 // Counts over every stream the backend opened, read on the main thread.

@@ -94,20 +94,22 @@ std::uint64_t StreamWorker::rewind() {
 }
 
 void StreamWorker::run(std::string path, StreamAudioSink audio, int audio_rate) {
-  std::string error;
   AudioSink tagged;
   if (audio) {
     tagged = [this, audio = std::move(audio)](std::span<const float> samples) {
       audio(samples, audio_generation_, audio_pass_);
     };
   }
-  std::unique_ptr<ClipDecoder> decoder =
-      ClipDecoder::open(path, error, std::move(tagged), audio_rate);
+  ClipDecoderOptions options;
+  options.audio = std::move(tagged);
+  options.audio_rate = audio_rate;
+  auto opened = ClipDecoder::open(path, std::move(options));
+  std::unique_ptr<ClipDecoder> decoder = opened ? opened.release_value() : nullptr;
   {
     std::lock_guard lock(mutex_);
     info_.opened = true;
     if (!decoder) {
-      info_.error = error;
+      info_.error = opened.error().message;
     } else {
       info_.frame_rate = decoder->frame_rate();
       info_.length = decoder->length();
@@ -161,6 +163,11 @@ void StreamWorker::run(std::string path, StreamAudioSink audio, int audio_rate) 
     at_start = false;
     std::unique_lock lock(mutex_);
     if (generation_ != generation) continue;  // rewound meanwhile: the picture is stale
+    if (!decoded && any_picture && !damage_told_) {
+      // The end of a whole pass: its damage, if any, is told once for the clip.
+      damage_told_ = true;
+      info_.damage = decoder->damage();
+    }
     if (decoded) {
       any_picture = true;
       queue_.push_back({std::move(*decoded), pass});

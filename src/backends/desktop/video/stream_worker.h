@@ -29,6 +29,9 @@ namespace engine::desktop {
 struct ClipInfo {
   bool opened = false;  // the open has finished (well or not)
   std::string error;    // why the clip cannot play; empty when it can
+  // After the first pass to the end: the pictures (and sound) that could not be decoded,
+  // in one line; empty for a whole clip.
+  std::string damage;
   double frame_rate = 0;
   double length = 0;
   long frame_count = 0;
@@ -86,6 +89,7 @@ class StreamWorker {
   std::uint64_t generation_ = 0;
   int decoding_pass_ = 0;  // the pass the worker is decoding
   int ended_pass_ = -1;    // the last pass the worker finished without looping on
+  bool damage_told_ = false;
   // The worker's own position, for tagging sound (worker thread only).
   std::uint64_t audio_generation_ = 0;
   int audio_pass_ = 0;

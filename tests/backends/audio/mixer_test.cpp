@@ -141,10 +141,10 @@ TEST(MixerDisk, TrackZeroPlaysAtItsVolumeAndNotAtAllWhenMuted) {
 TEST(MixerDisk, AudioSourcesPlayTheirDecodedClip) {
   DiskAudio disk("source.raw");
   desktop::DesktopSound sound([](std::string_view) {});
-  std::string error;
   const std::string path = test_clip({.name = "tone.m4a", .sound = true, .picture = false});
-  auto samples = desktop::decode_sound_file(path, error);
-  ASSERT_TRUE(samples) << error;
+  auto decoded = desktop::decode_sound_file(path);
+  ASSERT_TRUE(decoded) << decoded.error().message;
+  const auto samples = decoded.value();
   EXPECT_NEAR(samples->size() / 2.0 / desktop::kMixRate, 1.0, 0.05);  // 48 kHz stereo
   const auto voice = sound.mixer().play(samples, 0.5f, false);
   for (int tries = 0; tries < 20000 && sound.mixer().playing(voice); ++tries) SDL_Delay(1);

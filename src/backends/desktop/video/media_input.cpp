@@ -1,0 +1,95 @@
+#include "backends/desktop/video/media_input.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "backends/desktop/av_error.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/mem.h>
+}
+
+namespace engine::desktop {
+
+struct MediaInput::Memory {
+  std::span<const std::uint8_t> bytes;
+  std::int64_t at = 0;
+
+  static int read(void* opaque, std::uint8_t* buffer, int size) {
+    auto& m = *static_cast<Memory*>(opaque);
+    const auto left = static_cast<std::int64_t>(m.bytes.size()) - m.at;
+    if (left <= 0) return AVERROR_EOF;
+    const int count = static_cast<int>(std::min<std::int64_t>(left, size));
+    std::memcpy(buffer, m.bytes.data() + m.at, static_cast<std::size_t>(count));
+    m.at += count;
+    return count;
+  }
+
+  static std::int64_t seek(void* opaque, std::int64_t offset, int whence) {
+    auto& m = *static_cast<Memory*>(opaque);
+    const auto size = static_cast<std::int64_t>(m.bytes.size());
+    std::int64_t to = 0;
+    switch (whence & ~AVSEEK_FORCE) {
+      case AVSEEK_SIZE:
+        return size;
+      case SEEK_SET:
+        to = offset;
+        break;
+      case SEEK_CUR:
+        to = m.at + offset;
+        break;
+      case SEEK_END:
+        to = size + offset;
+        break;
+      default:
+        return AVERROR(EINVAL);
+    }
+    if (to < 0 || to > size) return AVERROR(EINVAL);
+    m.at = to;
+    return to;
+  }
+};
+
+MediaInput::~MediaInput() {
+  avformat_close_input(&format_);
+  if (io_) {
+    av_freep(&io_->buffer);
+    avio_context_free(&io_);
+  }
+}
+
+Result<std::unique_ptr<MediaInput>> MediaInput::open_file(const std::string& path) {
+  std::unique_ptr<MediaInput> input(new MediaInput());
+  const int code = avformat_open_input(&input->format_, path.c_str(), nullptr, nullptr);
+  if (code < 0) {
+    return Error{code == AVERROR(ENOENT) ? "file not found"
+                                         : "cannot read the file (" + av_error_text(code) + ")"};
+  }
+  return input;
+}
+
+Result<std::unique_ptr<MediaInput>> MediaInput::open_memory(std::span<const std::uint8_t> bytes) {
+  constexpr int kBufferSize = 32768;
+  std::unique_ptr<MediaInput> input(new MediaInput());
+  input->memory_ = std::make_unique<Memory>();
+  input->memory_->bytes = bytes;
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+  if (!buffer) return Error{"out of memory"};
+  input->io_ = avio_alloc_context(buffer, kBufferSize, 0, input->memory_.get(), &Memory::read,
+                                  nullptr, &Memory::seek);
+  if (!input->io_) {
+    av_free(buffer);
+    return Error{"out of memory"};
+  }
+  input->format_ = avformat_alloc_context();
+  if (!input->format_) return Error{"out of memory"};
+  input->format_->pb = input->io_;
+  input->format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+  // On failure avformat_open_input frees the context (not our reading context).
+  const int code = avformat_open_input(&input->format_, nullptr, nullptr, nullptr);
+  if (code < 0) return Error{"cannot read the file (" + av_error_text(code) + ")"};
+  return input;
+}
+
+}  // namespace engine::desktop
