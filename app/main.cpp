@@ -23,11 +23,16 @@
 
 namespace {
 
-constexpr const char* kMediaProgram = "glimmerfen-media";
-
 // Runs glimmerfen-media from this program's own folder with the same arguments; returns
 // only when it cannot.
 int hand_over(char** argv) {
+#ifdef __EMSCRIPTEN__
+  (void)argv;
+  std::cerr << "glimmerfen: the web build runs only sim and soak (the window and the content "
+               "commands are glimmerfen-media's, in the native build)\n";
+  return 127;
+#else
+  constexpr const char* kMediaProgram = "glimmerfen-media";
   std::error_code ec;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
   std::filesystem::path program = kMediaProgram;
@@ -46,6 +51,7 @@ int hand_over(char** argv) {
   std::cerr << "glimmerfen: cannot run " << name << " (" << std::strerror(errno)
             << "); it plays the window and the content commands and belongs beside glimmerfen\n";
   return 127;
+#endif
 }
 
 }  // namespace

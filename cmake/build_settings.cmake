@@ -63,7 +63,9 @@ if(NOT GLIMMERFEN_MAX_PICTURE_MB MATCHES "^[1-9][0-9]*$")
   message(FATAL_ERROR "GLIMMERFEN_MAX_PICTURE_MB: expected a number, saw "
                       "'${GLIMMERFEN_MAX_PICTURE_MB}'")
 endif()
-target_compile_definitions(glimmerfen_desktop PUBLIC
-                           GLIMMERFEN_MAX_PICTURE_WIDTH=${GLIMMERFEN_MAX_PICTURE_WIDTH}
-                           GLIMMERFEN_MAX_PICTURE_HEIGHT=${GLIMMERFEN_MAX_PICTURE_HEIGHT}
-                           GLIMMERFEN_MAX_PICTURE_MB=${GLIMMERFEN_MAX_PICTURE_MB})
+if(TARGET glimmerfen_desktop)  # not in the web build
+  target_compile_definitions(glimmerfen_desktop PUBLIC
+                             GLIMMERFEN_MAX_PICTURE_WIDTH=${GLIMMERFEN_MAX_PICTURE_WIDTH}
+                             GLIMMERFEN_MAX_PICTURE_HEIGHT=${GLIMMERFEN_MAX_PICTURE_HEIGHT}
+                             GLIMMERFEN_MAX_PICTURE_MB=${GLIMMERFEN_MAX_PICTURE_MB})
+endif()

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/portable/charconv.h"
 #include "engine/result.h"
 #include "sim/text_lines.h"
 
@@ -40,7 +41,7 @@ std::vector<std::string> split_words(std::string_view line) {
 
 Read<double> positive_number(const std::string& word, std::string_view what) {
   double value = 0;
-  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+  auto [end, ec] = engine::portable::from_chars(word.data(), word.data() + word.size(), value);
   if (ec != std::errc() || end != word.data() + word.size() || !std::isfinite(value) || value <= 0)
     return Error{"expected " + std::string(what) + " (a number above 0), saw '" + word + "'"};
   return value;

@@ -2,8 +2,10 @@
 
 #include <iostream>
 
-#include "backends/desktop/sqlite_preferences.h"
 #include "backends/headless/memory_preferences.h"
+#ifndef __EMSCRIPTEN__
+#include "backends/desktop/sqlite_preferences.h"
+#endif
 
 namespace sim {
 
@@ -13,6 +15,10 @@ std::unique_ptr<engine::PreferenceStore> make_memory_store() {
 
 engine::Result<std::unique_ptr<engine::PreferenceStore>> open_data_store(
     const std::filesystem::path& dir) {
+#ifdef __EMSCRIPTEN__
+  // The web build has no SQLite: its runs keep their preferences in memory.
+  return engine::Error{"--data '" + dir.string() + "': the web build keeps no data folder"};
+#else
   auto store = std::make_unique<engine::desktop::SqlitePreferences>(
       dir, [](std::string_view line) { std::cerr << "glimmerfen sim: " << line << "\n"; });
   if (!store->persistent()) {
@@ -20,6 +26,7 @@ engine::Result<std::unique_ptr<engine::PreferenceStore>> open_data_store(
     return engine::Error{"cannot keep preferences in '" + dir.string() + "' (see the lines above)"};
   }
   return std::unique_ptr<engine::PreferenceStore>(std::move(store));
+#endif
 }
 
 }  // namespace sim

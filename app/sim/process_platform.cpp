@@ -3,8 +3,10 @@
 #include <chrono>
 #include <iostream>
 
-#include "backends/desktop/packs/desktop_pack_delivery.h"
 #include "backends/headless/headless_platform.h"
+#ifndef __EMSCRIPTEN__
+#include "backends/desktop/packs/desktop_pack_delivery.h"
+#endif
 #include "game/content/media_names.h"
 #include "game/state/datamanager.h"
 
@@ -26,9 +28,10 @@ engine::Reachability reachability_of(NetState state) {
 
 class HeadlessControls final : public ProcessControls {
  public:
+  // `settle_real_packs`: waits for the real delivery's transfers; null with synthetic packs.
   HeadlessControls(const engine::headless::HeadlessHandles& handles,
-                   engine::desktop::DesktopPackDelivery* real_packs)
-      : handles_(handles), real_packs_(real_packs) {}
+                   std::function<void()> settle_real_packs)
+      : handles_(handles), settle_real_packs_(std::move(settle_real_packs)) {}
 
   void set_network(NetState state) override {
     handles_.network->set_reachability(reachability_of(state));
@@ -48,15 +51,12 @@ class HeadlessControls final : public ProcessControls {
     if (handles_.packs) handles_.packs->fail_next(pack, count);
   }
   void settle_packs() override {
-    // Bounded so that a source that never answers cannot hang a run: its transfers give
-    // up on their own well before this.
-    if (real_packs_) real_packs_->wait_until_idle(std::chrono::minutes(5));
+    if (settle_real_packs_) settle_real_packs_();
   }
 
  private:
   engine::headless::HeadlessHandles handles_;
-  engine::desktop::DesktopPackDelivery*
-      real_packs_;  // owned by the platform; null: synthetic packs
+  std::function<void()> settle_real_packs_;
 };
 
 }  // namespace
@@ -93,7 +93,12 @@ ProcessPlatform make_process_platform(const PlatformSettings& settings, const Co
   made.platform.preferences = std::move(preferences);
   handles.preferences = nullptr;  // replaced by the run's long-lived store
 
-  engine::desktop::DesktopPackDelivery* real_packs = nullptr;
+  std::function<void()> settle_real_packs;
+#ifdef __EMSCRIPTEN__
+  // The command line refuses --packs on the web build: no archives, no transfers there.
+  if (!settings.packs_source.empty())
+    std::cerr << "glimmerfen sim: the web build has no pack delivery of its own\n";
+#else
   if (!settings.packs_source.empty()) {
     engine::desktop::DesktopPackOptions pack_options;
     pack_options.store = settings.pack_store;
@@ -109,7 +114,11 @@ ProcessPlatform make_process_platform(const PlatformSettings& settings, const Co
     auto delivery =
         engine::desktop::make_desktop_pack_delivery(settings.packs_source, std::move(pack_options));
     if (delivery) {
-      real_packs = delivery->get();
+      // Bounded so that a source that never answers cannot hang a run: its transfers give
+      // up on their own well before this. The delivery is the platform's, and outlives it.
+      settle_real_packs = [real_packs = delivery->get()] {
+        real_packs->wait_until_idle(std::chrono::minutes(5));
+      };
       made.platform.packs = std::move(*delivery);
       handles.packs = nullptr;
     } else {
@@ -117,6 +126,7 @@ ProcessPlatform make_process_platform(const PlatformSettings& settings, const Co
       std::cerr << "glimmerfen sim: " << delivery.failure().message << "\n";
     }
   }
+#endif
 
   handles.analytics->on_event = std::move(events.analytics);
   handles.attribution->on_event = [attribution = std::move(events.attribution)](
@@ -129,7 +139,7 @@ ProcessPlatform make_process_platform(const PlatformSettings& settings, const Co
       [share = std::move(events.share)](const engine::headless::ShareRequest& request) {
         if (share) share(request.text);
       };
-  made.controls = std::make_unique<HeadlessControls>(handles, real_packs);
+  made.controls = std::make_unique<HeadlessControls>(handles, std::move(settle_real_packs));
   return made;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/portable/charconv.h"
 #include "engine/result.h"
 #include "sim/text_lines.h"
 
@@ -141,7 +142,7 @@ Read<double> need_seconds(Cursor& in, std::string_view what) {
   auto w = TRY(in.word());
   if (w) {
     double value = 0;
-    auto [end, ec] = std::from_chars(w->data(), w->data() + w->size(), value);
+    auto [end, ec] = engine::portable::from_chars(w->data(), w->data() + w->size(), value);
     const bool whole = end == w->data() + w->size() && !w->empty();
     if (whole && ec == std::errc() && std::isfinite(value) && value >= 0 && value <= kMaxSeconds)
       return value;
@@ -421,7 +422,7 @@ std::optional<float> parse_float(std::string_view text) {
     ++first;
     if (first != last && *first == '-') return std::nullopt;
   }
-  auto [end, ec] = std::from_chars(first, last, value);
+  auto [end, ec] = engine::portable::from_chars(first, last, value);
   if (ec != std::errc() || end != last || first == last || !std::isfinite(value))
     return std::nullopt;
   return value;

@@ -10,13 +10,15 @@
 #include <sstream>
 #include <string>
 
-#include "backends/desktop/data_folder_lock.h"
-#include "backends/desktop/packs/pack_source.h"
 #include "cli/options.h"
 #include "sim/content_manifest.h"
 #include "sim/preference_stores.h"
 #include "sim/script.h"
 #include "sim/simulator.h"
+#ifndef __EMSCRIPTEN__
+#include "backends/desktop/data_folder_lock.h"
+#include "backends/desktop/packs/pack_source.h"
+#endif
 
 namespace sim {
 
@@ -104,6 +106,13 @@ class TemporaryStore {
 // there is one, so that packs outlive the run as preferences do).
 engine::Result<void> set_up_packs(const CommandLine& cl, SimOptions& options,
                                   TemporaryStore& temporary) {
+#ifdef __EMSCRIPTEN__
+  // The web build's packs come from the browser's platform, not from the simulator.
+  (void)options;
+  (void)temporary;
+  return engine::Error{"--packs '" + *cl.packs +
+                       "': the web build has no pack delivery of its own"};
+#else
   const std::string& source = *cl.packs;
   auto made = engine::desktop::make_pack_source(source);
   if (!made) return engine::Error{"--packs: " + made.failure().message};
@@ -118,6 +127,7 @@ engine::Result<void> set_up_packs(const CommandLine& cl, SimOptions& options,
     options.pack_store = temporary.path().string();
   }
   return {};
+#endif
 }
 
 }  // namespace
@@ -152,6 +162,7 @@ int run_sim_command(std::span<const std::string_view> args) {
     content = synthetic_content();
   }
 
+#ifndef __EMSCRIPTEN__  // the web build refuses --data (open_data_store)
   // The data folder is this run's alone while it lasts (its store and its packs).
   std::optional<engine::desktop::DataFolderLock> data_lock;
   if (cl.data_dir) {
@@ -167,6 +178,7 @@ int run_sim_command(std::span<const std::string_view> args) {
     }
     if (!data_lock->held()) std::cerr << "glimmerfen sim: " << data_lock->message() << "\n";
   }
+#endif
 
   TemporaryStore temporary_packs;
   if (cl.packs) {

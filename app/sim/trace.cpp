@@ -1,11 +1,11 @@
 #include "sim/trace.h"
 
-#include <charconv>
 #include <cstdio>
 
 #include "engine/engine.h"
 #include "engine/media/audio_source.h"
 #include "engine/media/video_player.h"
+#include "engine/portable/charconv.h"
 #include "engine/ui/raw_image.h"
 
 namespace sim {
@@ -18,9 +18,7 @@ std::string format_seconds(double seconds) {
 }
 
 std::string format_float(float value) {
-  char buffer[32];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return ec == std::errc() ? std::string(buffer, end) : std::string("nan");
+  return engine::portable::shortest_text(value);
 }
 
 std::string attribution_detail(std::string_view name,

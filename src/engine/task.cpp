@@ -4,25 +4,25 @@
 
 namespace engine {
 
-std::coroutine_handle<> Task::promise_type::FinalAwaiter::await_suspend(
-    std::coroutine_handle<promise_type> h) noexcept {
+namespace detail {
+
+void hand_over(TaskRecord* record, coro::coroutine_handle<> next) noexcept {
+  if (!record) return;
+  record->current = next;
+#if !GLIMMERFEN_SYMMETRIC_TRANSFER
+  record->transfer = true;
+#endif
+}
+
+coro::coroutine_handle<> finish_nested(PromiseBase& promise) noexcept {
   // A nested task hands control straight back to the task that awaited it.
-  if (auto next = h.promise().continuation) {
-    set_current(h.promise().record, next);
+  if (auto next = promise.continuation) {
+    hand_over(promise.record, next);
     return next;
   }
-  return std::noop_coroutine();
+  return coro::noop_coroutine();
 }
 
-void Task::await_resume() {
-  if (handle_ && handle_.promise().error) std::rethrow_exception(handle_.promise().error);
-}
-
-void Task::set_current(TaskRecord* record, std::coroutine_handle<> h) noexcept {
-  if (record) record->current = h;
-}
-
-namespace detail {
 // Only a condition or a needed object reaches the record's detail.
 void set_condition(TaskRecord* record, std::function<bool()>&& condition) {
   if (!record || !condition) return;

@@ -19,16 +19,34 @@
 // `start_task`; from then on the engine's scheduler owns it, and ending the task (its
 // object deactivated or destroyed, `stop_task`) destroys the frame. A frame is never
 // destroyed while it is running: a step that ends its own task finishes first.
+//
+// A task may give a value to the task that awaits it: `TaskOf<T>` ends with `co_return v`,
+// and `co_await` of it gives `v` (the value moves out). Only a `Task` is started on its
+// own; a `TaskOf<T>` runs inside the task that awaits it.
+//
+//   TaskOf<bool> wait_for_net(double seconds) {
+//     co_await until([&] { return online() || timed_out(); });
+//     co_return online();
+//   }
+//   if (!co_await wait_for_net(5)) co_return;
+//
+// Nesting hands control from one coroutine to the next. Where the build has symmetric
+// transfer (see portable/coroutine.h) the awaiter does it itself; elsewhere it records the
+// coroutine to run next in the task's record and suspends, and the scheduler's step
+// resumes that one in a loop, so that a chain of nested tasks never deepens the stack.
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "engine/object.h"
+#include "engine/portable/coroutine.h"
 
 namespace engine {
 
@@ -54,65 +72,128 @@ struct TaskWaitState {
   bool needs_object = false;   // the record's detail holds the object this wait needs
 };
 
-class [[nodiscard]] Task {
- public:
-  struct promise_type {
-    TaskRecord* record = nullptr;                    // set once the task is started
-    TaskWaitState* wait = nullptr;                   // in *record
-    std::coroutine_handle<> continuation = nullptr;  // the awaiting task, when nested
-    std::exception_ptr error;
+namespace detail {
 
-    Task get_return_object() {
-      return Task(std::coroutine_handle<promise_type>::from_promise(*this));
+// What every task's promise holds, whatever it returns.
+struct PromiseBase {
+  TaskRecord* record = nullptr;                     // set once the task is started
+  TaskWaitState* wait = nullptr;                    // in *record
+  coro::coroutine_handle<> continuation = nullptr;  // the awaiting task, when nested
+  std::exception_ptr error;
+
+  coro::suspend_always initial_suspend() noexcept { return {}; }
+  void unhandled_exception() { error = std::current_exception(); }
+};
+
+// Makes `next` the coroutine the task's step runs next: where there is no symmetric
+// transfer, the scheduler resumes it once the current one has suspended.
+void hand_over(TaskRecord* record, coro::coroutine_handle<> next) noexcept;
+// At a task's end: the awaiting task, if any, goes on (the nothing-to-run handle if none).
+coro::coroutine_handle<> finish_nested(PromiseBase& promise) noexcept;
+
+struct FinalAwaiter {
+  bool await_ready() noexcept { return false; }
+#if GLIMMERFEN_SYMMETRIC_TRANSFER
+  template <typename P>
+  coro::coroutine_handle<> await_suspend(coro::coroutine_handle<P> h) noexcept {
+    return finish_nested(h.promise());
+  }
+#else
+  template <typename P>
+  void await_suspend(coro::coroutine_handle<P> h) noexcept {
+    finish_nested(h.promise());
+  }
+#endif
+  void await_resume() noexcept {}
+};
+
+template <typename T>
+struct ValueResult : PromiseBase {
+  std::optional<T> value;
+  template <typename U = T>
+  void return_value(U&& v) {
+    value.emplace(std::forward<U>(v));
+  }
+};
+struct VoidResult : PromiseBase {
+  void return_void() {}
+};
+
+}  // namespace detail
+
+// A task; `T` is what it gives the task that awaits it (see TaskOf). Code names `Task`
+// (nothing to give) or `TaskOf<T>`.
+template <typename T>
+class [[nodiscard]] BasicTask {
+ public:
+  struct promise_type
+      : std::conditional_t<std::is_void_v<T>, detail::VoidResult, detail::ValueResult<T>> {
+    BasicTask get_return_object() {
+      return BasicTask(coro::coroutine_handle<promise_type>::from_promise(*this));
     }
-    struct FinalAwaiter {
-      bool await_ready() noexcept { return false; }
-      std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept;
-      void await_resume() noexcept {}
-    };
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    FinalAwaiter final_suspend() noexcept { return {}; }
-    void return_void() {}
-    void unhandled_exception() { error = std::current_exception(); }
+    detail::FinalAwaiter final_suspend() noexcept { return {}; }
   };
 
-  Task() = default;
-  Task(Task&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  Task& operator=(Task&& other) noexcept {
+  BasicTask() = default;
+  BasicTask(BasicTask&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  BasicTask& operator=(BasicTask&& other) noexcept {
     if (this != &other) {
       reset();
       handle_ = std::exchange(other.handle_, nullptr);
     }
     return *this;
   }
-  ~Task() { reset(); }
+  ~BasicTask() { reset(); }
 
   bool valid() const { return static_cast<bool>(handle_); }
 
   // Awaiting a task runs it inside the awaiting one, which resumes when it has ended.
   bool await_ready() const noexcept { return !handle_ || handle_.done(); }
+#if GLIMMERFEN_SYMMETRIC_TRANSFER
   template <typename P>
-  std::coroutine_handle<> await_suspend(std::coroutine_handle<P> outer) noexcept {
-    handle_.promise().record = outer.promise().record;
-    handle_.promise().wait = outer.promise().wait;
-    handle_.promise().continuation = outer;
-    set_current(handle_.promise().record, handle_);
+  coro::coroutine_handle<> await_suspend(coro::coroutine_handle<P> outer) noexcept {
+    begin_nested(outer.promise(), outer);
     return handle_;
   }
-  void await_resume();
+#else
+  template <typename P>
+  void await_suspend(coro::coroutine_handle<P> outer) noexcept {
+    begin_nested(outer.promise(), outer);
+  }
+#endif
+  T await_resume() {
+    if (handle_ && handle_.promise().error) std::rethrow_exception(handle_.promise().error);
+    if constexpr (!std::is_void_v<T>) {
+      // Only an empty (moved-from) task is awaited without running to its co_return.
+      if (!handle_ || !handle_.promise().value) throw std::logic_error("awaited an empty task");
+      return std::move(*handle_.promise().value);
+    }
+  }
 
  private:
   friend class TaskScheduler;
-  explicit Task(std::coroutine_handle<promise_type> h) : handle_(h) {}
-  static void set_current(TaskRecord* record, std::coroutine_handle<> h) noexcept;
+  explicit BasicTask(coro::coroutine_handle<promise_type> h) : handle_(h) {}
+  void begin_nested(detail::PromiseBase& outer, coro::coroutine_handle<> outer_handle) noexcept {
+    detail::PromiseBase& inner = handle_.promise();
+    inner.record = outer.record;
+    inner.wait = outer.wait;
+    inner.continuation = outer_handle;
+    detail::hand_over(inner.record, handle_);
+  }
   void reset() {
     if (handle_) handle_.destroy();
     handle_ = nullptr;
   }
-  std::coroutine_handle<promise_type> release() { return std::exchange(handle_, nullptr); }
+  coro::coroutine_handle<promise_type> release() {
+    return std::exchange(handle_, nullptr);
+  }
 
-  std::coroutine_handle<promise_type> handle_;
+  coro::coroutine_handle<promise_type> handle_;
 };
+
+using Task = BasicTask<void>;
+template <typename T>
+using TaskOf = BasicTask<T>;
 
 // --- Awaitables -------------------------------------------------------------------------
 //
@@ -123,7 +204,7 @@ class [[nodiscard]] Task {
 
 namespace detail {
 // The scheduler cleared the wait before this step: a frame or seconds wait is two stores.
-inline void set_wait(Task::promise_type& promise, WaitKind kind, double seconds) noexcept {
+inline void set_wait(PromiseBase& promise, WaitKind kind, double seconds) noexcept {
   if (TaskWaitState* wait = promise.wait) {
     wait->kind = kind;
     wait->seconds = seconds;
@@ -144,7 +225,8 @@ struct [[nodiscard]] NeededWait {
   std::string owned;
 
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<Task::promise_type> h) {
+  template <typename P>
+  void await_suspend(coro::coroutine_handle<P> h) {
     wait.await_suspend(h);
     set_needed(h.promise().record, std::move(subject), what, std::move(owned));
   }
@@ -177,7 +259,8 @@ struct [[nodiscard]] TimeWait : NeedsObject<TimeWait> {
 
   TimeWait(WaitKind k, double s) : kind(k), seconds(s) {}
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<Task::promise_type> h) const noexcept {
+  template <typename P>
+  void await_suspend(coro::coroutine_handle<P> h) const noexcept {
     set_wait(h.promise(), kind, seconds);
   }
   void await_resume() const noexcept {}
@@ -190,7 +273,8 @@ struct [[nodiscard]] ConditionWait : NeedsObject<ConditionWait> {
 
   ConditionWait(WaitKind k, std::function<bool()> c) : kind(k), condition(std::move(c)) {}
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<Task::promise_type> h) {
+  template <typename P>
+  void await_suspend(coro::coroutine_handle<P> h) {
     set_wait(h.promise(), kind, 0);
     set_condition(h.promise().record, std::move(condition));
   }

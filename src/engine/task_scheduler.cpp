@@ -72,10 +72,23 @@ bool TaskScheduler::running(TaskHandle handle) const {
   return rec && !rec->killed;
 }
 
+void TaskScheduler::resume_step(TaskRecord& rec) {
+#if GLIMMERFEN_SYMMETRIC_TRANSFER
+  rec.current.resume();
+#else
+  // The trampoline: a nested task starting or ending names the coroutine to go on with and
+  // suspends; it runs here, until one suspends on a wait of its own.
+  do {
+    rec.transfer = false;
+    rec.current.resume();
+  } while (rec.transfer);
+#endif
+}
+
 void TaskScheduler::step(TaskRecord& rec, std::uint32_t slot, double now) {
   clear_wait(rec);
   rec.running = true;
-  rec.current.resume();
+  resume_step(rec);
   rec.running = false;
 
   if (rec.killed || rec.root.done()) {

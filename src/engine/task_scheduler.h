@@ -6,7 +6,6 @@
 // condition sit in one list scanned once a frame. Both hold (slot, generation) pairs, so an
 // ended task leaves stale entries that are skipped, never dereferenced.
 
-#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,8 +36,8 @@ struct TaskWaitDetail {
 // One task's record, read on every step: the hot fields only (see TaskWaitDetail).
 struct alignas(64) TaskRecord {
   TaskWaitState wait;  // the current wait's kind, seconds and flags
-  std::coroutine_handle<Task::promise_type> root;
-  std::coroutine_handle<> current;  // the innermost running nested task
+  coro::coroutine_handle<Task::promise_type> root;
+  coro::coroutine_handle<> current;  // the innermost running nested task
   Component* owner = nullptr;
   std::unique_ptr<TaskWaitDetail> detail;  // null until a wait first needs it
   std::uint32_t generation = 0;
@@ -46,6 +45,7 @@ struct alignas(64) TaskRecord {
   bool in_use = false;
   bool running = false;
   bool killed = false;
+  bool transfer = false;  // without symmetric transfer: `current` is to run in this step
 
   TaskWaitDetail& wait_detail() {
     if (!detail) detail = std::make_unique<TaskWaitDetail>();
@@ -90,6 +90,8 @@ class TaskScheduler {
 
   TaskRecord* lookup(TaskHandle handle);
   const TaskRecord* lookup(TaskHandle handle) const;
+  // Runs the task's current coroutine, and those it hands over to, up to its next wait.
+  static void resume_step(TaskRecord& rec);
   // Resumes one task for one step and files it under its next wait, or ends it.
   void step(TaskRecord& rec, std::uint32_t slot, double now);
   // Ends a task whose wait needs an object (wait.needs_object) that is gone, with a log line;

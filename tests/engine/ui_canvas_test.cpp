@@ -90,3 +90,61 @@ TEST_F(UiTest, NestedCanvasDrawsWithItsParentUnlessItOverridesSorting) {
 
 }  // namespace
 }  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+// Where a root canvas lies on the screen: the screen less the safe-area insets, narrowed
+// to the scaler's widest aspect ratio, and the scale that puts the reference inside it.
+TEST_F(UiTest, CanvasCoversTheSafeAreaNarrowedToItsWidestAspect) {
+  struct Case {
+    const char* name;
+    int width, height;
+    SafeAreaInsets insets;
+    float widest;
+    Rect area;
+  };
+  const Case cases[] = {
+      {"portrait, no limit", 1080, 1920, {}, 0, {0, 0, 1080, 1920}},
+      {"landscape, no limit", 1280, 720, {}, 0, {0, 0, 1280, 720}},
+      {"landscape, a portrait column", 1280, 720, {}, 9.f / 16, {437.5f, 0, 405, 720}},
+      {"a tall phone is narrower already", 1080, 2400, {}, 9.f / 16, {0, 0, 1080, 2400}},
+      {"a notch and a home bar", 1080, 2400, {0, 100, 0, 60}, 9.f / 16, {0, 60, 1080, 2240}},
+      {"insets larger than the screen", 100, 100, {80, 80, 80, 80}, 0, {80, 80, 0, 0}},
+  };
+  GameObject& root = canvas("Canvas");
+  auto& scaler = *root.get_component<CanvasScaler>();
+  GameObject& full = element("Full", root, {});
+  full.get_component<RectTransform>()->stretch_to_parent();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    device->set_screen_size(c.width, c.height);
+    device->set_safe_area(c.insets);
+    scaler.set_max_aspect_ratio(c.widest);
+    frames(1);
+
+    expect_rect(c.area, screen_rect(full));
+    if (c.area.width > 0) {
+      // The reference width always fits a column no wider than the reference's shape.
+      const float s = root.get_component<Canvas>()->scale_factor();
+      EXPECT_NEAR(c.area.width / 1080, s, 1e-4f);
+    }
+  }
+}
+
+TEST_F(UiTest, PointersReachButtonsInsideTheColumnAndNothingInTheBarsBesideIt) {
+  device->set_screen_size(1280, 720);
+  GameObject& root = canvas("Canvas");
+  root.get_component<CanvasScaler>()->set_max_aspect_ratio(9.f / 16);
+  GameObject& corner = element("corner", root, {0, 0, 200, 200});
+  corner.add_component<Image>();
+  corner.add_component<Button>().add_listener([this] { clicks.push_back("corner"); });
+  frames(1);
+  tap({50, 50});  // the bar to the left of the column
+  EXPECT_TRUE(clicks.empty());
+  tap({437.5f + 30, 30});
+  EXPECT_EQ(std::vector<std::string>{"corner"}, clicks);
+}
+
+}  // namespace
+}  // namespace engine::testing

@@ -33,6 +33,10 @@ class HeadlessDevice final : public Device {
   }
   int vibrations() const { return vibrations_; }
 
+  // A phone's notch and bars, as a test or a script sets them.
+  SafeAreaInsets safe_area() const override { return safe_area_; }
+  void set_safe_area(SafeAreaInsets insets) { safe_area_ = insets; }
+
   bool multi_touch() const override { return multi_touch_; }
   void set_multi_touch(bool on) override { multi_touch_ = on; }
 
@@ -43,6 +47,7 @@ class HeadlessDevice final : public Device {
   int width_;
   int height_;
   int sleep_timeout_ = kSleepSystemSetting;
+  SafeAreaInsets safe_area_;
   int vibrations_ = 0;
   bool multi_touch_ = true;
 };

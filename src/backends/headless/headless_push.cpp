@@ -1,6 +1,6 @@
 #include "backends/headless/headless_push.h"
 
-#include <thread>
+#include "engine/portable/threads.h"
 
 namespace engine::headless {
 
@@ -18,7 +18,7 @@ bool HeadlessPush::deliver_token(const std::string& token) {
   std::lock_guard lock(mutex_);
   PushListener* listener = listener_;
   if (!listener) return false;
-  std::thread([listener, &token] { listener->on_token_received(token); }).join();
+  engine::portable::run_apart_and_wait([listener, &token] { listener->on_token_received(token); });
   return true;
 }
 
@@ -26,7 +26,8 @@ bool HeadlessPush::deliver_message(const std::string& sender) {
   std::lock_guard lock(mutex_);
   PushListener* listener = listener_;
   if (!listener) return false;
-  std::thread([listener, &sender] { listener->on_message_received(sender); }).join();
+  engine::portable::run_apart_and_wait(
+      [listener, &sender] { listener->on_message_received(sender); });
   return true;
 }
 

@@ -4,7 +4,8 @@
 //
 // Implements: PushClient. Each delivery calls the listener from a thread of its own, as a
 // real push client does, and returns once the listener has returned (the thread is
-// joined), so runs stay deterministic while the listener really runs off the main thread.
+// joined), so runs stay deterministic while the listener really runs off the main thread
+// (in place on the web build, which has no threads).
 // Deliveries may be asked for from any thread. `set_listener` waits for a delivery in
 // progress, so once it returns the previous listener is no longer called (a listener must
 // not set the listener itself).

@@ -1,6 +1,6 @@
 #include "backends/headless/observed_preferences.h"
 
-#include <charconv>
+#include "engine/portable/charconv.h"
 
 namespace engine::headless {
 
@@ -9,10 +9,7 @@ std::string preference_text(std::int32_t value) {
 }
 
 std::string preference_text(float value) {
-  char buffer[32];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  if (error != std::errc()) return "?";  // cannot happen: 32 characters hold any float
-  return std::string(buffer, end);
+  return engine::portable::shortest_text(value);
 }
 
 void ObservedPreferences::notify(std::string_view key, std::optional<std::string> value) {

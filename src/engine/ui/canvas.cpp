@@ -18,6 +18,47 @@ Vec2 screen_size(Engine& engine) {
           static_cast<float>(std::max(device->screen_height(), 0))};
 }
 
+Rect safe_area(Engine& engine) {
+  const Vec2 screen = screen_size(engine);
+  const SafeAreaInsets insets = engine.platform().device->safe_area();
+  auto inset = [](int pixels) { return static_cast<float>(std::max(pixels, 0)); };
+  Rect area{inset(insets.left), inset(insets.bottom), 0, 0};
+  area.width = std::max(0.0f, screen.x - area.x - inset(insets.right));
+  area.height = std::max(0.0f, screen.y - area.y - inset(insets.top));
+  return area;
+}
+
+namespace {
+
+// The root canvas at or above `canvas` (the topmost enabled one).
+const Canvas& top_canvas(const Canvas& canvas) {
+  const Canvas* top = &canvas;
+  for (const GameObject* o = canvas.game_object().parent(); o; o = o->parent()) {
+    if (const auto* c = o->get_component<Canvas>(); c && c->enabled()) top = c;
+  }
+  return *top;
+}
+
+const CanvasScaler* enabled_scaler(const Canvas& root) {
+  const auto* scaler = root.game_object().get_component<CanvasScaler>();
+  return scaler && scaler->enabled() ? scaler : nullptr;
+}
+
+}  // namespace
+
+Rect canvas_area(const Canvas& canvas) {
+  const Canvas& root = top_canvas(canvas);
+  Rect area = safe_area(root.engine());
+  const CanvasScaler* scaler = enabled_scaler(root);
+  const float widest = scaler ? scaler->max_aspect_ratio() : 0;
+  if (widest > 0 && area.width > area.height * widest) {
+    const float width = area.height * widest;
+    area.x += (area.width - width) / 2;
+    area.width = width;
+  }
+  return area;
+}
+
 // --- Canvas ------------------------------------------------------------------------------
 
 bool Canvas::is_root() const {
@@ -28,31 +69,30 @@ bool Canvas::is_root() const {
 }
 
 float Canvas::scale_factor() const {
-  const Canvas* top = this;
-  for (const GameObject* o = game_object().parent(); o; o = o->parent()) {
-    if (const auto* canvas = o->get_component<Canvas>(); canvas && canvas->enabled()) top = canvas;
-  }
-  const auto* scaler = top->game_object().get_component<CanvasScaler>();
-  if (!scaler || !scaler->enabled()) return 1;
-  return scaler->scale_factor(screen_size(engine()));
+  const Canvas& top = top_canvas(*this);
+  const CanvasScaler* scaler = enabled_scaler(top);
+  if (!scaler) return 1;
+  const Rect area = canvas_area(top);
+  return scaler->scale_factor({area.width, area.height});
 }
 
 Vec2 Canvas::size() const {
-  Vec2 screen = screen_size(engine());
+  const Rect area = canvas_area(*this);
   float s = scale_factor();
-  return {screen.x / s, screen.y / s};
+  return {area.width / s, area.height / s};
 }
 
 void Canvas::sync() {
   // Nothing the layout reads has changed since the last pass: the placements stand.
-  Vec2 screen = screen_size(engine());
-  if (synced_ && engine().layout_version() == synced_version_ && screen == synced_screen_) return;
+  const Rect area = canvas_area(*this);
+  if (synced_ && engine().layout_version() == synced_version_ && area == synced_area_) return;
   const bool root = is_root();
-  // A new screen size, or a canvas newly at the root, moves everything below it.
-  const bool everything = !synced_ || !synced_as_root_ || !(screen == synced_screen_);
+  // A new area (the window resized, turned, full screen), or a canvas newly at the root,
+  // moves everything below it.
+  const bool everything = !synced_ || !synced_as_root_ || !(area == synced_area_);
   synced_ = true;
   synced_as_root_ = root;
-  synced_screen_ = screen;
+  synced_area_ = area;
   if (!root) {
     synced_version_ = engine().layout_version();
     return;
@@ -61,7 +101,7 @@ void Canvas::sync() {
   const float s = everything || game_object().layout_dirty() ? scale_factor() : synced_scale_;
   synced_scale_ = s;
   const Transform& current = std::as_const(game_object()).transform();
-  const Vec3 position{screen.x / 2, screen.y / 2, current.local_position.z};
+  const Vec3 position{area.x + area.width / 2, area.y + area.height / 2, current.local_position.z};
   const Vec3 scale{s, s, current.local_scale.z};
   if (!(current.local_position == position) || !(current.local_scale == scale)) {
     Transform& transform = game_object().transform();
@@ -115,6 +155,11 @@ void CanvasScaler::set_match_width_or_height(float match) {
     match = 0;
   }
   match_ = match < 0 ? 0 : match > 1 ? 1 : match;
+  game_object().mark_layout_dirty();
+}
+
+void CanvasScaler::set_max_aspect_ratio(float ratio) {
+  max_aspect_ = std::isfinite(ratio) && ratio > 0 ? ratio : 0;
   game_object().mark_layout_dirty();
 }
 

@@ -47,10 +47,10 @@ RectLayout canvas_layout(const Canvas& canvas) {
 }
 
 RectLayout canvas_layout(const Canvas& canvas, float s) {
-  Vec2 screen = screen_size(canvas.engine());
+  const Rect area = canvas_area(canvas);
   RectLayout layout;
-  layout.local = {-screen.x / s / 2, -screen.y / s / 2, screen.x / s, screen.y / s};
-  layout.origin = {screen.x / 2, screen.y / 2};
+  layout.local = {-area.width / s / 2, -area.height / s / 2, area.width / s, area.height / s};
+  layout.origin = {area.x + area.width / 2, area.y + area.height / 2};
   layout.scale = {s, s};
   layout.canvas_scale = s;
   return layout;

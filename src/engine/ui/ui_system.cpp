@@ -95,7 +95,7 @@ std::vector<const Canvas*> UiSystem::draw_groups() const {
 
 const std::vector<UiDrawItem>& UiSystem::draw_list() const {
   const std::uint64_t version = engine_.layout_version();
-  const Vec2 screen = screen_size(engine_);
+  const Rect screen = safe_area(engine_);
   if (draw_items_built_ && version == draw_items_version_ && screen == draw_items_screen_) {
     return draw_items_;
   }

@@ -119,7 +119,7 @@ class UiSystem {
   mutable std::vector<UiDrawItem> draw_items_;
   mutable bool draw_items_built_ = false;
   mutable std::uint64_t draw_items_version_ = 0;
-  mutable Vec2 draw_items_screen_{};
+  mutable Rect draw_items_screen_{};  // the safe area it was built for
   std::vector<Ref<Canvas>> canvases_;
   std::map<int, Pointer> pointers_;
   Ref<GameObject> hovered_;

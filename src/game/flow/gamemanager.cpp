@@ -49,17 +49,29 @@ void gamemanager::start() {
   }
   totallevels = 20;
 
-  // Tall phones fit the reference width; squarer screens (tablets) fit its height.
-  if (platform.device->screen_width() != 0) {
-    double ratio = std::fabs(static_cast<double>(platform.device->screen_height()) /
-                             static_cast<double>(platform.device->screen_width()));
-    float match = ratio <= 1.5 ? 1.0f : 0.0f;
-    if (videocanvasscaler) videocanvasscaler->set_match_width_or_height(match);
-    if (maincanvasscaler) maincanvasscaler->set_match_width_or_height(match);
-  }
+  fit_canvases();
 
   engine().ui().set_multi_touch(false);
   startintro();
+}
+
+void gamemanager::fit_canvases() {
+  const auto& device = engine().platform().device;
+  fitted_width_ = device->screen_width();
+  fitted_height_ = device->screen_height();
+  // Tall phones fit the reference width; squarer screens (tablets) fit its height.
+  if (fitted_width_ == 0) return;
+  double ratio =
+      std::fabs(static_cast<double>(fitted_height_) / static_cast<double>(fitted_width_));
+  float match = ratio <= 1.5 ? 1.0f : 0.0f;
+  if (videocanvasscaler) videocanvasscaler->set_match_width_or_height(match);
+  if (maincanvasscaler) maincanvasscaler->set_match_width_or_height(match);
+}
+
+void gamemanager::update() {
+  const auto& device = engine().platform().device;
+  if (device->screen_width() != fitted_width_ || device->screen_height() != fitted_height_)
+    fit_canvases();
 }
 
 void gamemanager::startintro() {

@@ -117,9 +117,14 @@ class gamemanager final : public engine::Component {
   engine::TaskGroup start_tasks_{*this};
   engine::TaskHandle all_load_;  // the start's WaitForAllLoad, once started
   int start_serial_ = 0;
+  // Fits both canvases to the screen's shape; again whenever the screen changes size (a
+  // window resized or turned, full screen).
+  void fit_canvases();
+  int fitted_width_ = 0, fitted_height_ = 0;
 
  protected:
   void start() override;
+  void update() override;
 
   void starttailend();
   engine::Task waitfortailend();

@@ -147,7 +147,8 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
              [gm_ref = engine::Ref<gamemanager>(gm), popup = engine::Ref<GameObject>(finalpopup)] {
                if (popup) popup->set_active(false);
                if (gm_ref) gm_ref->loadhomepage();
-             });
+             })
+      .set_back(true);
   gm.finalpopup = finalpopup;
 
   auto& loading = ui::element(engine, "lodingbar", maincanvas, ui::stretch());

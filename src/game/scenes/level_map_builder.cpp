@@ -152,7 +152,8 @@ GameObject& build_level_map(engine::Engine& engine, gamemanager& gm) {
   ui::button(engine, "ok", locked.child(0), ui::at({0.5f, 0}, {0, 110}, {380, 120}), "OK",
              [popup = engine::Ref<GameObject>(locked)] {
                if (popup) popup->set_active(false);
-             });
+             })
+      .set_back(true);
   map.popup = locked;
 
   auto& blocker = ui::element(engine, "Blocker", root, ui::stretch());

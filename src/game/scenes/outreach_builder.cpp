@@ -42,9 +42,11 @@ GameObject& build_self_promotion(engine::Engine& engine, GameObject& screen) {
                });
   }
   ui::icon_button(engine, "close", panel, ui::at({1, 1}, {-80, -80}, {110, 110}),
-                  engine::Icon::Cross, [popup = engine::Ref<GameObject>(popup)] {
+                  engine::Icon::Cross,
+                  [popup = engine::Ref<GameObject>(popup)] {
                     if (popup) popup->set_active(false);
-                  });
+                  })
+      .set_back(true);
   ads.parentAd = popup;
   return popup;
 }
@@ -85,7 +87,8 @@ void build_rate_popup(engine::Engine& engine, GameObject& popup) {
   ui::quiet_button(engine, "Close", panel, ui::at({0.5f, 0}, {190, 110}, {340, 116}), "LATER",
                    [self] {
                      if (self) self->Close();
-                   });
+                   })
+      .set_back(true);
 }
 
 GameObject& build_push_registration(engine::Engine& engine) {

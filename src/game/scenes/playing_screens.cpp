@@ -271,7 +271,8 @@ void build_levelsucces(engine::Engine& engine, GameObject& canvas, gamemanager& 
       ui::quiet_button(engine, "Retry", panel, ui::at({0.5f, 0}, {-140, 230}, {260, 120}), "",
                        call(success, &Levelsucces::retrybtnclick), engine::Icon::Retry);
   ui::quiet_button(engine, "Home", panel, ui::at({0.5f, 0}, {140, 230}, {260, 120}), "",
-                   call(success, &Levelsucces::homebtnclick), engine::Icon::Home);
+                   call(success, &Levelsucces::homebtnclick), engine::Icon::Home)
+      .set_back(true);
 
   // The autoplay switch, labelled, with the count beside it.
   ui::text(engine, "autoplaylabel", panel, ui::at({0.5f, 0}, {-250, 90}, {260, 100}), "Autoplay",
@@ -344,15 +345,18 @@ void build_nointernetpopup(engine::Engine& engine, GameObject& canvas, gamemanag
   watch.nointernet = message("nointernet", "No internet connection.");
   watch.lostConnection =
       message("lostConnection", "The connection was lost while the level was downloading.");
-  watch.home = ui::button(engine, "home", panel, ui::at({0.5f, 0}, {0, 110}, {380, 120}), "HOME",
-                          call(gm, &gamemanager::loadhomepage), engine::Icon::Home)
-                   .game_object();
+  // Back closes the popup where it can be closed, and goes home where it cannot.
+  auto& home = ui::button(engine, "home", panel, ui::at({0.5f, 0}, {0, 110}, {380, 120}), "HOME",
+                          call(gm, &gamemanager::loadhomepage), engine::Icon::Home);
+  home.set_back(true);
+  watch.home = home.game_object();
   Ref<gamemanager> gm_ref(gm);
-  watch.close = ui::button(engine, "close", panel, ui::at({0.5f, 0}, {0, 110}, {380, 120}), "CLOSE",
+  auto& close = ui::button(engine, "close", panel, ui::at({0.5f, 0}, {0, 110}, {380, 120}), "CLOSE",
                            [gm_ref] {
                              if (gm_ref) gm_ref->shownointerntpopup(false);
-                           })
-                    .game_object();
+                           });
+  close.set_back(true);
+  watch.close = close.game_object();
   gm.nointernetpopup = popup;
 }
 

@@ -5,13 +5,18 @@
 
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "game/scenes/ui_builder.h"
 
 namespace game::ui {
 
 engine::GameObject& make_canvas(engine::GameObject& object, int sort_order) {
   object.add_component<engine::RectTransform>();
   object.add_component<engine::Canvas>().set_sort_order(sort_order);
-  object.add_component<engine::CanvasScaler>().set_reference_resolution({1080, 1920});
+  auto& scaler = object.add_component<engine::CanvasScaler>();
+  scaler.set_reference_resolution({1080, 1920});
+  // A landscape window shows the screens in a portrait column, the clip's own shape, with
+  // the controls over the clip rather than out in the bars beside it.
+  scaler.set_max_aspect_ratio(kWidestAspect);
   return object;
 }
 

@@ -103,7 +103,8 @@ void build_settings_screen(GameObject& root) {
   }
   ui::icon_button(engine, "back", panel,
                   ui::at({0, 1}, {110, -120}, {ui::kIconButton, ui::kIconButton}),
-                  engine::Icon::Back, on_settings(self, [](SettingsCtrl& s) { s.GobackHome(); }));
+                  engine::Icon::Back, on_settings(self, [](SettingsCtrl& s) { s.GobackHome(); }))
+      .set_back(true);
 }
 
 }  // namespace

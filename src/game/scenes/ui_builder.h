@@ -33,6 +33,9 @@ inline constexpr engine::Color kBorder{0.98f, 0.76f, 0.34f, 0.55f};  // a panel'
 inline constexpr engine::Color kShadow{0, 0, 0, 0.45f};
 }  // namespace palette
 
+// The widest a canvas gets (width / height): the reference's portrait shape.
+inline constexpr float kWidestAspect = 1080.0f / 1920.0f;
+
 // The type scale, in canvas units (a third of them are pixels on a 360-wide phone): every
 // text of the game takes one of these sizes, and a sentence wraps rather than shrinks.
 namespace type {

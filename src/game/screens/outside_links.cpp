@@ -14,7 +14,8 @@ bool is_listed_link(std::string_view url) {
        {bs::kAppListingUrl, bs::kPrivacyPolicyUrl, bs::kUserAgreementUrl, bs::kSocialPageUrl}) {
     if (url == link) return true;
   }
-  return std::ranges::find(bs::kSelfPromotionUrls, url) != bs::kSelfPromotionUrls.end();
+  return std::find(bs::kSelfPromotionUrls.begin(), bs::kSelfPromotionUrls.end(), url) !=
+         bs::kSelfPromotionUrls.end();
 }
 
 bool open_listed_link(engine::Engine& engine, std::string_view url) {

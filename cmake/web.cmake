@@ -1,0 +1,69 @@
+# The web build (emscripten: the `web` preset). Only what runs in a browser or under node:
+# the engine, the game, the headless platform and the simulator, from the same sources as
+# the native build. The platform libraries of the desktop (SDL2, FFmpeg, SQLite, libcurl,
+# libzip, OpenSSL) are not there: the web platform uses the browser's own facilities.
+#
+# No threads (they need a cross-origin-isolated page), exceptions as WebAssembly
+# exceptions, and no tail calls (GLIMMERFEN_SYMMETRIC_TRANSFER=0: the task scheduler's
+# trampoline), which older browsers lack.
+
+set(GLIMMERFEN_WEB_FLAGS -fwasm-exceptions)
+# Clang 14 with libc++ 13 knows the coroutine library only in std::experimental, and says
+# at every coroutine that this will end with LLVM 15 (engine/portable/coroutine.h).
+add_compile_options(${GLIMMERFEN_WEB_FLAGS} -Wno-deprecated-experimental-coroutine)
+add_link_options(${GLIMMERFEN_WEB_FLAGS} -sALLOW_MEMORY_GROWTH=1)
+add_compile_definitions(GLIMMERFEN_SYMMETRIC_TRANSFER=0)
+
+# Header-only libraries from the system (CLI11 for the simulator's command line, {fmt} for
+# numbers): the toolchain searches only its own sysroot, so their folders are linked into
+# one of the build's own rather than adding /usr/include (the host's C library) to the path.
+set(GLIMMERFEN_WEB_HEADERS ${CMAKE_BINARY_DIR}/system_headers)
+foreach(library CLI fmt)
+  find_path(${library}_HEADER_ROOT NAMES ${library} PATHS /usr/include NO_DEFAULT_PATH
+            NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  file(MAKE_DIRECTORY ${GLIMMERFEN_WEB_HEADERS})
+  file(CREATE_LINK ${${library}_HEADER_ROOT}/${library} ${GLIMMERFEN_WEB_HEADERS}/${library}
+       SYMBOLIC)
+endforeach()
+include_directories(SYSTEM ${GLIMMERFEN_WEB_HEADERS})
+
+glimmerfen_layer(glimmerfen_engine src/engine)
+glimmerfen_layer(glimmerfen_headless src/backends/headless)
+target_link_libraries(glimmerfen_headless PUBLIC glimmerfen_engine)
+
+include(cmake/build_settings.cmake)
+glimmerfen_layer(glimmerfen_game src/game)
+target_link_libraries(glimmerfen_game PUBLIC glimmerfen_engine)
+target_include_directories(glimmerfen_game PUBLIC ${GLIMMERFEN_GENERATED_DIR})
+
+# The version and the places of the game's files (app/game_files.h). The web build is never
+# installed as the desktop game is; its sample and fonts are the build tree's.
+set(GLIMMERFEN_SAMPLE_DIR "${CMAKE_SOURCE_DIR}/build/sample" CACHE PATH
+    "Folder of the sample content: packs/ (catalog.json, set2.zip ...) and packs/media/")
+set(GLIMMERFEN_FONT_DIR "/usr/share/fonts/truetype/dejavu" CACHE PATH
+    "Folder with DejaVuSans.ttf and DejaVuSans-Bold.ttf")
+set(GLIMMERFEN_PACKS_SOURCE "" CACHE STRING
+    "Where the level packs come from by default; empty: the sample's packs")
+set(GLIMMERFEN_FILES_FROM_BIN "../share/glimmerfen")
+set(GLIMMERFEN_FILES_FROM_LIBEXEC "../../share/glimmerfen")
+set(GLIMMERFEN_LIBEXEC_FROM_FILES "../../libexec/glimmerfen")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/game_files.h.in
+               ${CMAKE_BINARY_DIR}/generated/app/game_files.h @ONLY)
+
+# The simulator, under node: its files are the machine's own (NODERAWFS), its exit status
+# the process's.
+set(app_sim_sources "")
+foreach(part cli sim soak)
+  file(GLOB_RECURSE part_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/${part}/*.cpp)
+  list(APPEND app_sim_sources ${part_sources})
+endforeach()
+add_library(glimmerfen_app_sim STATIC ${app_sim_sources})
+target_include_directories(glimmerfen_app_sim PUBLIC ${CMAKE_SOURCE_DIR}/app
+                                                     ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(glimmerfen_app_sim PUBLIC glimmerfen_game glimmerfen_headless
+                      PRIVATE glimmerfen_warnings)
+
+add_executable(glimmerfen ${CMAKE_SOURCE_DIR}/app/main.cpp)
+target_link_libraries(glimmerfen PRIVATE glimmerfen_app_sim glimmerfen_warnings)
+target_link_options(glimmerfen PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
+)
