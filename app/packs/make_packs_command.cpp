@@ -1,11 +1,17 @@
 #include "packs/make_packs_command.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +49,41 @@ class ProgressBar {
   std::string last_step_;
 };
 
+// A new signing key in `file`, readable by its owner only, never over an existing file.
+int make_key(const std::string& file) {
+  const auto key = engine::desktop::new_signing_key();
+  const std::string text = engine::desktop::signing_key_text(key);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::cerr << "glimmerfen make-packs: cannot make " << file << " (" << std::strerror(errno)
+              << ")\n";
+    return 2;
+  }
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed) {
+    std::cerr << "glimmerfen make-packs: cannot write " << file << "\n";
+    ::unlink(file.c_str());
+    return 1;
+  }
+  std::cout << "public key: " << engine::desktop::public_key_hex(key.public_key) << "\n"
+            << "build the game with -DGLIMMERFEN_CATALOG_KEYS=<public key> to take only "
+               "catalogs signed with it; keep "
+            << file << " secret (docs/packs.md)\n";
+  return 0;
+}
+
+std::optional<engine::desktop::SigningKey> read_key(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto key = engine::desktop::parse_signing_key(text.substr(0, 256));
+  if (!key) {
+    std::cerr << "glimmerfen make-packs: " << file << ": " << key.failure().message << "\n";
+    return std::nullopt;
+  }
+  return std::move(*key);
+}
+
 }  // namespace
 
 int run_make_packs_command(std::span<const std::string_view> args) {
@@ -54,19 +95,29 @@ int run_make_packs_command(std::span<const std::string_view> args) {
   std::string content;
   std::string out;
   std::vector<int> levels;
-  app.add_option("CONTENT", content, "the content folder (CONTENT/levelL/NAME.EXT)")->required();
-  app.add_option("OUT", out, "where catalog.json, setL.zip and media/ are written")->required();
+  app.add_option("CONTENT", content, "the content folder (CONTENT/levelL/NAME.EXT)");
+  app.add_option("OUT", out, "where catalog.json, the packs' archives and media/ are written");
   bool diff = false;
   bool prune = false;
+  std::string sign;
+  std::string new_key;
   app.add_option("--level", levels,
                  "only these levels' packs (2 to 20; repeatable); the others stay as OUT's "
                  "catalog has them")
-      ->check(CLI::Range(2, 20));
+      ->check(CLI::Range(2, 20))
+      ->allow_extra_args(false);  // one level a --level, so CONTENT and OUT may follow
   app.add_flag("--diff", diff,
                "build in a scratch folder and only say which packs would change in OUT, and why");
   app.add_flag("--prune", prune,
                "also remove the archives the replaced catalog named (kept one publish by "
                "default, for clients that read it just before)");
+  app.add_option("--sign", sign,
+                 "sign the catalog with the Ed25519 key in this file (64 hex digits) and write "
+                 "catalog.json.sig beside it")
+      ->check(CLI::ExistingFile);
+  app.add_option("--new-key", new_key,
+                 "make a new signing key into this file (which must not exist) and print its "
+                 "public key; CONTENT and OUT are then not needed");
   std::vector<std::string> argv(args.begin(), args.end());
   std::reverse(argv.begin(), argv.end());  // CLI11 takes its arguments last first
   try {
@@ -75,7 +126,18 @@ int run_make_packs_command(std::span<const std::string_view> args) {
     return app.exit(error) == 0 ? 0 : 2;
   }
 
+  if (!new_key.empty()) return make_key(new_key);
+  if (content.empty() || out.empty()) {
+    std::cerr << "glimmerfen make-packs: CONTENT and OUT are required\n" << app.help();
+    return 2;
+  }
+
   tools::MakePacksOptions options;
+  if (!sign.empty()) {
+    auto key = read_key(sign);
+    if (!key) return 2;
+    options.signing_key = std::move(*key);
+  }
   options.content = content;
   options.out = out;
   if (!levels.empty()) options.levels = levels;
@@ -91,6 +153,9 @@ int run_make_packs_command(std::span<const std::string_view> args) {
   }
   std::cout << tools::change_report(made->changes);
   if (diff) return 0;
+  if (options.signing_key)
+    std::cout << "signed the catalog with the key "
+              << engine::desktop::public_key_hex(options.signing_key->public_key) << "\n";
   for (const auto& file : made->removed) std::cout << "removed " << file << "\n";
   const std::size_t packs = made->changes.size();
   std::cout << "make-packs: wrote " << out << "/catalog.json, " << packs

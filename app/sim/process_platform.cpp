@@ -107,8 +107,7 @@ ProcessPlatform make_process_platform(const PlatformSettings& settings, const Co
       std::cerr << "glimmerfen sim: " << line << "\n";
     };
     pack_options.on_updated = [updated = events.pack_updated](std::string_view pack,
-                                                               std::string_view,
-                                                               std::string_view) {
+                                                              std::string_view, std::string_view) {
       if (updated) updated(pack);
     };
     auto delivery =

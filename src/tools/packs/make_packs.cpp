@@ -131,10 +131,19 @@ Result<MadePacks> make_packs(const MakePacksOptions& options) {
   SourceCatalog merged = published.value_or(SourceCatalog{});
   for (auto& [pack, entry] : built->packs) merged.packs.insert_or_assign(pack, entry);
   report(1, "catalog");
-  if (auto written =
-          target.place_text(engine::desktop::kCatalogFile, engine::desktop::catalog_text(merged));
-      !written)
+  const std::string text = engine::desktop::catalog_text(merged);
+  // The signature first: a client that reads the new catalog with the old signature (or the
+  // other way round) refuses that pair, keeps what it has, and reads both again later.
+  if (options.signing_key) {
+    if (auto signed_ =
+            target.place_text(engine::desktop::kSignatureFile,
+                              engine::desktop::catalog_signature_text(text, *options.signing_key));
+        !signed_)
+      return std::move(signed_).failure();
+  }
+  if (auto written = target.place_text(engine::desktop::kCatalogFile, text); !written)
     return std::move(written).failure();
+  if (!options.signing_key) fs::remove(target.root() / engine::desktop::kSignatureFile, ec);
   report(1, "removing old archives");
   made.removed = target.sweep(merged, options.prune || !published ? nullptr : &*published);
   report(1, "done");

@@ -15,10 +15,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "backends/desktop/packs/catalog_signature.h"
 #include "backends/desktop/packs/pack_result.h"
 #include "tools/packs/pack_changes.h"
 
@@ -34,6 +36,9 @@ struct MakePacksOptions {
   // Also removes the archives only the replaced catalog named (normally kept one publish,
   // for clients that read that catalog just before).
   bool prune = false;
+  // Signs the catalog and writes the signature beside it, catalog.json.sig (a catalog
+  // published without one has an older signature removed).
+  std::optional<engine::desktop::SigningKey> signing_key;
   // How far the whole job is, 0..1, and what it is on ("set7").
   std::function<void(double done, std::string_view step)> progress;
 

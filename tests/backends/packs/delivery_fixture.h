@@ -33,19 +33,22 @@ class DeliveryFixture : public ::testing::Test {
   double now = 0;
   double update_check_interval = 600;
   double update_quiet_time = 5;
+  // The keys catalogs must be signed with; none (whatever the build says) unless a test sets
+  // them, so that the tests' catalogs need no signature.
+  std::vector<PublicKey> catalog_keys;
 
   void open_delivery(const std::string& source, const TransferLimits& limits = {}) {
     DesktopPackOptions options;
     options.store = store;
     options.log = [this](std::string_view line) { lines.emplace_back(line); };
     options.on_fetched = [this](const FetchReport& report) { reports.push_back(report); };
-    options.on_updated = [this](std::string_view pack, std::string_view from,
-                                std::string_view to) {
+    options.on_updated = [this](std::string_view pack, std::string_view from, std::string_view to) {
       updated.push_back(std::string(pack) + " " + std::string(from.substr(0, 16)) + " " +
                         std::string(to.substr(0, 16)));
     };
     options.update_check_interval = update_check_interval;
     options.update_quiet_time = update_quiet_time;
+    options.catalog_keys = catalog_keys;
     auto made = make_desktop_pack_delivery(source, std::move(options), limits);
     ASSERT_TRUE(made.ok()) << made.failure().message;
     delivery = std::move(*made);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/desktop/packs/catalog_signature.h"
 #include "backends/desktop/packs/pack_catalog.h"
 #include "backends/desktop/packs/sha256.h"
 #include "backends/packs/delivery_fixture.h"
@@ -445,6 +446,25 @@ TEST_F(MakePacksTest, APublishKilledAtAnyStepLeavesAWholeSource) {
   expect_consistent(out);
   EXPECT_TRUE(temporaries_in(out).empty()) << temporaries_in(out).front();
   EXPECT_NE(catalog().packs.at("set3").sha256, before.packs.at("set3").sha256);
+}
+
+TEST_F(MakePacksTest, ASignedCatalogVerifiesAndAnUnsignedPublishRemovesAnOldSignature) {
+  make_content({2});
+  const SigningKey key = new_signing_key();
+  tools::MakePacksOptions options;
+  options.content = content;
+  options.out = out;
+  options.levels = {2};
+  options.signing_key = key;
+  auto made = tools::make_packs(options);
+  ASSERT_TRUE(made.ok()) << made.failure().message;
+  const std::string signature = read_file(out / "catalog.json.sig");
+  EXPECT_EQ(signature.size(), 89u);  // 88 characters of base64 and a line end
+  EXPECT_TRUE(verify_catalog(read_file(out / "catalog.json"), signature, {key.public_key}).ok());
+
+  options.signing_key.reset();
+  ASSERT_TRUE(tools::make_packs(options).ok());
+  EXPECT_FALSE(fs::exists(out / "catalog.json.sig"));
 }
 
 }  // namespace

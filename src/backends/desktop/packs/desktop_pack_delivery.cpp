@@ -54,7 +54,8 @@ DesktopPackDelivery::DesktopPackDelivery(std::unique_ptr<PackSource> source,
                                          DesktopPackOptions options)
     : options_(std::move(options)),
       store_(options_.store),
-      worker_(std::make_unique<PackWorker>(std::move(source), store_, options_.unpack)) {
+      worker_(std::make_unique<PackWorker>(std::move(source), store_, options_.unpack,
+                                           options_.catalog_keys)) {
   // Before anything else of the store is read: what an earlier run left half done in
   // staging (it may have stopped anywhere) and the old versions of packs it updated.
   store_.open();
@@ -184,8 +185,10 @@ void DesktopPackDelivery::deliver(const WorkResult& result) {
   if (!result.outcome) {
     // A check that fails holds nothing up: it is made again when the next one is due.
     if (job.kind == WorkKind::Check) {
-      log("packs: the catalog not read for updates: " +
-          std::string(to_string(result.outcome.error())) + ": " + result.outcome.failure().message);
+      if (!result.outcome.failure().said)
+        log("packs: the catalog not read for updates: " +
+            std::string(to_string(result.outcome.error())) + ": " +
+            result.outcome.failure().message);
       return;
     }
     note_failure(job, result.outcome.failure());
@@ -230,8 +233,9 @@ void DesktopPackDelivery::note_failure(const Job& job, const PackFailure& failur
   next_attempt_at_ = now_ + delay;
   const std::string what =
       job.pack + (job.kind == WorkKind::Update ? " not updated" : " not fetched");
-  log("packs: " + what + ": " + std::string(to_string(error)) + ": " + failure.message +
-      " (next attempt in " + seconds_text(delay) + " at the earliest)");
+  if (!failure.said)
+    log("packs: " + what + ": " + std::string(to_string(error)) + ": " + failure.message +
+        " (next attempt in " + seconds_text(delay) + " at the earliest)");
   for (auto& weak : job.requests)
     if (auto request = weak.lock()) request->finish(error, nullptr);
 }

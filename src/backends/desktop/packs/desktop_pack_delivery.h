@@ -69,8 +69,10 @@ struct DesktopPackOptions {
   std::function<void(const FetchReport& report)> on_fetched;
   // Each stored pack replaced by its update, with the digests of the archives the old and
   // the new version came from (main thread, in `retrieve`).
-  std::function<void(std::string_view pack, std::string_view from, std::string_view to)>
-      on_updated;
+  std::function<void(std::string_view pack, std::string_view from, std::string_view to)> on_updated;
+  // When not empty, catalogs must be signed by one of these keys (catalog_signature.h);
+  // by default the keys the game was built with.
+  std::vector<PublicKey> catalog_keys = built_catalog_keys();
   // Seconds of `poll` time between two reads of the catalog for updates.
   double update_check_interval = 600;
   // Seconds without a missing pack asked for before an update's download starts.

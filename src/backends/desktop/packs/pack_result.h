@@ -19,18 +19,20 @@ struct PackFailure {
   std::string message;
   // A shutdown ended the work (code Internal): nothing is wrong with the source or the data.
   bool stopped = false;
+  // Said before in the same words for the same cause: not logged again.
+  bool said = false;
 
   // The same failure with `where` in front of its message ("set2.zip: " + message).
   PackFailure at(std::string_view where) const& {
-    return PackFailure{code, std::string(where) + ": " + message, stopped};
+    return PackFailure{code, std::string(where) + ": " + message, stopped, said};
   }
 };
 
 inline PackFailure pack_failure(PackError code, std::string message) {
-  return PackFailure{code, std::move(message), false};
+  return PackFailure{code, std::move(message), false, false};
 }
 inline PackFailure stopped_failure() {
-  return PackFailure{PackError::Internal, "stopped", true};
+  return PackFailure{PackError::Internal, "stopped", true, false};
 }
 
 template <typename T>

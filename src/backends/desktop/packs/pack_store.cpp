@@ -195,8 +195,7 @@ void PackStore::open() const {
 bool PackStore::holds_packs() const {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(root_, ec))
-    if (is_valid_pack_name(entry.path().filename().string()) && entry.is_directory(ec))
-      return true;
+    if (is_valid_pack_name(entry.path().filename().string()) && entry.is_directory(ec)) return true;
   return false;
 }
 

@@ -4,6 +4,7 @@
 #include <exception>
 #include <system_error>
 
+#include "backends/desktop/packs/sha256.h"
 #include "backends/desktop/packs/trailing_hasher.h"
 
 namespace engine::desktop {
@@ -22,10 +23,12 @@ double seconds_since(Clock::time_point start) {
 
 }  // namespace
 
-PackWorker::PackWorker(std::unique_ptr<PackSource> source, PackStore store, UnpackLimits limits)
+PackWorker::PackWorker(std::unique_ptr<PackSource> source, PackStore store, UnpackLimits limits,
+                       std::vector<PublicKey> catalog_keys)
     : source_(std::move(source)),
       store_(std::move(store)),
       limits_(limits),
+      catalog_keys_(std::move(catalog_keys)),
       thread_([this] { run(); }) {}
 
 PackWorker::~PackWorker() {
@@ -127,8 +130,14 @@ Result<void> PackWorker::ensure_catalog(std::vector<std::string>& outdated) {
                                      catalog_ ? catalog_version_ : TextVersion{});
   const std::string where = source_->location(kCatalogFile);
   if (!fetched) return fetched.failure().at(where);
+  if (fetched->unchanged && catalog_) {
+    recheck_catalog_ = false;
+    return {};
+  }
+  // A catalog that is not signed as it should be is not used, and the one read before (if
+  // any) stays: the game keeps what it has. The next attempt reads both files again.
+  if (auto signed_ = check_signature(fetched->text); !signed_) return signed_.failure().at(where);
   recheck_catalog_ = false;
-  if (fetched->unchanged && catalog_) return {};
   auto parsed = parse_catalog(fetched->text);
   if (!parsed) {
     catalog_.reset();
@@ -138,6 +147,26 @@ Result<void> PackWorker::ensure_catalog(std::vector<std::string>& outdated) {
   catalog_version_ = fetched->version;
   outdated = outdated_packs();
   return {};
+}
+
+Result<void> PackWorker::check_signature(const std::string& text) {
+  if (catalog_keys_.empty()) return {};
+  auto signature = source_->fetch_text(kSignatureFile, kMaxSignatureBytes);
+  Result<void> verdict =
+      signature ? verify_catalog(text, signature->text, catalog_keys_)
+                : Result<void>(pack_failure(PackError::Corrupt,
+                                            "no signature (" + signature.failure().message +
+                                                "); a catalog this build takes is signed"));
+  if (verdict) {
+    refused_catalog_.clear();
+    return verdict;
+  }
+  // Said once: the same catalog refused again (at every later attempt) is not logged again.
+  PackFailure failure = std::move(verdict).failure();
+  const std::string digest = sha256_hex(text);
+  failure.said = digest == refused_catalog_;
+  refused_catalog_ = digest;
+  return failure;
 }
 
 Result<PackContents> PackWorker::work(const Order& order, WorkResult& result) {

@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "backends/desktop/packs/catalog_signature.h"
 #include "backends/desktop/packs/pack_archive.h"
 #include "backends/desktop/packs/pack_catalog.h"
 #include "backends/desktop/packs/pack_source.h"
@@ -67,7 +68,10 @@ struct WorkResult {
 
 class PackWorker {
  public:
-  PackWorker(std::unique_ptr<PackSource> source, PackStore store, UnpackLimits limits);
+  // `catalog_keys`: when not empty, a catalog is used only with a signature by one of them
+  // (catalog_signature.h).
+  PackWorker(std::unique_ptr<PackSource> source, PackStore store, UnpackLimits limits,
+             std::vector<PublicKey> catalog_keys = {});
   // Interrupts the order in work (a transfer ends within a poll interval; unpacking and
   // hashing check between chunks) and joins the thread.
   ~PackWorker();
@@ -103,11 +107,15 @@ class PackWorker {
   // gets the stored packs that differ from a catalog read new.
   Result<void> ensure_catalog(std::vector<std::string>& outdated);
   std::vector<std::string> outdated_packs() const;
+  // Whether `text`, the catalog just read, carries a signature by a trusted key.
+  Result<void> check_signature(const std::string& text);
 
   // Worker thread only.
   std::unique_ptr<PackSource> source_;
   PackStore store_;
   UnpackLimits limits_;
+  std::vector<PublicKey> catalog_keys_;
+  std::string refused_catalog_;  // SHA-256 of the catalog text last refused for its signature
   std::optional<SourceCatalog> catalog_;
   TextVersion catalog_version_;
   bool recheck_catalog_ = false;

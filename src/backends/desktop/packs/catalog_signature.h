@@ -1,0 +1,55 @@
+#pragma once
+
+// Ed25519 signatures of a catalog (libsodium), so that a game built with a public key takes
+// only catalogs its publisher signed (docs/packs.md, "Signed catalogs").
+//
+// The signature sits beside the catalog as `catalog.json.sig`: the 64-byte Ed25519
+// signature (RFC 8032, pure Ed25519, no pre-hash) of the catalog file's exact bytes,
+// written in standard base64 with padding (88 characters) and an optional line end. A
+// signing key is kept as its 32-byte seed in 64 hex digits on one line; a public key is 64
+// hex digits.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backends/desktop/packs/pack_result.h"
+
+namespace engine::desktop {
+
+inline constexpr std::string_view kSignatureFile = "catalog.json.sig";
+inline constexpr std::uint64_t kMaxSignatureBytes = 256;
+
+using PublicKey = std::array<unsigned char, 32>;
+
+// The public keys a game built with GLIMMERFEN_CATALOG_KEYS trusts; none when it was built
+// without (catalogs are then not checked).
+const std::vector<PublicKey>& built_catalog_keys();
+
+// A public key from 64 hex digits, or Corrupt.
+Result<PublicKey> parse_public_key(std::string_view hex);
+std::string public_key_hex(const PublicKey& key);
+
+// Whether `signature_text` (the signature file) is a signature of `catalog` by one of
+// `keys`; Corrupt with why not ("not base64", "signed by a key this build does not trust
+// or the catalog was changed").
+Result<void> verify_catalog(std::string_view catalog, std::string_view signature_text,
+                            const std::vector<PublicKey>& keys);
+
+// --- Publishing ---------------------------------------------------------------------------
+struct SigningKey {
+  std::array<unsigned char, 64> secret{};  // libsodium's form: the seed, then the public key
+  PublicKey public_key{};
+};
+
+// A new key, and its file's text.
+SigningKey new_signing_key();
+std::string signing_key_text(const SigningKey& key);
+// The key a signing key file holds (64 hex digits of the seed), or Corrupt.
+Result<SigningKey> parse_signing_key(std::string_view text);
+// The text of `catalog.json.sig` for `catalog`.
+std::string catalog_signature_text(std::string_view catalog, const SigningKey& key);
+
+}  // namespace engine::desktop
