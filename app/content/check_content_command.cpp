@@ -27,6 +27,11 @@ int run_check_content(std::span<const std::string_view> args) {
   app.add_option("--jobs", options.jobs, "files probed at once (default: one per core)");
   app.add_flag("--decode-all", options.decode_all,
                "decode every picture of every clip, not only the first");
+  app.add_option("--level", options.level, "only this level's assets (1 to 20)")
+      ->check(CLI::Range(1, 20))
+      ->type_name("N");
+  bool json = false;
+  app.add_flag("--json", json, "print the problems as one JSON document (for CI)");
   if (auto status = parse(app, args)) return *status;
 
   std::error_code error;
@@ -36,7 +41,7 @@ int run_check_content(std::span<const std::string_view> args) {
     return 2;
   }
   const auto start = std::chrono::steady_clock::now();
-  content::ProgressBar bar(std::cerr, isatty(STDERR_FILENO) != 0,
+  content::ProgressBar bar(std::cerr, !json && isatty(STDERR_FILENO) != 0,
                            packs ? "check-content (packs)" : "check-content");
   auto progress = [&](int done, int total) {
     bar.update(done, total, total ? double(done) / total : 1,
@@ -46,6 +51,10 @@ int run_check_content(std::span<const std::string_view> args) {
                         : content::check_assets(content::folder_locator(source), options, progress);
   bar.finish();
   const bool broken = content::breaks_a_level(problems);
+  if (json) {
+    std::cout << content::problem_json(problems, source);
+    return broken ? 1 : 0;
+  }
   const std::string checked = packs ? "the packs and level 1's clips"
                                     : std::to_string(game::media_catalogue().size()) + " assets";
   if (problems.empty()) {

@@ -145,6 +145,9 @@ int run_make_packs_command(std::span<const std::string_view> args) {
   options.prune = prune;
   ProgressBar bar;
   options.progress = [&](double done, std::string_view step) { bar.show(done, step); };
+  options.warning = [](std::string_view line) {
+    std::cerr << "make-packs: warning: " << line << "\n";
+  };
   auto made = tools::make_packs(options);
   bar.end();
   if (!made) {

@@ -68,6 +68,7 @@ WindowHost::WindowHost(engine::desktop::Window& window, engine::desktop::WindowR
                        HostOptions options)
     : window_(window), renderer_(renderer), options_(std::move(options)), sound_(say) {
   taken_.assign(options_.screenshots.size(), false);
+  if (std::getenv("GLIMMERFEN_REPORT_TAPS")) tap_timer_ = std::make_unique<TapTimer>();
   renderer_.before_present = [this] { take_due_screenshots(); };
 }
 
@@ -86,9 +87,13 @@ sim::ProcessHost WindowHost::hooks() {
     host.make_clock = [] { return std::make_unique<engine::RealClock>(); };
     host.real_time = true;
   }
-  host.on_launch = [this](engine::Engine& engine) { engine.set_renderer(&renderer_); };
+  host.on_launch = [this](engine::Engine& engine) {
+    engine.set_renderer(&renderer_);
+    if (tap_timer_) engine.add_observer(tap_timer_.get());
+  };
   host.on_end = [this](engine::Engine& engine) {
     engine.set_renderer(nullptr);
+    if (tap_timer_) engine.remove_observer(tap_timer_.get());
     if (current_ && current_->video) late_frames_ended_ += current_->video->counters().late_frames;
     current_.reset();
   };
@@ -141,6 +146,7 @@ sim::ProcessPlatform WindowHost::make_platform(const sim::PlatformSettings& sett
 }
 
 bool WindowHost::before_frame(engine::Engine& engine) {
+  if (tap_timer_) tap_timer_->frame_started(TapTimer::Clock::now());
   engine::desktop::WindowInput input = window_.pump();
   if (input.close) {
     closed_ = true;
@@ -157,6 +163,10 @@ bool WindowHost::before_frame(engine::Engine& engine) {
 
 void WindowHost::after_frame(engine::Engine& engine) {
   sound_.update(engine.media());
+  if (tap_timer_) {
+    const double ms = tap_timer_->presented(renderer_.drawn_players(), TapTimer::Clock::now());
+    if (ms >= 0) std::cerr << "tap-to-outcome-picture-ms " << ms << "\n";
+  }
   if (!first_frame_reported_) {
     first_frame_reported_ = true;
     // For the start-up benchmark: the wall clock when the first frame was presented.

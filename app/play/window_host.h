@@ -14,6 +14,7 @@
 #include "backends/desktop/platform/desktop_platform.h"
 #include "backends/desktop/render/window_renderer.h"
 #include "backends/desktop/window/window.h"
+#include "play/tap_timer.h"
 #include "sim/simulator.h"
 
 namespace play {
@@ -70,6 +71,8 @@ class WindowHost {
   std::vector<bool> taken_;
   bool closed_ = false;
   bool first_frame_reported_ = false;
+  // With GLIMMERFEN_REPORT_TAPS set: each choice's tap-to-outcome-picture time on stderr.
+  std::unique_ptr<TapTimer> tap_timer_;
   int failed_ = 0;
 };
 

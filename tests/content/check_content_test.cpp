@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BrokenAsset{"Level4Part3_idelvid", remove_it, Severity::Error, "missing"},
         BrokenAsset{"Level5Part2right", garbage, Severity::Error, "does not decode"},
-        BrokenAsset{"Level6Part1_w0", cut_in_half, Severity::Error, "does not decode"},
+        BrokenAsset{"Level6Part1_w0", cut_in_half, Severity::Error, "is cut off"},
         BrokenAsset{"LevelAudio7", remove_it, Severity::Warning, "missing"},
         BrokenAsset{"Level4Part1wrong1", remove_it, Severity::Warning, "missing"},  // two choices
         BrokenAsset{"Level4Part3wrong1", remove_it, Severity::Error, "missing"},
@@ -144,9 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CheckContent, TheTableNamesLevelPartAssetProblemAndWhatTheGameDoes) {
   std::vector<Problem> problems = {
-      {Severity::Error, 4, 3, "Level4Part3_idelvid", "missing", "the part stalls"},
+      {Severity::Error, 4, 3, "Level4Part3_idelvid", "missing", "the part stalls",
+       "add level4/Level4Part3_idelvid.mp4", {}},
       {Severity::Warning, 0, 0, "gameover", "has no audio track",
-       "the interface plays that sound silent"}};
+       "the interface plays that sound silent", "give it a sound track", {}}};
   auto table = problem_table(problems);
   EXPECT_NE(table.find("level  part  asset"), std::string::npos) << table;
   EXPECT_NE(table.find("error    4      3     Level4Part3_idelvid  missing"), std::string::npos)

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
 #include <tuple>
@@ -99,7 +101,8 @@ bool needed_to_play(const MediaAsset& asset) {
 }
 
 Problem problem(const MediaAsset& asset, Severity severity, std::string what, std::string effect) {
-  return {severity, asset.level, asset.part, asset.name, std::move(what), std::move(effect)};
+  return {severity,        asset.level,       asset.part, asset.name,
+          std::move(what), std::move(effect), {},         {}};
 }
 
 // A clip the game loads but never plays: the walk of parts 2 and 3, the second-wrong clips
@@ -159,81 +162,83 @@ std::vector<Problem> check_asset(const MediaAsset& asset, const MediaProbe* prob
   const Severity unusable = needed_to_play(asset) ? Severity::Error : Severity::Warning;
   if (!probe) {
     out.push_back(problem(asset, unusable, "missing", unusable_effect(asset)));
+    out.back().fix = "add " + asset.content_path;
     return out;
   }
-  if (!probe->opened || !probe->error.empty()) {
-    out.push_back(
-        problem(asset, unusable,
-                "does not decode (" + (probe->error.empty() ? "unreadable" : probe->error) + ")",
-                unusable_effect(asset)));
-    return out;
+  // The rules make-packs judges by too: an error there is an error here, whatever the role.
+  const auto findings = file_findings(asset, *probe);
+  for (const auto& finding : findings) {
+    out.push_back(problem(asset, finding.severity, finding.what,
+                          finding.severity == Severity::Error || finding.effect.empty()
+                              ? unusable_effect(asset)
+                              : finding.effect));
+    out.back().fix = finding.fix;
   }
-  switch (asset.kind) {
-    case MediaKind::Video: {
-      if (!probe->has_video) {
-        out.push_back(problem(asset, unusable, "has no video track", unusable_effect(asset)));
-        return out;
-      }
-      if (!probe->has_audio) {
-        out.push_back(
-            problem(asset, Severity::Warning, "has no audio track",
-                    asset.role == MediaRole::Idle
-                        ? "the idle loop plays silent: the track the game unmutes is not there"
-                        : "the clip plays silent"));
-      }
-      if (usual_width > 0 && (probe->width != usual_width || probe->height != usual_height)) {
-        out.push_back(
-            problem(asset, Severity::Warning,
-                    "is " + std::to_string(probe->width) + "x" + std::to_string(probe->height) +
-                        ", the other clips " + std::to_string(usual_width) + "x" +
-                        std::to_string(usual_height),
-                    "it is scaled to the screen: it looks sharper or softer, or stretched"));
-      }
-      if (usual_fps > 0 && std::fabs(probe->frame_rate - usual_fps) > 0.01) {
-        char what[96];
-        std::snprintf(what, sizeof what, "runs at %.3g fps, the other clips at %.3g fps",
-                      probe->frame_rate, usual_fps);
-        out.push_back(
-            problem(asset, Severity::Warning, what, "it plays, with a visible change of motion"));
-      }
-      if (game::is_loop(asset.role) && !probe->starts_on_keyframe) {
-        out.push_back(problem(
-            asset, never_played(asset) ? Severity::Warning : Severity::Error,
-            "loop clip does not start on a keyframe",
-            "each loop rewinds to a picture that cannot be shown at once: a stall at every seam"));
-      }
-      timing_rules(asset, probe->video_length(), out);
-      break;
+  if (has_error(findings)) return out;
+  auto add = [&](Severity severity, std::string what, std::string effect, std::string fix) {
+    out.push_back(problem(asset, severity, std::move(what), std::move(effect)));
+    out.back().fix = std::move(fix);
+  };
+  if (asset.kind == MediaKind::Video) {
+    if (!probe->has_audio) {
+      add(Severity::Warning, "has no audio track",
+          asset.role == MediaRole::Idle
+              ? "the idle loop plays silent: the track the game unmutes is not there"
+              : "the clip plays silent",
+          "give it a sound track (silence will do)");
     }
-    case MediaKind::Audio:
-      if (!probe->has_audio)
-        out.push_back(problem(asset, unusable, "has no audio track", unusable_effect(asset)));
-      break;
-    case MediaKind::Picture:
-      if (!probe->has_video || probe->width <= 0) {
-        out.push_back(problem(asset, unusable, "is not a picture", unusable_effect(asset)));
-      }
-      break;
+    if (usual_width > 0 && (probe->width != usual_width || probe->height != usual_height)) {
+      add(Severity::Warning,
+          "is " + std::to_string(probe->width) + "x" + std::to_string(probe->height) +
+              ", the other clips " + std::to_string(usual_width) + "x" +
+              std::to_string(usual_height),
+          "it is scaled to the screen: it looks sharper or softer, or stretched",
+          "glimmerfen conform rewrites it at the content's size");
+    }
+    if (usual_fps > 0 && !probe->variable_rate && std::fabs(probe->frame_rate - usual_fps) > 0.01) {
+      char what[96];
+      std::snprintf(what, sizeof what, "runs at %.3g fps, the other clips at %.3g fps",
+                    probe->frame_rate, usual_fps);
+      add(Severity::Warning, what, "it plays, with a visible change of motion",
+          "glimmerfen conform rewrites it at the content's frame rate");
+    }
+    if (game::is_loop(asset.role) && !probe->starts_on_keyframe) {
+      add(never_played(asset) ? Severity::Warning : Severity::Error,
+          "loop clip does not start on a keyframe",
+          "each loop rewinds to a picture that cannot be shown at once: a stall at every seam",
+          "glimmerfen conform puts a keyframe at its start");
+    }
+    const std::size_t before = out.size();
+    timing_rules(asset, probe->video_length(), out);
+    for (std::size_t i = before; i < out.size(); ++i)
+      out[i].fix = "make the clip longer, or the game's timings shorter";
   }
   return out;
+}
+
+bool wanted(const MediaAsset& asset, const CheckOptions& options) {
+  return options.level == 0 || asset.level == options.level;
 }
 
 std::vector<Problem> check_assets(const AssetLocator& locate, const CheckOptions& options,
                                   const std::function<void(int, int)>& progress) {
   const auto& catalogue = game::media_catalogue();
-  std::vector<std::optional<std::filesystem::path>> files(catalogue.size());
+  std::vector<std::optional<LocatedFile>> files(catalogue.size());
   std::vector<std::optional<MediaProbe>> probes(catalogue.size());
-  for (std::size_t i = 0; i < catalogue.size(); ++i) files[i] = locate(catalogue[i]);
+  for (std::size_t i = 0; i < catalogue.size(); ++i)
+    if (wanted(catalogue[i], options)) files[i] = locate(catalogue[i]);
 
   std::atomic<std::size_t> next{0};
   std::atomic<int> done{0};
   auto worker = [&] {
     for (std::size_t i; (i = next.fetch_add(1)) < catalogue.size(); ++done) {
       std::error_code error;
-      if (!files[i] || files[i]->empty() || !std::filesystem::is_regular_file(*files[i], error))
+      if (!files[i] || files[i]->file.empty() ||
+          !std::filesystem::is_regular_file(files[i]->file, error))
         continue;
-      probes[i] =
-          probe_media(*files[i], options.decode_all && catalogue[i].kind == MediaKind::Video);
+      const MediaKind kind = catalogue[i].kind;
+      probes[i] = probe_media(files[i]->file, options.decode_all && kind == MediaKind::Video,
+                              game_path(kind));
     }
   };
   {
@@ -265,17 +270,29 @@ std::vector<Problem> check_assets(const AssetLocator& locate, const CheckOptions
 
   std::vector<Problem> problems;
   for (std::size_t i = 0; i < catalogue.size(); ++i) {
-    if (!files[i]) continue;  // not in this source
-    auto found =
-        check_asset(catalogue[i], probes[i] ? &*probes[i] : nullptr, usual_w, usual_h, usual_fps);
+    if (!files[i]) continue;  // not in this source, or not asked for
+    const auto& asset = catalogue[i];
+    const auto& choice = files[i]->choice;
+    for (const auto& finding : choice) {
+      problems.push_back(problem(asset, finding.severity, finding.what, unusable_effect(asset)));
+      problems.back().fix = finding.fix;
+    }
+    if (has_error(choice)) continue;  // which file the game would take is not known
+    auto found = check_asset(asset, probes[i] ? &*probes[i] : nullptr, usual_w, usual_h, usual_fps);
+    for (auto& p : found) p.file = files[i]->file.string();
     problems.insert(problems.end(), found.begin(), found.end());
   }
   return problems;
 }
 
 AssetLocator folder_locator(const std::filesystem::path& dir) {
-  return [dir](const MediaAsset& asset) -> std::optional<std::filesystem::path> {
-    return dir / asset.content_path;
+  // Listed once, on the caller's thread, before any probe starts.
+  auto folder = std::make_shared<ContentFolder>(dir);
+  return [folder](const MediaAsset& asset) -> std::optional<LocatedFile> {
+    const AssetFiles files = folder->files_of(asset);
+    LocatedFile located(files.file());
+    located.choice = choice_findings(asset, files, folder->root());
+    return located;
   };
 }
 
@@ -285,14 +302,14 @@ bool breaks_a_level(const std::vector<Problem>& problems) {
 }
 
 std::string problem_table(const std::vector<Problem>& problems) {
-  std::vector<std::array<std::string, 6>> rows;
-  rows.push_back({"", "level", "part", "asset", "problem", "what the game does"});
+  std::vector<std::array<std::string, 7>> rows;
+  rows.push_back({"", "level", "part", "asset", "problem", "what the game does", "how to fix"});
   for (const auto& p : problems) {
     rows.push_back({p.severity == Severity::Error ? "error" : "warning",
                     p.level ? std::to_string(p.level) : "-", p.part ? std::to_string(p.part) : "-",
-                    p.asset, p.what, p.effect});
+                    p.asset, p.what, p.effect, p.fix});
   }
-  std::array<std::size_t, 6> widths{};
+  std::array<std::size_t, 7> widths{};
   for (const auto& row : rows) {
     for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
   }
@@ -307,6 +324,27 @@ std::string problem_table(const std::vector<Problem>& problems) {
     text += line + "\n";
   }
   return text;
+}
+
+std::string problem_json(const std::vector<Problem>& problems, const std::string& source) {
+  nlohmann::json list = nlohmann::json::array();
+  int errors = 0;
+  for (const auto& p : problems) {
+    errors += p.severity == Severity::Error ? 1 : 0;
+    list.push_back({{"severity", p.severity == Severity::Error ? "error" : "warning"},
+                    {"level", p.level},
+                    {"part", p.part},
+                    {"asset", p.asset},
+                    {"file", p.file},
+                    {"problem", p.what},
+                    {"effect", p.effect},
+                    {"fix", p.fix}});
+  }
+  nlohmann::json document = {{"source", source},
+                             {"errors", errors},
+                             {"warnings", static_cast<int>(problems.size()) - errors},
+                             {"problems", std::move(list)}};
+  return document.dump(2) + "\n";
 }
 
 }  // namespace content

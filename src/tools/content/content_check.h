@@ -10,28 +10,39 @@
 #include <vector>
 
 #include "game/content/media_catalogue.h"
+#include "tools/content/content_rules.h"
 #include "tools/content/media_probe.h"
 
 namespace content {
 
 struct Problem {
-  enum class Severity { Warning, Error };  // an Error breaks a level (or the game's start)
+  using Severity = content::Severity;  // an Error breaks a level (or the game's start)
   Severity severity = Severity::Error;
   int level = 0;  // 0: the whole game
   int part = 0;   // 0: the whole level
   std::string asset;
   std::string what;    // what is wrong
   std::string effect;  // what the game will do
+  std::string fix;     // how to fix it
+  std::string file;    // the file judged, when there is one
 };
 
-// Where the checker finds an asset's file: the path, an empty path when it is missing, or
-// nothing when the source does not hold that kind of asset (a pack source has no scene
-// media), which leaves the asset unchecked.
-using AssetLocator = std::function<std::optional<std::filesystem::path>(const game::MediaAsset&)>;
+// An asset's file as a source holds it: the path (empty when there is none) and what is
+// wrong with the choice of file (two for one asset, one of a kind the game does not take).
+struct LocatedFile {
+  LocatedFile(std::filesystem::path path = {}) : file(std::move(path)) {}  // NOLINT
+  std::filesystem::path file;
+  std::vector<Finding> choice;
+};
+
+// Where the checker finds an asset's file, or nothing when the source does not hold that
+// kind of asset (a pack source has no scene media), which leaves the asset unchecked.
+using AssetLocator = std::function<std::optional<LocatedFile>(const game::MediaAsset&)>;
 
 struct CheckOptions {
   int jobs = 0;             // probes at once; 0: one per core
   bool decode_all = false;  // decode every picture of every clip, not only the first
+  int level = 0;            // only this level's assets; 0: every asset
 };
 
 // The problems of the catalogue's assets as `locate` finds them, in catalogue order.
@@ -43,11 +54,17 @@ std::vector<Problem> check_assets(const AssetLocator& locate, const CheckOptions
 std::vector<Problem> check_asset(const game::MediaAsset& asset, const MediaProbe* probe,
                                  int usual_width, int usual_height, double usual_fps);
 
+// Whether `options` asks for `asset`.
+bool wanted(const game::MediaAsset& asset, const CheckOptions& options);
+
 // A content folder as make-content writes it (docs/content.md).
 AssetLocator folder_locator(const std::filesystem::path& dir);
 
 bool breaks_a_level(const std::vector<Problem>& problems);
-// The table: one line per problem, columns level, part, asset, problem, what the game does.
+// The table: one line per problem, columns level, part, asset, problem, what the game does,
+// how to fix it.
 std::string problem_table(const std::vector<Problem>& problems);
+// The same as one JSON document, for CI: {"source", "errors", "warnings", "problems": [...]}.
+std::string problem_json(const std::vector<Problem>& problems, const std::string& source);
 
 }  // namespace content

@@ -49,8 +49,12 @@ std::string level_effect(int level) {
          " never starts: the game refuses the pack and keeps fetching it";
 }
 
+constexpr const char* kRepublish = "run make-packs again and publish the whole folder";
+constexpr const char* kCatalogFix = "publish the folder make-packs wrote, catalog.json with it";
+
 Problem pack_problem(int level, std::string asset, std::string what) {
-  return {Severity::Error, level, 0, std::move(asset), std::move(what), level_effect(level)};
+  return {Severity::Error,     level,      0, std::move(asset), std::move(what),
+          level_effect(level), kRepublish, {}};
 }
 
 std::string text_of(const fs::path& file) {
@@ -83,8 +87,14 @@ std::optional<fs::path> level1_clip(desktop::PackSource& source, bool url, const
 void compare_manifest(const game::MediaAsset& asset, const UnpackedLevel& level,
                       std::vector<Problem>& out) {
   auto add = [&](Severity severity, std::string what, std::string effect) {
-    out.push_back(
-        {severity, asset.level, asset.part, asset.name, std::move(what), std::move(effect)});
+    out.push_back({severity,
+                   asset.level,
+                   asset.part,
+                   asset.name,
+                   std::move(what),
+                   std::move(effect),
+                   kRepublish,
+                   {}});
   };
   char text[200];
   switch (asset.kind) {
@@ -155,21 +165,39 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
   const bool url = root.find("://") != std::string::npos;
   auto made = desktop::make_pack_source(root);
   if (!made) {
-    problems.push_back({Severity::Error, 0, 0, "catalog.json", made.failure().message,
-                        "no level pack can be fetched"});
+    problems.push_back({Severity::Error,
+                        0,
+                        0,
+                        "catalog.json",
+                        made.failure().message,
+                        "no level pack can be fetched",
+                        kCatalogFix,
+                        {}});
     return problems;
   }
   desktop::PackSource& source = **made;
   auto fetched = source.fetch_text(desktop::kCatalogFile, desktop::kMaxCatalogBytes);
   if (!fetched) {
-    problems.push_back({Severity::Error, 0, 0, "catalog.json", fetched.failure().message,
-                        "no level pack can be fetched"});
+    problems.push_back({Severity::Error,
+                        0,
+                        0,
+                        "catalog.json",
+                        fetched.failure().message,
+                        "no level pack can be fetched",
+                        kCatalogFix,
+                        {}});
     return problems;
   }
   auto catalog = desktop::parse_catalog(fetched->text);
   if (!catalog) {
-    problems.push_back({Severity::Error, 0, 0, "catalog.json", catalog.failure().message,
-                        "no level pack can be fetched"});
+    problems.push_back({Severity::Error,
+                        0,
+                        0,
+                        "catalog.json",
+                        catalog.failure().message,
+                        "no level pack can be fetched",
+                        kCatalogFix,
+                        {}});
     return problems;
   }
 
@@ -178,6 +206,7 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
   const int packs = kLastLevel - kFirstPackLevel + 1;
   for (int level = kFirstPackLevel; level <= kLastLevel; ++level) {
     if (progress) progress(level - kFirstPackLevel, packs + 1);
+    if (options.level != 0 && level != options.level) continue;
     const std::string name = game::media_names::pack_name(level);
     const auto* entry = catalog->find(name);
     if (!entry) {
@@ -210,10 +239,15 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
       continue;
     }
     if (entry->unpacked_size && *entry->unpacked_size != unpacked->total_bytes) {
-      problems.push_back({Severity::Warning, level, 0, entry->file,
+      problems.push_back({Severity::Warning,
+                          level,
+                          0,
+                          entry->file,
                           "unpacks to " + std::to_string(unpacked->total_bytes) +
                               " bytes, the catalog says " + std::to_string(*entry->unpacked_size),
-                          "the space check before unpacking asks for the wrong amount"});
+                          "the space check before unpacking asks for the wrong amount",
+                          kRepublish,
+                          {}});
     }
     levels[level] = {folder, unpacked->contents};
     fs::remove(archive);
@@ -248,7 +282,7 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
   problems.insert(problems.end(), media.begin(), media.end());
   for (const auto& asset : game::media_catalogue()) {
     auto found = levels.find(asset.level);
-    if (asset.home == game::MediaHome::Pack && found != levels.end())
+    if (asset.home == game::MediaHome::Pack && found != levels.end() && wanted(asset, options))
       compare_manifest(asset, found->second, problems);
   }
   if (progress) progress(packs + 1, packs + 1);

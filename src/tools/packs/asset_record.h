@@ -5,19 +5,22 @@
 // a sound's length. The record's source is the file.
 
 #include <string>
+#include <vector>
 
 #include "engine/media/assets.h"
 #include "game/content/media_catalogue.h"
 
 namespace tools {
 
-// The record of `asset`'s kind is filled in; `why` says why the file cannot be read as
-// that kind, empty when it can.
+// The record of `asset`'s kind is filled in; `why` says why the file cannot be packed
+// (the errors check-content finds in it, by the same rules: tools/content/content_rules.h),
+// empty when it can; `warnings` are what check-content warns of.
 struct Probed {
   engine::VideoClip clip;
   engine::Sprite picture;
   engine::AudioClip sound;
   std::string why;
+  std::vector<std::string> warnings;
 };
 
 Probed probe_asset(const game::MediaAsset& asset, const std::string& file);

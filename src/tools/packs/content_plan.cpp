@@ -6,6 +6,7 @@
 
 #include "game/content/media_catalogue.h"
 #include "game/content/media_names.h"
+#include "tools/content/content_rules.h"
 #include "tools/packs/asset_record.h"
 
 namespace tools {
@@ -17,29 +18,33 @@ using engine::PackError;
 using engine::desktop::pack_failure;
 using engine::desktop::Result;
 
-// The files of one content level folder by asset name (the file name up to its last dot).
-class LevelFolder {
+// The file of each asset, found by the content tools' one table of accepted files; two
+// files for one asset, or one of a kind the game does not take, is refused as check-content
+// refuses it.
+class LevelFiles {
  public:
-  LevelFolder(const fs::path& content, int level)
-      : folder_(content / ("level" + std::to_string(level))) {
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder_, ec))
-      if (entry.is_regular_file(ec)) files_.emplace(entry.path().stem().string(), entry.path());
-  }
+  explicit LevelFiles(const fs::path& content) : folder_(content) {}
 
-  // The file of `asset`, or nothing (and the asset noted as missing).
-  std::string find(const std::string& asset) {
-    auto it = files_.find(asset);
-    if (it != files_.end()) return it->second.string();
-    missing_.push_back((folder_.filename() / (asset + ".*")).string());
-    return {};
+  // The file of `asset`, or nothing (and the asset noted as missing or refused).
+  std::string find(const game::MediaAsset& asset) {
+    const content::AssetFiles files = folder_.files_of(asset);
+    const auto choice = content::choice_findings(asset, files, folder_.root());
+    for (const auto& finding : choice) refused_.push_back(asset.name + ": " + finding.what);
+    if (!choice.empty()) return {};
+    if (files.accepted.empty()) {
+      missing_.push_back(
+          (fs::path(asset.content_path).parent_path() / (asset.name + ".*")).string());
+      return {};
+    }
+    return files.file().string();
   }
   const std::vector<std::string>& missing() const { return missing_; }
+  const std::vector<std::string>& refused() const { return refused_; }
 
  private:
-  fs::path folder_;
-  std::map<std::string, fs::path> files_;
+  content::ContentFolder folder_;
   std::vector<std::string> missing_;
+  std::vector<std::string> refused_;
 };
 
 // "N file(s)" + `what` + the first five names.
@@ -56,7 +61,8 @@ std::string files_count(std::size_t count) {
 
 class Planner {
  public:
-  explicit Planner(const fs::path& content) : content_(content) {}
+  Planner(const fs::path& content, const std::function<void(std::string_view)>& warning)
+      : content_(content), files_(content), warning_(warning) {}
 
   void add_pack(int level) {
     PackJob job{game::media_names::pack_name(level), {}};
@@ -98,9 +104,8 @@ class Planner {
   }
 
   Result<ContentPlan> finish() && {
-    std::vector<std::string> missing;
-    for (const auto& [level, folder] : folders_)
-      missing.insert(missing.end(), folder.missing().begin(), folder.missing().end());
+    const std::vector<std::string>& missing = files_.missing();
+    unreadable_.insert(unreadable_.begin(), files_.refused().begin(), files_.refused().end());
     if (!missing.empty())
       return files_failure("the content folder lacks " + files_count(missing.size()) + ":",
                            missing);
@@ -114,32 +119,36 @@ class Planner {
  private:
   // A found file probed, or noted as unreadable; nothing when it is missing.
   std::optional<Probed> probe(const game::MediaAsset& asset) {
-    const std::string file =
-        folders_.try_emplace(asset.level, content_, asset.level).first->second.find(asset.name);
+    const std::string file = files_.find(asset);
     if (file.empty()) return std::nullopt;
     Probed probed = probe_asset(asset, file);
+    std::error_code ec;
+    const std::string name = fs::relative(file, content_, ec).string();
     if (!probed.why.empty()) {
-      std::error_code ec;
-      unreadable_.push_back(fs::relative(file, content_, ec).string() + " (" + probed.why + ")");
+      unreadable_.push_back(name + " (" + probed.why + ")");
       return std::nullopt;
     }
+    if (warning_)
+      for (const auto& line : probed.warnings) warning_(name + ": " + line);
     return probed;
   }
 
   fs::path content_;
   ContentPlan plan_;
-  std::map<int, LevelFolder> folders_;
+  LevelFiles files_;
+  const std::function<void(std::string_view)>& warning_;
   std::vector<std::string> unreadable_;
 };
 
 }  // namespace
 
 Result<ContentPlan> plan_content(const fs::path& content, const std::vector<int>& levels,
-                                 bool level1_media) {
+                                 bool level1_media,
+                                 const std::function<void(std::string_view)>& warning) {
   std::error_code ec;
   if (!fs::is_directory(content, ec))
     return pack_failure(PackError::NotFound, "no content folder " + content.string());
-  Planner planner(content);
+  Planner planner(content, warning);
   for (int level : levels) {
     if (level < 2 || level > 20)
       return pack_failure(PackError::NotFound,

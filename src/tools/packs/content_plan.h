@@ -6,7 +6,9 @@
 // is said in one go (docs/packs.md, "Making packs").
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,9 +29,12 @@ struct ContentPlan {
 };
 
 // The plan for `levels` (2 … 20) and, when `level1_media`, level 1's media; NotFound naming
-// the files the folder lacks, or else those that cannot be read as the media they stand for.
-engine::desktop::Result<ContentPlan> plan_content(const std::filesystem::path& content,
-                                                  const std::vector<int>& levels,
-                                                  bool level1_media);
+// the files the folder lacks, or else those that cannot be read as the media they stand for
+// (by the content tools' one table, tools/content/content_rules.h: two files for one asset
+// are refused as check-content refuses them). `warning` hears of each file packed as it is
+// that check-content warns of.
+engine::desktop::Result<ContentPlan> plan_content(
+    const std::filesystem::path& content, const std::vector<int>& levels, bool level1_media,
+    const std::function<void(std::string_view line)>& warning = {});
 
 }  // namespace tools

@@ -92,7 +92,8 @@ Result<MadePacks> make_packs(const MakePacksOptions& options) {
   report(0, "probing the content");
   // Every file first, so that a content folder that falls short is said in one go and
   // nothing is written.
-  auto plan = plan_content(options.content, sorted_once(options.levels), options.level1_media);
+  auto plan = plan_content(options.content, sorted_once(options.levels), options.level1_media,
+                           options.warning);
   if (!plan) return std::move(plan).failure();
 
   PublishedFolder out(options.out);

@@ -5,9 +5,11 @@
 // "Making packs" and "Publishing packs").
 //
 // A content folder holds each asset the game's media catalogue names, under the level it
-// belongs to, as CONTENT/levelL/NAME.EXT (content_plan.h). OUT then holds catalog.json, one
-// archive per pack named by its content ("set7-<16 hex>.zip"), and media/, the shipped media
-// folder: level 1's clips at the game's file locations (media/videos/level1/partP/...).
+// belongs to, as CONTENT/levelL/NAME.EXT (content_plan.h), NAME.EXT one of the
+// files the content tools' one table takes (tools/content/content_rules.h). OUT then holds
+// catalog.json, one archive per pack named by its content ("set7-<16 hex>.zip"), and media/, the
+// shipped media folder: level 1's clips at the game's file locations
+// (media/videos/level1/partP/...).
 //
 // The same content gives the same archives and catalog entries byte for byte. Packs built
 // are merged into the catalog OUT already has, so building some levels drops no other pack,
@@ -41,6 +43,8 @@ struct MakePacksOptions {
   std::optional<engine::desktop::SigningKey> signing_key;
   // How far the whole job is, 0..1, and what it is on ("set7").
   std::function<void(double done, std::string_view step)> progress;
+  // A file packed as it is that check-content warns of, with how to fix it.
+  std::function<void(std::string_view line)> warning;
 
   static std::vector<int> all_levels();
 };

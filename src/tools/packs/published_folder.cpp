@@ -80,8 +80,15 @@ std::string PublishedFolder::archive_name(std::string_view pack, std::string_vie
 Result<void> PublishedFolder::open() {
   std::error_code ec;
   fs::create_directories(root_, ec);
-  if (ec || !fs::is_directory(root_, ec))
-    return pack_failure(PackError::InsufficientStorage, "cannot make " + root_.string());
+  if (ec || !fs::is_directory(root_)) {
+    // The reason in the same line: a file where the folder should be, no rights, a full disk.
+    const std::string why = fs::exists(root_) && !fs::is_directory(root_)
+                                ? "it is a file, not a folder"
+                            : ec ? ec.message()
+                                 : "not a folder";
+    return pack_failure(PackError::InsufficientStorage,
+                        "cannot write into " + root_.string() + " (" + why + ")");
+  }
   std::vector<fs::path> leftovers;
   for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::end(it);
        it.increment(ec))

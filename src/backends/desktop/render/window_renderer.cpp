@@ -272,12 +272,18 @@ void WindowRenderer::draw(const Engine& engine) {
   output_height_ = height;
   SDL_RenderSetClipRect(renderer_, nullptr);
 
+  drawn_players_.clear();
   const UiSystem& ui = engine.ui();
   const std::vector<UiDrawItem>& items = ui.draw_list();
   DrawCounts counts = count_clip_slots(items);
   counts.canvases = static_cast<int>(ui.draw_groups().size());
-  // A player given a clip has its texture before the clip's first picture.
-  for (const VideoPlayer* player : engine.media().video_players()) pictures_->prepare(*player);
+  // A player given a clip has its texture before the clip's first picture on a GPU. The
+  // software renderer writes clips into the window's pixels and makes a texture only for a
+  // clip it cannot write there: a 1080 x 1920 texture costs it some 11 MB (the planes and
+  // their conversion).
+  if (!window_.software()) {
+    for (const VideoPlayer* player : engine.media().video_players()) pictures_->prepare(*player);
+  }
 
   // What lies under an opaque full-screen item (the clip behind the one on top, the
   // background behind both) cannot be seen: drawing starts at the topmost such item.
@@ -345,15 +351,17 @@ void WindowRenderer::draw_item(const UiDrawItem& item, const UiSystem& ui, bool 
     draw_image(*image, rect, units_to_pixels(object, item.screen), tint, screen_rotation(object));
   } else if (const auto* raw = dynamic_cast<const RawImage*>(&graphic)) {
     ++counts.raw_images;
+    const auto* player = object.get_component<VideoPlayer>();
     if (bottom && write_into_window(*raw, rect, tint)) {
       ++counts.uploads;
       ++counts.written;
+      if (player && player->picture()) drawn_players_.insert(player);
       return;
     }
-    const auto* player = object.get_component<VideoPlayer>();
     Picture picture = video_picture(*raw);
     if (picture.texture || !player) {
       draw_raw_image(*raw, rect, tint);
+      if (player && picture.texture && player->picture()) drawn_players_.insert(player);
     } else {
       draw_still_frame(rect, clip_name(*player));
     }
@@ -515,9 +523,10 @@ bool WindowRenderer::write_into_window(const RawImage& raw, const SDL_FRect& rec
   const VideoPicture* picture = shown_picture(raw);
   if (!picture || !picture->valid()) return false;
   const SDL_FRect dst = fit(rect, picture->width, picture->height);
-  const SDL_Rect bounds{0, 0, surface->w, surface->h};
-  SDL_Rect area = whole_pixels(dst);
-  if (!SDL_IntersectRect(&area, &bounds, &area)) return false;
+  // A picture that reaches past the window goes through a texture, which crops it.
+  const SDL_Rect area = whole_pixels(dst);
+  if (area.x < 0 || area.y < 0 || area.x + area.w > surface->w || area.y + area.h > surface->h)
+    return false;
   SDL_RenderFlush(renderer_);  // what was drawn before lies under the picture
   if (!surface_picture_.write(*picture, *surface, area)) return false;
   draw_bars(rect, dst, tint);

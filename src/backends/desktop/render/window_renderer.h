@@ -40,6 +40,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "backends/desktop/render/picture_cache.h"
@@ -104,6 +105,8 @@ class WindowRenderer final : public Renderer {
   const std::string& notice() const { return notice_; }
 
   const FrameCounters& counters() const { return counters_; }
+  // The players whose own pictures the last frame drew (into the window or as a texture).
+  const std::unordered_set<const VideoPlayer*>& drawn_players() const { return drawn_players_; }
 
   // Writes the drawn picture (before presenting) to a PNG file.
   Result<void> save_png(const std::string& path) const;
@@ -158,6 +161,7 @@ class WindowRenderer final : public Renderer {
   SurfacePicture surface_picture_;
   bool surface_lost_ = false;  // the window had no pixels at the last resize (said once)
   FrameCounters counters_;
+  std::unordered_set<const VideoPlayer*> drawn_players_;
   int output_height_ = 0;
 
   std::string notice_;
