@@ -28,8 +28,10 @@ endforeach()
 include_directories(SYSTEM ${GLIMMERFEN_WEB_HEADERS})
 
 glimmerfen_layer(glimmerfen_engine src/engine)
+glimmerfen_layer(glimmerfen_backends_common src/backends/common)
+target_link_libraries(glimmerfen_backends_common PUBLIC glimmerfen_engine)
 glimmerfen_layer(glimmerfen_headless src/backends/headless)
-target_link_libraries(glimmerfen_headless PUBLIC glimmerfen_engine)
+target_link_libraries(glimmerfen_headless PUBLIC glimmerfen_backends_common)
 
 include(cmake/build_settings.cmake)
 glimmerfen_layer(glimmerfen_game src/game)

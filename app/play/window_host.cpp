@@ -33,8 +33,9 @@ void say(std::string_view line) {
 // synthetic packs'; the network and push messages are the machine's own.
 class DesktopControls final : public sim::ProcessControls {
  public:
-  DesktopControls(engine::desktop::DesktopHandles handles, bool settle)
-      : handles_(handles), settle_(settle) {}
+  DesktopControls(engine::desktop::DesktopHandles handles, engine::desktop::Window& window,
+                  bool settle)
+      : handles_(handles), window_(window), settle_(settle) {}
   void set_network(sim::NetState) override {
     say("net: the window build follows the machine's network; the command changes nothing");
   }
@@ -52,6 +53,8 @@ class DesktopControls final : public sim::ProcessControls {
   void fail_next_retrievals(const std::string& pack, int count) override {
     if (handles_.synthetic_packs) handles_.synthetic_packs->fail_next(pack, count);
   }
+  // The window takes the size; the screen follows once the window system has resized it.
+  void set_screen_size(int width, int height) override { window_.resize(width, height); }
   void settle_packs() override {
     // With a fixed step a fetch takes no simulated time, as in the simulator.
     if (settle_ && handles_.packs) handles_.packs->wait_until_idle(std::chrono::minutes(5));
@@ -59,6 +62,7 @@ class DesktopControls final : public sim::ProcessControls {
 
  private:
   engine::desktop::DesktopHandles handles_;
+  engine::desktop::Window& window_;
   bool settle_;
 };
 
@@ -141,7 +145,7 @@ sim::ProcessPlatform WindowHost::make_platform(const sim::PlatformSettings& sett
   if (made.handles.synthetic_packs)
     made.handles.synthetic_packs->set_download_time(settings.pack_download_time);
   current_ = std::make_unique<engine::desktop::DesktopHandles>(made.handles);
-  process.controls = std::make_unique<DesktopControls>(made.handles, options_.fixed_step);
+  process.controls = std::make_unique<DesktopControls>(made.handles, window_, options_.fixed_step);
   return process;
 }
 

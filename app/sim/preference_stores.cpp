@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "backends/headless/memory_preferences.h"
+#include "engine/platform/memory_preferences.h"
 #ifndef __EMSCRIPTEN__
 #include "backends/desktop/sqlite_preferences.h"
 #endif
@@ -10,7 +10,7 @@
 namespace sim {
 
 std::unique_ptr<engine::PreferenceStore> make_memory_store() {
-  return std::make_unique<engine::headless::MemoryPreferences>();
+  return std::make_unique<engine::MemoryPreferences>();
 }
 
 engine::Result<std::unique_ptr<engine::PreferenceStore>> open_data_store(

@@ -50,6 +50,9 @@ class HeadlessControls final : public ProcessControls {
   void fail_next_retrievals(const std::string& pack, int count) override {
     if (handles_.packs) handles_.packs->fail_next(pack, count);
   }
+  void set_screen_size(int width, int height) override {
+    handles_.device->set_screen_size(width, height);
+  }
   void settle_packs() override {
     if (settle_real_packs_) settle_real_packs_();
   }

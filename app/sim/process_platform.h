@@ -52,6 +52,8 @@ class ProcessControls {
   virtual void deliver_push_message(const std::string& sender) = 0;
   virtual void set_pack_download_time(double seconds) = 0;
   virtual void fail_next_retrievals(const std::string& pack, int count) = 0;
+  // The device's screen, in pixels (a window resized or a phone turned).
+  virtual void set_screen_size(int width, int height) = 0;
   // Called before each frame: with the real pack delivery, waits until its transfer in work
   // has ended, so that a fetch takes no simulated time and the trace stays reproducible.
   virtual void settle_packs() = 0;

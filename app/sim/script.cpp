@@ -218,159 +218,274 @@ Read<void> read_log_text(Cursor& in, Command& c) {
 
 // [SECTION] Commands ----------------------------------------------------------------------
 
-Read<void> parse_command(Cursor& in, Command& c) {
-  std::string verb = TRY(need_word(in, "a command"));
-  auto sub = [&](std::string_view what) { return need_word(in, what); };
+// Each reads the words after its verb into `c`.
 
-  if (verb == "launch" || verb == "quit") {
-    c.kind = verb == "launch" ? CommandKind::Launch : CommandKind::Quit;
-    TRY(need_end(in));
-  } else if (verb == "wait") {
-    c.kind = CommandKind::Wait;
-    c.seconds = TRY(need_seconds(in, "a number of seconds after 'wait'"));
-    TRY(need_end(in));
-  } else if (verb == "until") {
-    std::string what = TRY(sub("log|active|inactive after 'until'"));
-    if (what == "log") {
-      c.kind = CommandKind::UntilLog;
-      TRY(read_log_text(in, c));
-    } else if (what == "active" || what == "inactive") {
-      c.kind = what == "active" ? CommandKind::UntilActive : CommandKind::UntilInactive;
-      c.path = TRY(sub("an object path"));
-      c.seconds = TRY(optional_seconds(in, "within", kDefaultUntilLimit));
-    } else {
-      return Failure{"expected log|active|inactive after 'until', saw '" + what + "'"};
-    }
-  } else if (verb == "tap") {
-    c.kind = CommandKind::Tap;
-    c.path = TRY(sub("an object path after 'tap'"));
-    TRY(need_end(in));
-  } else if (verb == "pref") {
-    std::string what = TRY(sub("set|del after 'pref'"));
-    if (what == "set") {
-      c.kind = CommandKind::PrefSet;
-      c.key = TRY(sub("a key after 'pref set'"));
-      c.pref_type = TRY(need_choice<PrefType>(
-          in, {{"int", PrefType::Int}, {"float", PrefType::Float}, {"string", PrefType::String}}));
-      if (in.at_end()) return Failure{"expected a value, saw the end of the line"};
-      c.text = TRY(in.text());
-      if (c.pref_type == PrefType::Int) {
-        auto v = parse_int32(c.text);
-        if (!v) return Failure{"expected a whole number (32-bit), saw '" + c.text + "'"};
-        c.int_value = *v;
-      } else if (c.pref_type == PrefType::Float) {
-        auto v = parse_float(c.text);
-        if (!v) return Failure{"expected a number, saw '" + c.text + "'"};
-        c.float_value = *v;
-      }
-    } else if (what == "del") {
-      c.kind = CommandKind::PrefDel;
-      c.key = TRY(sub("a key after 'pref del'"));
-      TRY(need_end(in));
-    } else {
-      return Failure{"expected set|del after 'pref', saw '" + what + "'"};
-    }
-  } else if (verb == "expect") {
-    std::string what = TRY(sub("pref|nopref|active|inactive|text|share after 'expect'"));
-    if (what == "pref") {
-      c.kind = CommandKind::ExpectPref;
-      c.key = TRY(sub("a key after 'expect pref'"));
-      if (in.at_end()) return Failure{"expected a value after the key, saw the end of the line"};
-      c.text = TRY(in.text());
-    } else if (what == "nopref") {
-      c.kind = CommandKind::ExpectNoPref;
-      c.key = TRY(sub("a key after 'expect nopref'"));
-      TRY(need_end(in));
-    } else if (what == "active" || what == "inactive") {
-      c.kind = what == "active" ? CommandKind::ExpectActive : CommandKind::ExpectInactive;
-      c.path = TRY(sub("an object path"));
-      TRY(need_end(in));
-    } else if (what == "text") {
-      c.kind = CommandKind::ExpectText;
-      c.path = TRY(sub("an object path after 'expect text'"));
-      if (in.at_end())
-        return Failure{"expected a text after the path (\"\" for none), saw the end of the line"};
-      c.text = TRY(in.text());
-    } else if (what == "share") {
-      c.kind = CommandKind::ExpectShare;
-      if (in.at_end())
-        return Failure{"expected a text after 'expect share', saw the end of the line"};
-      c.text = TRY(in.text());
-    } else {
-      return Failure{"expected pref|nopref|active|inactive|text|share after 'expect', saw '" +
-                     what + "'"};
-    }
-  } else if (verb == "net") {
-    c.kind = CommandKind::Net;
-    c.net = TRY(need_choice<NetState>(
-        in,
-        {{"none", NetState::None}, {"carrier", NetState::Carrier}, {"local", NetState::Local}}));
-    TRY(need_end(in));
-  } else if (verb == "focus") {
-    c.kind = CommandKind::Focus;
-    c.focus = TRY(need_choice<bool>(in, {{"lose", false}, {"gain", true}}));
-    TRY(need_end(in));
-  } else if (verb == "push") {
-    std::string what = TRY(sub("token|message after 'push'"));
-    if (what == "token") {
-      c.kind = CommandKind::PushToken;
-      TRY(need_end(in));
-    } else if (what == "message") {
-      c.kind = CommandKind::PushMessage;
-      if (in.at_end())
-        return Failure{"expected a sender after 'push message', saw the end of the line"};
-      c.text = TRY(in.text());
-    } else {
-      return Failure{"expected token|message after 'push', saw '" + what + "'"};
-    }
-  } else if (verb == "packs") {
-    std::string what = TRY(sub("time|fail after 'packs'"));
-    if (what == "time") {
-      c.kind = CommandKind::PacksTime;
-      c.seconds = TRY(need_seconds(in, "a number of seconds after 'packs time'"));
-      TRY(need_end(in));
-    } else if (what == "fail") {
-      c.kind = CommandKind::PacksFail;
-      c.key = TRY(sub("a pack name after 'packs fail'"));
-      std::string count = TRY(sub("a count after the pack name"));
-      auto n = parse_int32(count);
-      if (!n || *n < 0)
-        return Failure{"expected a count (a whole number, 0 or more), saw '" + count + "'"};
-      c.count = *n;
-      TRY(need_end(in));
-    } else {
-      return Failure{"expected time|fail after 'packs', saw '" + what + "'"};
-    }
-  } else if (verb == "choose") {
-    c.kind = CommandKind::Choose;
-    c.role = TRY(need_choice<ChoiceRole>(in, {{"right", ChoiceRole::Right},
-                                              {"wrong", ChoiceRole::Wrong},
-                                              {"wrong2", ChoiceRole::Wrong2}}));
-    TRY(need_end(in));
-  } else if (verb == "autochoose") {
-    auto w = TRY(in.word());
-    if (w && *w == "off") {
-      c.kind = CommandKind::AutoChooseOff;
-      return need_end(in);
-    }
-    c.kind = CommandKind::AutoChoose;
-    if (w && *w == "right") {
-      c.role = ChoiceRole::Right;
-    } else if (w && *w == "wrong") {
-      c.role = ChoiceRole::Wrong;
-    } else if (w && *w == "random") {
-      c.role = ChoiceRole::Random;
-    } else {
-      return Failure{"expected right|wrong|random|off after 'autochoose', saw " + describe(w)};
-    }
-    c.seconds = TRY(optional_seconds(in, "after", kDefaultAutoChooseDelay));
-  } else {
-    return Failure{
-        "expected a command (launch, quit, wait, until, tap, pref, expect, net, focus, "
-        "push, packs, choose, autochoose), saw '" +
-        verb + "'"};
+Read<void> parse_launch(Cursor& in, Command& c) {
+  c.kind = CommandKind::Launch;
+  return need_end(in);
+}
+
+Read<void> parse_quit(Cursor& in, Command& c) {
+  c.kind = CommandKind::Quit;
+  return need_end(in);
+}
+
+Read<void> parse_wait(Cursor& in, Command& c) {
+  c.kind = CommandKind::Wait;
+  c.seconds = TRY(need_seconds(in, "a number of seconds after 'wait'"));
+  return need_end(in);
+}
+
+Read<void> parse_until(Cursor& in, Command& c) {
+  std::string what = TRY(need_word(in, "log|active|inactive after 'until'"));
+  if (what == "log") {
+    c.kind = CommandKind::UntilLog;
+    return read_log_text(in, c);
+  }
+  if (what == "active" || what == "inactive") {
+    c.kind = what == "active" ? CommandKind::UntilActive : CommandKind::UntilInactive;
+    c.path = TRY(need_word(in, "an object path"));
+    c.seconds = TRY(optional_seconds(in, "within", kDefaultUntilLimit));
+    return {};
+  }
+  return Failure{"expected log|active|inactive after 'until', saw '" + what + "'"};
+}
+
+Read<void> parse_tap(Cursor& in, Command& c) {
+  c.kind = CommandKind::Tap;
+  c.path = TRY(need_word(in, "an object path after 'tap'"));
+  return need_end(in);
+}
+
+// A distance or a number of wheel clicks: any finite number up to a million either way.
+Read<float> need_amount(Cursor& in, std::string_view what) {
+  std::string word = TRY(need_word(in, what));
+  // parse_float takes no leading '-': read the sign here.
+  const bool negative = word.starts_with('-');
+  auto v = parse_float(std::string_view(word).substr(negative ? 1 : 0));
+  if (!v || *v > 1e6f) return Failure{"expected " + std::string(what) + ", saw '" + word + "'"};
+  return negative ? -*v : *v;
+}
+
+Read<void> parse_drag(Cursor& in, Command& c) {
+  c.kind = CommandKind::Drag;
+  c.path = TRY(need_word(in, "an object path after 'drag'"));
+  c.dx = TRY(need_amount(in, "a distance across (canvas units)"));
+  c.dy = TRY(need_amount(in, "a distance up (canvas units)"));
+  c.seconds = TRY(optional_seconds(in, "in", kDefaultDragTime));
+  return {};
+}
+
+Read<void> parse_wheel(Cursor& in, Command& c) {
+  c.kind = CommandKind::Wheel;
+  c.path = TRY(need_word(in, "an object path after 'wheel'"));
+  c.dy = TRY(need_amount(in, "a number of wheel clicks (up: more than 0)"));
+  return need_end(in);
+}
+
+Read<void> parse_key(Cursor& in, Command& c) {
+  c.kind = CommandKind::Key;
+  c.key_name = TRY(need_choice<KeyName>(in, {{"escape", KeyName::Escape},
+                                             {"enter", KeyName::Enter},
+                                             {"space", KeyName::Space},
+                                             {"up", KeyName::Up},
+                                             {"down", KeyName::Down},
+                                             {"left", KeyName::Left},
+                                             {"right", KeyName::Right},
+                                             {"tab", KeyName::Tab},
+                                             {"shift-tab", KeyName::ShiftTab}}));
+  return need_end(in);
+}
+
+Read<void> parse_screen(Cursor& in, Command& c) {
+  c.kind = CommandKind::Screen;
+  for (int* side : {&c.width, &c.height}) {
+    std::string word =
+        TRY(need_word(in, side == &c.width ? "a width in pixels" : "a height in pixels"));
+    auto n = parse_int32(word);
+    if (!n || *n < 1 || *n > 16384)
+      return Failure{"expected a size in pixels (1 to 16384), saw '" + word + "'"};
+    *side = *n;
+  }
+  return need_end(in);
+}
+
+Read<void> parse_pref(Cursor& in, Command& c) {
+  std::string what = TRY(need_word(in, "set|del after 'pref'"));
+  if (what == "del") {
+    c.kind = CommandKind::PrefDel;
+    c.key = TRY(need_word(in, "a key after 'pref del'"));
+    return need_end(in);
+  }
+  if (what != "set") return Failure{"expected set|del after 'pref', saw '" + what + "'"};
+  c.kind = CommandKind::PrefSet;
+  c.key = TRY(need_word(in, "a key after 'pref set'"));
+  c.pref_type = TRY(need_choice<PrefType>(
+      in, {{"int", PrefType::Int}, {"float", PrefType::Float}, {"string", PrefType::String}}));
+  if (in.at_end()) return Failure{"expected a value, saw the end of the line"};
+  c.text = TRY(in.text());
+  if (c.pref_type == PrefType::Int) {
+    auto v = parse_int32(c.text);
+    if (!v) return Failure{"expected a whole number (32-bit), saw '" + c.text + "'"};
+    c.int_value = *v;
+  } else if (c.pref_type == PrefType::Float) {
+    auto v = parse_float(c.text);
+    if (!v) return Failure{"expected a number, saw '" + c.text + "'"};
+    c.float_value = *v;
   }
   return {};
+}
+
+// What follows a path or a key: a text to the end of the line.
+Read<void> need_text(Cursor& in, Command& c, std::string_view after) {
+  if (in.at_end())
+    return Failure{"expected a text after " + std::string(after) + ", saw the end of the line"};
+  c.text = TRY(in.text());
+  return {};
+}
+
+Read<void> parse_expect(Cursor& in, Command& c) {
+  std::string what = TRY(need_word(in, "pref|nopref|active|inactive|text|share after 'expect'"));
+  if (what == "pref") {
+    c.kind = CommandKind::ExpectPref;
+    c.key = TRY(need_word(in, "a key after 'expect pref'"));
+    if (in.at_end()) return Failure{"expected a value after the key, saw the end of the line"};
+    c.text = TRY(in.text());
+    return {};
+  }
+  if (what == "nopref") {
+    c.kind = CommandKind::ExpectNoPref;
+    c.key = TRY(need_word(in, "a key after 'expect nopref'"));
+    return need_end(in);
+  }
+  if (what == "active" || what == "inactive") {
+    c.kind = what == "active" ? CommandKind::ExpectActive : CommandKind::ExpectInactive;
+    c.path = TRY(need_word(in, "an object path"));
+    return need_end(in);
+  }
+  if (what == "text") {
+    c.kind = CommandKind::ExpectText;
+    c.path = TRY(need_word(in, "an object path after 'expect text'"));
+    return need_text(in, c, "the path (\"\" for none)");
+  }
+  if (what == "share") {
+    c.kind = CommandKind::ExpectShare;
+    return need_text(in, c, "'expect share'");
+  }
+  return Failure{"expected pref|nopref|active|inactive|text|share after 'expect', saw '" + what +
+                 "'"};
+}
+
+Read<void> parse_net(Cursor& in, Command& c) {
+  c.kind = CommandKind::Net;
+  c.net = TRY(need_choice<NetState>(
+      in, {{"none", NetState::None}, {"carrier", NetState::Carrier}, {"local", NetState::Local}}));
+  return need_end(in);
+}
+
+Read<void> parse_focus(Cursor& in, Command& c) {
+  c.kind = CommandKind::Focus;
+  c.focus = TRY(need_choice<bool>(in, {{"lose", false}, {"gain", true}}));
+  return need_end(in);
+}
+
+Read<void> parse_push(Cursor& in, Command& c) {
+  std::string what = TRY(need_word(in, "token|message after 'push'"));
+  if (what == "token") {
+    c.kind = CommandKind::PushToken;
+    return need_end(in);
+  }
+  if (what == "message") {
+    c.kind = CommandKind::PushMessage;
+    if (in.at_end())
+      return Failure{"expected a sender after 'push message', saw the end of the line"};
+    c.text = TRY(in.text());
+    return {};
+  }
+  return Failure{"expected token|message after 'push', saw '" + what + "'"};
+}
+
+Read<void> parse_packs(Cursor& in, Command& c) {
+  std::string what = TRY(need_word(in, "time|fail after 'packs'"));
+  if (what == "time") {
+    c.kind = CommandKind::PacksTime;
+    c.seconds = TRY(need_seconds(in, "a number of seconds after 'packs time'"));
+    return need_end(in);
+  }
+  if (what == "fail") {
+    c.kind = CommandKind::PacksFail;
+    c.key = TRY(need_word(in, "a pack name after 'packs fail'"));
+    std::string count = TRY(need_word(in, "a count after the pack name"));
+    auto n = parse_int32(count);
+    if (!n || *n < 0)
+      return Failure{"expected a count (a whole number, 0 or more), saw '" + count + "'"};
+    c.count = *n;
+    return need_end(in);
+  }
+  return Failure{"expected time|fail after 'packs', saw '" + what + "'"};
+}
+
+Read<void> parse_choose(Cursor& in, Command& c) {
+  c.kind = CommandKind::Choose;
+  c.role = TRY(need_choice<ChoiceRole>(in, {{"right", ChoiceRole::Right},
+                                            {"wrong", ChoiceRole::Wrong},
+                                            {"wrong2", ChoiceRole::Wrong2}}));
+  return need_end(in);
+}
+
+Read<void> parse_autochoose(Cursor& in, Command& c) {
+  auto w = TRY(in.word());
+  if (w && *w == "off") {
+    c.kind = CommandKind::AutoChooseOff;
+    return need_end(in);
+  }
+  c.kind = CommandKind::AutoChoose;
+  if (w && *w == "right") {
+    c.role = ChoiceRole::Right;
+  } else if (w && *w == "wrong") {
+    c.role = ChoiceRole::Wrong;
+  } else if (w && *w == "random") {
+    c.role = ChoiceRole::Random;
+  } else {
+    return Failure{"expected right|wrong|random|off after 'autochoose', saw " + describe(w)};
+  }
+  c.seconds = TRY(optional_seconds(in, "after", kDefaultAutoChooseDelay));
+  return {};
+}
+
+struct Verb {
+  std::string_view name;
+  Read<void> (*parse)(Cursor&, Command&);
+};
+
+constexpr Verb kVerbs[] = {
+    {"launch", parse_launch},
+    {"quit", parse_quit},
+    {"wait", parse_wait},
+    {"until", parse_until},
+    {"tap", parse_tap},
+    {"drag", parse_drag},
+    {"wheel", parse_wheel},
+    {"key", parse_key},
+    {"screen", parse_screen},
+    {"pref", parse_pref},
+    {"expect", parse_expect},
+    {"net", parse_net},
+    {"focus", parse_focus},
+    {"push", parse_push},
+    {"packs", parse_packs},
+    {"choose", parse_choose},
+    {"autochoose", parse_autochoose},
+};
+
+Read<void> parse_command(Cursor& in, Command& c) {
+  std::string verb = TRY(need_word(in, "a command"));
+  for (const Verb& v : kVerbs) {
+    if (v.name == verb) return v.parse(in, c);
+  }
+  std::string names;
+  for (const Verb& v : kVerbs) names += (names.empty() ? "" : ", ") + std::string(v.name);
+  return Failure{"expected a command (" + names + "), saw '" + verb + "'"};
 }
 
 // `# expect: fail` or `# expect: fail at line N` (the text after '#'): true, with `line`

@@ -21,6 +21,10 @@ enum class CommandKind {
   UntilActive,
   UntilInactive,
   Tap,
+  Drag,
+  Wheel,
+  Key,
+  Screen,
   PrefSet,
   PrefDel,
   ExpectPref,
@@ -43,12 +47,14 @@ enum class CommandKind {
 enum class PrefType { Int, Float, String };
 enum class NetState { None, Carrier, Local };
 enum class ChoiceRole { Right, Wrong, Wrong2, Random };
+enum class KeyName { Escape, Enter, Space, Up, Down, Left, Right, Tab, ShiftTab };
 
 inline constexpr double kDefaultUntilLimit = 600;  // seconds of simulated time
 // The longest time one command may ask for (wait, within, packs time, autochoose after):
 // about 116 simulated days, far beyond any scenario, and well inside the frame counter.
 inline constexpr double kMaxSeconds = 1e7;
 inline constexpr double kDefaultAutoChooseDelay = 1;
+inline constexpr double kDefaultDragTime = 0.3;
 
 // One parsed command. Only the fields its kind uses are set.
 struct Command {
@@ -56,14 +62,17 @@ struct Command {
   int line = 0;        // 1-based line number in the script
   std::string source;  // the command as written, comment removed (for messages)
 
-  std::string path;  // PATH of until/tap/expect active|inactive|text
+  std::string path;  // PATH of until/tap/drag/wheel/expect active|inactive|text
   std::string key;   // KEY of pref/expect pref; NAME of packs fail
   std::string text;  // TEXT, VALUE or SENDER
   PrefType pref_type = PrefType::Int;
   std::int32_t int_value = 0;  // pref set … int
   float float_value = 0;       // pref set … float
-  double seconds = 0;          // wait, within, packs time, autochoose after
-  int count = 0;               // packs fail
+  double seconds = 0;          // wait, within, packs time, autochoose after, drag in
+  float dx = 0, dy = 0;        // drag (canvas units, y up); wheel clicks in dy
+  int width = 0, height = 0;   // screen
+  KeyName key_name = KeyName::Escape;
+  int count = 0;  // packs fail
   NetState net = NetState::None;
   bool focus = false;  // true: gain
   ChoiceRole role = ChoiceRole::Right;

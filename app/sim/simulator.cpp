@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/clock.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/text.h"
 #include "game/game.h"
@@ -33,6 +34,10 @@ std::string describe_inactive(const engine::GameObject& object) {
     }
   }
   return "it inactive";
+}
+
+std::string point_text(engine::Vec2 p) {
+  return "(" + std::to_string(std::lround(p.x)) + ", " + std::to_string(std::lround(p.y)) + ")";
 }
 
 }  // namespace
@@ -88,6 +93,10 @@ std::optional<ScriptFailure> Simulator::run(const Script& script) {
   return std::nullopt;
 }
 
+ProcessControls& Simulator::running_controls() const {
+  return *process_->controls;
+}
+
 engine::Engine* Simulator::running_engine() const {
   return process_ ? process_->engine.get() : nullptr;
 }
@@ -108,6 +117,14 @@ Simulator::Held Simulator::execute(const Command& c) {
       return until(c);
     case CommandKind::Tap:
       return tap(c.path);
+    case CommandKind::Drag:
+      return drag(c);
+    case CommandKind::Wheel:
+      return wheel(c);
+    case CommandKind::Key:
+      return key(c.key_name);
+    case CommandKind::Screen:
+      return screen(c.width, c.height);
     case CommandKind::PrefSet:
       switch (c.pref_type) {
         case PrefType::Int:
@@ -491,12 +508,24 @@ engine::Result<Simulator::Panel> Simulator::active_choice_panel() {
   return Panel{};
 }
 
-Simulator::Held Simulator::tap_object(engine::GameObject& object, const std::string& name) {
+engine::Result<engine::Vec2> Simulator::touch_point(engine::GameObject& object,
+                                                    const std::string& name) {
   if (!object.active_in_hierarchy())
-    return Error{"expected " + name + " on screen, saw " + describe_inactive(object)};
+    return engine::Error{"expected " + name + " on screen, saw " + describe_inactive(object)};
   auto rect = engine::screen_rect(object);
-  if (!rect) return Error{"expected " + name + " under a canvas, saw no screen rectangle"};
-  engine::Vec2 centre = rect->center();
+  if (!rect) return engine::Error{"expected " + name + " under a canvas, saw no screen rectangle"};
+  const engine::Vec2 centre = rect->center();
+  const engine::Vec2 size = engine::screen_size(*process_->engine);
+  if (!(centre.x >= 0 && centre.y >= 0 && centre.x <= size.x && centre.y <= size.y)) {
+    return engine::Error{"expected " + name + " on screen, saw its centre at " +
+                         point_text(centre) + ", off the " + std::to_string(std::lround(size.x)) +
+                         "x" + std::to_string(std::lround(size.y)) + " screen"};
+  }
+  return centre;
+}
+
+Simulator::Held Simulator::tap_object(engine::GameObject& object, const std::string& name) {
+  engine::Vec2 centre = TRY(touch_point(object, name));
   engine::Engine& engine = *process_->engine;
   engine.post_pointer({engine::PointerEvent::Kind::Press, centre, 0});
   engine.post_pointer({engine::PointerEvent::Kind::Release, centre, 0});

@@ -95,6 +95,12 @@ class Simulator {
   Held wait(double seconds);
   Held until(const Command& command);
   Held tap(const std::string& path);
+  // Gestures and keys (sim/gestures.cpp).
+  Held drag(const Command& command);
+  Held wheel(const Command& command);
+  Held key(KeyName key);
+  Held screen(int width, int height);
+  ProcessControls& running_controls() const;  // a process runs
   Held choose(ChoiceRole role);
   Held expect_pref(const Command& command) const;
   Held expect_active(const Command& command);
@@ -125,6 +131,9 @@ class Simulator {
   engine::Result<Panel> active_choice_panel();
   // Posts a press and a release at the centre of `object`; `name` is for messages.
   Held tap_object(engine::GameObject& object, const std::string& name);
+  // The centre of `object` on the screen, where a finger would touch it; fails when it is
+  // inactive, not under a canvas, or off the screen.
+  engine::Result<engine::Vec2> touch_point(engine::GameObject& object, const std::string& name);
   Held tap_button(const Panel& panel, int index, std::string_view who);
   Held run_autochoose();
 

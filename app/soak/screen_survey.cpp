@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/ui_system.h"
 #include "game/content/levelselector.h"
@@ -59,6 +60,10 @@ bool reachable(engine::Engine& engine, GameObject& object) {
   if (!object.active_in_hierarchy()) return false;
   auto rect = engine::screen_rect(object);
   if (!rect) return false;
+  // Off the screen (a level scrolled out of the map's view) no finger reaches it.
+  const engine::Vec2 centre = rect->center();
+  const engine::Vec2 screen = engine::screen_size(engine);
+  if (centre.x < 0 || centre.y < 0 || centre.x > screen.x || centre.y > screen.y) return false;
   GameObject* target = engine::UiSystem::click_receiver(object);
   if (!target) return false;
   GameObject* hit = engine.ui().hit_test(rect->center());

@@ -27,8 +27,9 @@ struct Way {
   std::string label;  // for choices: right, wrong or wrong2
 };
 
-// A tap at the centre of `object` reaches it: the click receiver of the topmost target
-// under that point is the object's own receiver, and a button there is interactable.
+// A tap at the centre of `object` reaches it: the centre is on the screen, the click
+// receiver of the topmost target under that point is the object's own receiver, and a
+// button there is interactable.
 bool reachable(engine::Engine& engine, engine::GameObject& object);
 // What a tap at the centre of `object` hits instead (its path), or "nothing".
 std::string what_covers(engine::Engine& engine, engine::GameObject& object);

@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "engine/random.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/layout.h"
+#include "engine/ui/ui_system.h"
 #include "game/flow/gamemanager.h"
 #include "game/state/datamanager.h"
 #include "sim/content.h"
@@ -29,6 +31,9 @@ constexpr double kStuckLimit = 120;
 // hand-over between two screens).
 constexpr double kFaultLimit = 0.1;
 constexpr std::size_t kTraceTail = 40;
+// The soak's drags take 0.3 s: a press, a move each frame, a release.
+constexpr const char* kDragTime = "0.3";
+constexpr long kDragFrames = 18 + 2;
 
 struct CommandFailed {
   std::string message;
@@ -65,7 +70,9 @@ class Runner {
   void command(const std::string& line) {
     flush_wait();
     script_.push_back(line);
-    if (line.starts_with("tap ")) ++frames_;  // a tap runs the frame that delivers it
+    // A tap, a key or the wheel runs the frame that delivers it; a drag a frame a move.
+    if (line.starts_with("tap ") || line.starts_with("wheel ")) ++frames_;
+    if (line.starts_with("drag ")) frames_ += kDragFrames;
     execute(line);
   }
 
@@ -181,6 +188,10 @@ class Runner {
       take_way(now.ways);
       return;
     }
+    if (r < 0.3) {
+      scroll_map();
+      return;
+    }
     if (r > 1 - 0.003) {
       tap_something();
     } else if (r > 1 - 0.004) {
@@ -234,6 +245,39 @@ class Runner {
       done_ = true;
   }
 
+  // On the level map, a finger's drag up or down (a flick or a slow pull) or a turn of the
+  // wheel, to look for a level out of view.
+  void scroll_map() {
+    engine::GameObject* view = engine()->find("levelselector/sr");
+    if (!view || !reachable_area(*view)) return;
+    // With every level out of view (the empty map above the last one), the player pulls
+    // back towards them; otherwise either way.
+    int way = pick(2) == 0 ? -1 : 1;
+    engine::GameObject* last = engine()->find("levelselector/sr/content/level20");
+    auto last_rect = last ? engine::screen_rect(*last) : std::nullopt;
+    if (last_rect && last_rect->center().y < 0) way = 1;
+    if (chance() < 0.7) {
+      const int distance = way * (200 + pick(3000));
+      command("drag levelselector/sr 0 " + std::to_string(distance) + " in " +
+              std::string(kDragTime));
+    } else {
+      command("wheel levelselector/sr " + std::to_string(-way * (1 + pick(5))));
+    }
+  }
+
+  // Whether a drag starting at the centre of `object` would start on the map itself, not
+  // on a popup or the blocker over it.
+  bool reachable_area(engine::GameObject& object) {
+    if (!object.active_in_hierarchy()) return false;
+    auto rect = engine::screen_rect(object);
+    if (!rect) return false;
+    engine::GameObject* hit = engine()->ui().hit_test(rect->center());
+    for (engine::GameObject* o = hit; o; o = o->parent()) {
+      if (o == &object) return true;
+    }
+    return false;
+  }
+
   // A tap on any UI object on screen (a picture, a backdrop, a button), as a player's
   // stray finger would.
   void tap_something() {
@@ -248,7 +292,13 @@ class Runner {
 
   void collect(engine::GameObject& object, std::vector<engine::GameObject*>& out) {
     if (!object.active_in_hierarchy()) return;
-    if (engine::screen_rect(object)) out.push_back(&object);
+    // What a finger can touch: its centre on the screen.
+    if (auto rect = engine::screen_rect(object)) {
+      const engine::Vec2 centre = rect->center();
+      const engine::Vec2 screen = engine::screen_size(*engine());
+      if (centre.x >= 0 && centre.y >= 0 && centre.x <= screen.x && centre.y <= screen.y)
+        out.push_back(&object);
+    }
     for (std::size_t i = 0; i < object.child_count(); ++i) collect(object.child(i), out);
   }
 

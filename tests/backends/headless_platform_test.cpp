@@ -52,7 +52,7 @@ TEST(HeadlessPlatform, AppliesItsOptions) {
   EXPECT_EQ(platform.device->screen_height(), 1280);
   EXPECT_EQ(platform.application->media_folder(), "shipped/media");
   EXPECT_EQ(platform.network->reachability(), Reachability::Carrier);
-  EXPECT_EQ(handles.packs->download_time(), HeadlessPackDelivery::kDefaultDownloadTime);
+  EXPECT_EQ(handles.packs->download_time(), common::SyntheticPackDelivery::kDefaultDownloadTime);
   EXPECT_EQ(platform.video->open_url("intro.mp4")->length(), 10);
   EXPECT_FALSE(platform.video->open_url("other.mp4")->error().empty());
 }

@@ -1,7 +1,7 @@
 // The linear tweener, advanced by the engine's frames: straight-line positions, completion
 // actions, following a moving target, and objects destroyed or moves killed mid-way.
 
-#include "backends/headless/linear_tweener.h"
+#include "backends/common/linear_tweener.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ class LinearTweenerTest : public ::testing::Test {
   std::vector<std::string> journal;
   HeadlessHandles handles;
   Engine engine{make_headless_platform({}, &handles)};
-  LinearTweener& tweener = *handles.tweener;
+  common::LinearTweener& tweener = *handles.tweener;
 
   void frames(int n) {
     for (int i = 0; i < n; ++i) engine.step();

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "backends/headless/memory_preferences.h"
+#include "engine/platform/memory_preferences.h"
 
 namespace engine {
 using namespace engine::headless;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/common/synthetic_packs.h"
 #include "backends/headless/headless_network.h"
-#include "backends/headless/headless_packs.h"
 
 namespace engine {
 using namespace engine::headless;
@@ -20,7 +20,7 @@ constexpr double kFrame = 1.0 / 60;
 class PackDeliveryTest : public ::testing::Test {
  protected:
   HeadlessNetwork network;
-  HeadlessPackDelivery delivery{catalog, &network};
+  common::SyntheticPackDelivery delivery{catalog, &network};
   double now = 0;
 
   static std::optional<PackContents> catalog(std::string_view name) {

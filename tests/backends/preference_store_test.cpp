@@ -10,8 +10,8 @@
 #include <string>
 
 #include "backends/desktop/sqlite_preferences.h"
-#include "backends/headless/memory_preferences.h"
 #include "backends/headless/observed_preferences.h"
+#include "engine/platform/memory_preferences.h"
 
 namespace engine {
 using namespace engine::headless;

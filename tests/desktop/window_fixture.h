@@ -51,6 +51,13 @@ class WindowFixture : public ::testing::Test {
   }
 
   engine::Engine& engine() { return *engine_; }
+  // An engine on another platform (the desktop device over the game's content); the old
+  // one goes first.
+  void replace_engine(engine::Platform platform) {
+    engine_.reset();
+    engine_ = std::make_unique<engine::Engine>(std::move(platform));
+  }
+  void close_engine() { engine_.reset(); }
 
   // Lets the window take its size (X servers answer resizes asynchronously).
   void settle() {

@@ -12,14 +12,14 @@
 #include <string_view>
 #include <vector>
 
-#include "backends/headless/headless_video.h"
+#include "backends/common/timed_video.h"
 #include "engine/engine.h"
 #include "engine/media/audio_source.h"
 #include "engine/media/media_system.h"
 #include "engine/media/video_player.h"
 
 namespace engine::testing {
-using namespace engine::headless;
+using namespace engine::common;
 
 // Records media notifications as "play:<what>", "stop" and "sound:<clip>".
 class MediaRecorder final : public EngineObserver {
@@ -49,7 +49,7 @@ class MediaTest : public ::testing::Test {
 
   Platform headless_platform() {
     Platform platform;
-    platform.video = make_headless_video_backend([this](std::string_view url) {
+    platform.video = common::make_timed_video_backend([this](std::string_view url) {
       auto it = files.find(url);
       return it == files.end() ? std::nullopt : std::optional<VideoClip>(it->second);
     });

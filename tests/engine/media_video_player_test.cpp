@@ -390,7 +390,7 @@ class CountingBackend final : public VideoBackend {
     ++opened;
     return std::make_unique<Stream>(headless_->open(clip), alive);
   }
-  std::unique_ptr<VideoBackend> headless_ = make_headless_video_backend();
+  std::unique_ptr<VideoBackend> headless_ = common::make_timed_video_backend();
 };
 
 TEST(VideoPreroll, ASourceAssignedBeforePlayIsOpenedInTheNextMediaPhaseEvenWhileDisabled) {

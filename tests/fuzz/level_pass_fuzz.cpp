@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "backends/headless/memory_preferences.h"
 #include "engine/log.h"
+#include "engine/platform/memory_preferences.h"
 #include "game/state/datamanager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using game::Datamanager;
-  engine::headless::MemoryPreferences store;
+  engine::MemoryPreferences store;
   engine::Log log;
   store.set_string("LevelPassed", std::string(reinterpret_cast<const char*>(data), size));
 

@@ -23,7 +23,7 @@ namespace game::testing {
 
 class GameTest : public ::testing::Test {
  protected:
-  using Value = engine::headless::MemoryPreferences::Value;
+  using Value = engine::MemoryPreferences::Value;
 
   // Declared before the engine, which writes to them while it runs and as it ends.
   std::vector<std::string> lines;
@@ -43,7 +43,7 @@ class GameTest : public ::testing::Test {
   }
 
   // --- The stored preferences, bypassing the journal ------------------------------------
-  engine::headless::MemoryPreferences& stored() { return *headless.preferences; }
+  engine::MemoryPreferences& stored() { return *headless.preferences; }
   void store(const std::map<std::string, Value>& values) {
     for (const auto& [key, value] : values) {
       std::visit(

@@ -22,12 +22,12 @@ namespace game::testing {
 class GameSceneTest : public ::testing::Test {
  public:
   std::vector<std::string> lines;
-  engine::headless::MemoryPreferences* prefs = nullptr;  // owned by the engine
-  engine::headless::HeadlessPackDelivery* packs = nullptr;
+  engine::MemoryPreferences* prefs = nullptr;  // owned by the engine
+  engine::common::SyntheticPackDelivery* packs = nullptr;
   std::unique_ptr<engine::Engine> engine;
   engine::headless::HeadlessHandles handles;
   // The content the device sees; a test may swap in damaged content before launching.
-  engine::headless::PackCatalog catalog = synthetic_pack;
+  engine::common::PackCatalog catalog = synthetic_pack;
   std::function<std::optional<engine::VideoClip>(std::string_view)> files = synthetic_file;
   // When set, the pack seam is this delivery instead of the headless one (`packs` is then
   // null): a test of the game against another backend's delivery.

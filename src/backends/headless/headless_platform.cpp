@@ -33,13 +33,14 @@ Platform make_headless_platform(const HeadlessOptions& options, HeadlessHandles*
   install(platform.analytics, std::make_unique<RecordingAnalytics>(), &handles.analytics);
   install(platform.attribution, std::make_unique<RecordingAttribution>(), &handles.attribution);
   install(platform.push, std::make_unique<HeadlessPush>(), &handles.push);
-  auto& packs = install(platform.packs,
-                        std::make_unique<HeadlessPackDelivery>(options.pack_catalog, &network),
-                        &handles.packs);
+  auto& packs =
+      install(platform.packs,
+              std::make_unique<common::SyntheticPackDelivery>(options.pack_catalog, &network),
+              &handles.packs);
   packs.set_download_time(options.pack_download_time);
-  install(platform.tweener, std::make_unique<LinearTweener>(), &handles.tweener);
+  install(platform.tweener, std::make_unique<common::LinearTweener>(), &handles.tweener);
 
-  platform.video = make_headless_video_backend(options.video_files);
+  platform.video = common::make_timed_video_backend(options.video_files);
   handles.video = platform.video.get();
   return platform;
 }

@@ -7,7 +7,7 @@
 // on by `delta` seconds; `reached_end()` tells whether that advance passed the clip's end
 // (a looping stream has already wrapped to its start by then, a non-looping one holds its
 // last frame and advances no further). Each backend documents its own timing; the headless
-// one is exact and deterministic (backends/headless/headless_video.h), the FFmpeg one follows
+// one is exact and deterministic (backends/common/timed_video.h), the FFmpeg one follows
 // the same rules on real pictures (backends/desktop/video/ffmpeg_video.h).
 
 #include <array>

@@ -106,8 +106,10 @@ class gamemanager final : public engine::Component {
   // The connection watch of start `start` of `level`, from a connection that is there
   // (`online`) or not; its turns wait for the connection to go and to return.
   engine::Task connectionwatch(int start, int level, bool online);
-  engine::Task WaitForNet(int start, int level, bool& go_on);
-  engine::Task WaitForNetLose(int start, int level, bool& go_on);
+  // One turn each: waits for the connection to return (to go), and gives whether the watch
+  // goes on (wait_guard).
+  engine::TaskOf<bool> WaitForNet(int start, int level);
+  engine::TaskOf<bool> WaitForNetLose(int start, int level);
   // The connection watch of start `start` of `level` goes on while this holds (see
   // gamemanager_connectivity.cpp).
   bool wait_guard(int start, int level) const;

@@ -38,33 +38,30 @@ void gamemanager::show_lost_connection() {
 }
 
 engine::Task gamemanager::connectionwatch(int start, int level, bool online) {
-  bool go_on = true;
-  while (go_on) {
-    if (online) {
-      co_await WaitForNetLose(start, level, go_on);
-    } else {
-      co_await WaitForNet(start, level, go_on);
-    }
+  for (;;) {
+    const bool go_on =
+        online ? co_await WaitForNetLose(start, level) : co_await WaitForNet(start, level);
+    if (!go_on) co_return;
     online = !online;
   }
 }
 
-engine::Task gamemanager::WaitForNet(int start, int level, bool& go_on) {
+engine::TaskOf<bool> gamemanager::WaitForNet(int start, int level) {
   co_await engine::until([this] { return checkinternetconnection(); });
-  go_on = wait_guard(start, level);
-  if (!go_on) co_return;
+  if (!wait_guard(start, level)) co_return false;
   if (downlodingpopup) downlodingpopup->set_active(true);
   shownointerntpopup(false);
   // One wait for the pack per start, however often the connection comes back.
   if (!engine().tasks().running(all_load_)) all_load_ = start_tasks_.start(WaitForAllLoad(start));
+  co_return true;
 }
 
-engine::Task gamemanager::WaitForNetLose(int start, int level, bool& go_on) {
+engine::TaskOf<bool> gamemanager::WaitForNetLose(int start, int level) {
   co_await engine::until([this] { return !checkinternetconnection(); });
-  go_on = wait_guard(start, level);
-  if (!go_on) co_return;
+  if (!wait_guard(start, level)) co_return false;
   show_lost_connection();
   if (downlodingpopup) downlodingpopup->set_active(false);
+  co_return true;
 }
 
 }  // namespace game

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "backends/common/linear_tweener.h"
 #include "backends/desktop/desktop_network.h"
 #include "backends/desktop/packs/desktop_pack_delivery.h"
 #include "backends/desktop/platform/clipboard_bridge.h"
@@ -11,8 +12,7 @@
 #include "backends/desktop/render/window_renderer.h"
 #include "backends/desktop/sqlite_preferences.h"
 #include "backends/desktop/window/window.h"
-#include "backends/headless/linear_tweener.h"
-#include "backends/headless/memory_preferences.h"
+#include "engine/platform/memory_preferences.h"
 
 namespace engine::desktop {
 
@@ -57,7 +57,7 @@ std::unique_ptr<PreferenceStore> open_desktop_preferences(
         (problems.empty() ? std::string() : " (" + problems + ")") +
         "; this run keeps them in memory only");
   }
-  return std::make_unique<headless::MemoryPreferences>();
+  return std::make_unique<engine::MemoryPreferences>();
 }
 
 DesktopPlatform make_desktop_platform(DesktopOptions options) {
@@ -110,7 +110,7 @@ DesktopPlatform make_desktop_platform(DesktopOptions options) {
   p.attribution = std::move(attribution);
 
   p.push = std::make_unique<NoPush>();
-  p.tweener = std::make_unique<headless::LinearTweener>();
+  p.tweener = std::make_unique<common::LinearTweener>();
   if (options.decode_video) {
     FfmpegVideoOptions video_options;
     video_options.wait_for_pictures = options.wait_for_pictures;
@@ -120,12 +120,12 @@ DesktopPlatform make_desktop_platform(DesktopOptions options) {
     made.handles.video = video.get();
     p.video = std::move(video);
   } else {
-    p.video = headless::make_headless_video_backend(options.video_files);
+    p.video = common::make_timed_video_backend(options.video_files);
   }
 
   if (options.packs_source.empty()) {
     auto synthetic =
-        std::make_unique<headless::HeadlessPackDelivery>(options.synthetic_packs, network_view);
+        std::make_unique<common::SyntheticPackDelivery>(options.synthetic_packs, network_view);
     made.handles.synthetic_packs = synthetic.get();
     p.packs = std::move(synthetic);
   } else {

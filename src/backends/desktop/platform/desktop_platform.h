@@ -27,9 +27,9 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/common/synthetic_packs.h"
+#include "backends/common/timed_video.h"
 #include "backends/desktop/video/ffmpeg_video.h"
-#include "backends/headless/headless_packs.h"
-#include "backends/headless/headless_video.h"
 #include "engine/platform/platform.h"
 
 namespace engine::desktop {
@@ -73,9 +73,9 @@ struct DesktopOptions {
   std::filesystem::path data_dir;                // preferences.db, packs/, events.jsonl
   std::unique_ptr<PreferenceStore> preferences;  // null: open_desktop_preferences(data_dir)
   std::string packs_source;  // folder or http(s) URL of catalog.json; empty: synthetic packs
-  headless::PackCatalog synthetic_packs;
+  common::PackCatalog synthetic_packs;
   std::string media_folder;                // the shipped media folder (level 1's clips)
-  headless::VideoClipLookup video_files;   // the timing of the clips there
+  common::VideoClipLookup video_files;     // the timing of the clips there
   bool decode_video = false;               // the clips are files FFmpeg decodes
   bool wait_for_pictures = false;          // step by step (--fixed-step): see ffmpeg_video.h
   AudioMixer* mixer = nullptr;             // plays the clips' track 0; outlives the platform
@@ -90,9 +90,9 @@ struct DesktopOptions {
 struct DesktopHandles {
   DesktopApplication* application = nullptr;
   DesktopDevice* device = nullptr;
-  DesktopPackDelivery* packs = nullptr;                       // null with the synthetic packs
-  FfmpegVideoBackend* video = nullptr;                        // null without decoding
-  headless::HeadlessPackDelivery* synthetic_packs = nullptr;  // null with a pack source
+  DesktopPackDelivery* packs = nullptr;                      // null with the synthetic packs
+  FfmpegVideoBackend* video = nullptr;                       // null without decoding
+  common::SyntheticPackDelivery* synthetic_packs = nullptr;  // null with a pack source
 };
 
 // The platform, or why it cannot be made (a pack source that is not one).

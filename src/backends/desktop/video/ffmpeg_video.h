@@ -6,7 +6,7 @@
 // first picture at once, so a player that plays it later shows that picture at its first
 // advance.
 //
-// Timing, side by side with the headless backend (backends/headless/headless_video.h):
+// Timing, side by side with the timed backend (backends/common/timed_video.h):
 //   headless                                   FFmpeg
 //   frame 0 out 0.05 s after play              frame 0 out at the first advance after play
 //                                              once its picture is decoded (prerolled

@@ -30,13 +30,13 @@
 #include "engine/media/assets.h"
 #include "engine/media/video_backend.h"
 
-namespace engine::headless {
+namespace engine::common {
 
 inline constexpr double kFirstFrameDelay = 0.05;
 
 // Finds the timing of the clip stored at a file location, or nothing when there is none.
 using VideoClipLookup = std::function<std::optional<VideoClip>(std::string_view url)>;
 
-std::unique_ptr<VideoBackend> make_headless_video_backend(VideoClipLookup lookup = {});
+std::unique_ptr<VideoBackend> make_timed_video_backend(VideoClipLookup lookup = {});
 
-}  // namespace engine::headless
+}  // namespace engine::common

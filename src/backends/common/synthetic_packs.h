@@ -32,18 +32,18 @@
 #include "engine/platform/network.h"
 #include "engine/platform/packs.h"
 
-namespace engine::headless {
+namespace engine::common {
 
 // The contents of the named pack, or nothing when there is no such pack.
 using PackCatalog = std::function<std::optional<PackContents>(std::string_view pack_name)>;
 
-class HeadlessPackDelivery final : public PackDelivery {
+class SyntheticPackDelivery final : public PackDelivery {
  public:
   static constexpr double kDefaultDownloadTime = 2.0;  // seconds
 
   // `network` (optional, not owned) must outlive the delivery.
-  explicit HeadlessPackDelivery(PackCatalog catalog, const Network* network = nullptr);
-  ~HeadlessPackDelivery() override;
+  explicit SyntheticPackDelivery(PackCatalog catalog, const Network* network = nullptr);
+  ~SyntheticPackDelivery() override;
 
   // Retrievals made from now on take `seconds` (0: done at their first poll).
   void set_download_time(double seconds);
@@ -84,4 +84,4 @@ class HeadlessPackDelivery final : public PackDelivery {
   std::optional<double> last_poll_;
 };
 
-}  // namespace engine::headless
+}  // namespace engine::common

@@ -1,10 +1,10 @@
-#include "backends/headless/linear_tweener.h"
+#include "backends/common/linear_tweener.h"
 
 #include <algorithm>
 
 #include "engine/clock.h"  // kTimeEpsilon: a time that close to an end counts as reached
 
-namespace engine::headless {
+namespace engine::common {
 
 void LinearTweener::move_to(GameObject& object, Vec3 target, double duration,
                             std::function<void()> on_complete) {
@@ -68,4 +68,4 @@ std::size_t LinearTweener::active_count() const {
   });
 }
 
-}  // namespace engine::headless
+}  // namespace engine::common

@@ -1,4 +1,4 @@
-#include "backends/headless/headless_video.h"
+#include "backends/common/timed_video.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,12 @@
 
 #include "engine/clock.h"
 
-namespace engine::headless {
+namespace engine::common {
 namespace {
 
-class HeadlessVideoStream final : public VideoStream {
+class TimedVideoStream final : public VideoStream {
  public:
-  HeadlessVideoStream(std::optional<VideoClip> clip, std::string error)
+  TimedVideoStream(std::optional<VideoClip> clip, std::string error)
       : clip_(std::move(clip)), error_(std::move(error)) {
     if (clip_ && (clip_->frame_count <= 0 || clip_->frame_rate <= 0)) {
       error_ = "the clip has no frames";
@@ -67,18 +67,18 @@ class HeadlessVideoStream final : public VideoStream {
   bool finished_ = false;
 };
 
-class HeadlessVideoBackend final : public VideoBackend {
+class TimedVideoBackend final : public VideoBackend {
  public:
-  explicit HeadlessVideoBackend(VideoClipLookup lookup) : lookup_(std::move(lookup)) {}
+  explicit TimedVideoBackend(VideoClipLookup lookup) : lookup_(std::move(lookup)) {}
 
   std::unique_ptr<VideoStream> open(const VideoClip& clip) override {
-    return std::make_unique<HeadlessVideoStream>(clip, std::string());
+    return std::make_unique<TimedVideoStream>(clip, std::string());
   }
 
   std::unique_ptr<VideoStream> open_url(std::string_view url) override {
     std::optional<VideoClip> clip = lookup_ ? lookup_(url) : std::nullopt;
-    if (!clip) return std::make_unique<HeadlessVideoStream>(std::nullopt, "file not found");
-    return std::make_unique<HeadlessVideoStream>(std::move(clip), std::string());
+    if (!clip) return std::make_unique<TimedVideoStream>(std::nullopt, "file not found");
+    return std::make_unique<TimedVideoStream>(std::move(clip), std::string());
   }
 
  private:
@@ -87,8 +87,8 @@ class HeadlessVideoBackend final : public VideoBackend {
 
 }  // namespace
 
-std::unique_ptr<VideoBackend> make_headless_video_backend(VideoClipLookup lookup) {
-  return std::make_unique<HeadlessVideoBackend>(std::move(lookup));
+std::unique_ptr<VideoBackend> make_timed_video_backend(VideoClipLookup lookup) {
+  return std::make_unique<TimedVideoBackend>(std::move(lookup));
 }
 
-}  // namespace engine::headless
+}  // namespace engine::common

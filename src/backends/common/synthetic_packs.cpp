@@ -1,10 +1,10 @@
-#include "backends/headless/headless_packs.h"
+#include "backends/common/synthetic_packs.h"
 
 #include <algorithm>
 
 #include "engine/clock.h"  // kTimeEpsilon: a time that close to an end counts as reached
 
-namespace engine::headless {
+namespace engine::common {
 
 namespace {
 
@@ -61,7 +61,7 @@ class HeadlessLevelPack final : public LevelPack {
 
 }  // namespace
 
-class HeadlessPackDelivery::Request final : public PackRequest {
+class SyntheticPackDelivery::Request final : public PackRequest {
  public:
   Request(std::string name, double duration, std::optional<PackContents> contents,
           PackError outcome, bool from_device)
@@ -118,16 +118,16 @@ class HeadlessPackDelivery::Request final : public PackRequest {
   std::shared_ptr<LevelPack> pack_;
 };
 
-HeadlessPackDelivery::HeadlessPackDelivery(PackCatalog catalog, const Network* network)
+SyntheticPackDelivery::SyntheticPackDelivery(PackCatalog catalog, const Network* network)
     : catalog_(std::move(catalog)), network_(network) {}
 
-HeadlessPackDelivery::~HeadlessPackDelivery() = default;
+SyntheticPackDelivery::~SyntheticPackDelivery() = default;
 
-void HeadlessPackDelivery::set_download_time(double seconds) {
+void SyntheticPackDelivery::set_download_time(double seconds) {
   download_time_ = std::max(0.0, seconds);
 }
 
-void HeadlessPackDelivery::fail_next(std::string_view name, int count, PackError error) {
+void SyntheticPackDelivery::fail_next(std::string_view name, int count, PackError error) {
   if (count <= 0 || error == PackError::None) {
     if (auto it = failures_.find(name); it != failures_.end()) failures_.erase(it);
     return;
@@ -135,7 +135,7 @@ void HeadlessPackDelivery::fail_next(std::string_view name, int count, PackError
   failures_.insert_or_assign(std::string(name), Failure{count, error});
 }
 
-std::shared_ptr<PackRequest> HeadlessPackDelivery::retrieve(std::string_view name) {
+std::shared_ptr<PackRequest> SyntheticPackDelivery::retrieve(std::string_view name) {
   retrievals_.emplace_back(name);
   if (on_retrieve) on_retrieve(name);
 
@@ -156,7 +156,7 @@ std::shared_ptr<PackRequest> HeadlessPackDelivery::retrieve(std::string_view nam
   return request;
 }
 
-void HeadlessPackDelivery::poll(double now) {
+void SyntheticPackDelivery::poll(double now) {
   const double delta = last_poll_ ? std::max(0.0, now - *last_poll_) : 0.0;
   last_poll_ = now;
   const bool connected = !network_ || network_->reachability() != Reachability::None;
@@ -169,4 +169,4 @@ void HeadlessPackDelivery::poll(double now) {
   });
 }
 
-}  // namespace engine::headless
+}  // namespace engine::common

@@ -19,7 +19,7 @@
 #include "engine/game_object.h"
 #include "engine/platform/tweening.h"
 
-namespace engine::headless {
+namespace engine::common {
 
 class LinearTweener final : public Tweener {
  public:
@@ -52,4 +52,4 @@ class LinearTweener final : public Tweener {
   bool advancing_ = false;
 };
 
-}  // namespace engine::headless
+}  // namespace engine::common
