@@ -69,3 +69,24 @@ add_executable(glimmerfen ${CMAKE_SOURCE_DIR}/app/main.cpp)
 target_link_libraries(glimmerfen PRIVATE glimmerfen_app_sim glimmerfen_warnings)
 target_link_options(glimmerfen PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
 )
+
+# The page's program (app/web): the game, the simulator's script runner and the web
+# platform (src/backends/web), linked into game.js and game.wasm for the page under web/;
+# scripts/web puts them into build/web/ beside it, the fonts and the media.
+glimmerfen_layer(glimmerfen_web_backend src/backends/web)
+target_link_libraries(glimmerfen_web_backend PUBLIC glimmerfen_engine)
+file(GLOB web_app_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/web/*.cpp)
+add_executable(glimmerfen-web ${web_app_sources})
+set_target_properties(glimmerfen-web PROPERTIES OUTPUT_NAME game)
+target_link_libraries(glimmerfen-web PRIVATE glimmerfen_app_sim glimmerfen_web_backend
+                                             glimmerfen_warnings)
+set(web_library ${CMAKE_SOURCE_DIR}/src/backends/web/browser_library.js)
+set_property(TARGET glimmerfen-web APPEND PROPERTY LINK_DEPENDS ${web_library})
+# A module the page starts itself (web/page.js): no file system, and the entry points of
+# app/web/web_main.cpp.
+target_link_options(glimmerfen-web PRIVATE
+  "--js-library=${web_library}"
+  "-sMODULARIZE=1" "-sEXPORT_NAME=GlimmerfenGame" "-sENVIRONMENT=web" "-sFILESYSTEM=0"
+  "-sINITIAL_MEMORY=33554432"
+  "-sEXPORTED_RUNTIME_METHODS=['ccall']"
+  "-sEXPORTED_FUNCTIONS=['_main','_glimmerfen_start','_glimmerfen_frame','_glimmerfen_frames_drawn','_glimmerfen_time']")

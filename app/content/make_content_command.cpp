@@ -45,23 +45,26 @@ int run_make_content(std::span<const std::string_view> args) {
 
   const auto start = std::chrono::steady_clock::now();
   content::ProgressBar bar(std::cerr, isatty(STDERR_FILENO) != 0, "make-content");
-  content::MakeSummary summary;
-  try {
-    summary = content::make_content(dir, options, [&](int done, int total, double fraction) {
-      bar.update(done, total, fraction, std::chrono::steady_clock::now() - start, done == total);
-    });
-  } catch (const std::exception& error) {
-    bar.finish();
-    std::cerr << "glimmerfen make-content: " << error.what() << "\n";
+  auto made = content::make_content(dir, options, [&](int done, int total, double fraction) {
+    bar.update(done, total, fraction, std::chrono::steady_clock::now() - start, done == total);
+  });
+  bar.finish();
+  if (!made) {
+    std::cerr << "glimmerfen make-content: " << made.error().message << "\n";
     return 2;
   }
-  bar.finish();
+  const content::MakeSummary& summary = *made;
+  for (const auto& replaced : summary.replaced)
+    std::cerr << "glimmerfen make-content: " << replaced
+              << " had changed since make-content made it; replaced by the sample's, and kept as "
+              << replaced << ".replaced\n";
   for (const auto& failure : summary.failures)
     std::cerr << "glimmerfen make-content: " << failure << "\n";
-  std::cout << "make-content: " << summary.made << " made, " << summary.up_to_date
-            << " up to date, " << summary.failures.size() << " failed in "
-            << content::ProgressBar::clock_text(summary.seconds) << " (" << size << " at "
-            << options.sample.fps << " fps) into " << dir << "\n";
+  std::cout << "make-content: " << summary.made << " made";
+  if (!summary.replaced.empty()) std::cout << " (" << summary.replaced.size() << " replaced)";
+  std::cout << ", " << summary.up_to_date << " up to date, " << summary.failures.size()
+            << " failed in " << content::ProgressBar::clock_text(summary.seconds) << " (" << size
+            << " at " << options.sample.fps << " fps) into " << dir << "\n";
   return summary.failures.empty() ? 0 : 1;
 }
 

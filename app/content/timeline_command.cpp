@@ -4,34 +4,14 @@
 #include <iostream>
 #include <random>
 
+#include "backends/desktop/packs/pack_catalog.h"
+#include "backends/desktop/packs/pack_source.h"
 #include "content/cli_args.h"
 #include "content/probed_content.h"
 #include "content/timeline.h"
+#include "tools/content/scratch_folder.h"
 
 namespace content_commands {
-
-namespace {
-
-// A pack store for one run, removed at the end.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::random_device random;
-    path_ = std::filesystem::temp_directory_path() /
-            ("glimmerfen-timeline-" + std::to_string(random()));
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-}  // namespace
 
 int run_timeline(std::span<const std::string_view> args) {
   CLI::App app{
@@ -54,7 +34,7 @@ int run_timeline(std::span<const std::string_view> args) {
   if (auto status = parse(app, args)) return *status;
 
   sim::Content content = sim::synthetic_content();
-  std::optional<ScratchFolder> store;
+  std::optional<content::ScratchFolder> store;
   std::error_code error;
   if (!content_dir.empty()) {
     if (!std::filesystem::is_directory(content_dir, error)) {
@@ -75,7 +55,19 @@ int run_timeline(std::span<const std::string_view> args) {
     if (!url && std::filesystem::is_directory(std::filesystem::path(packs) / "media", error)) {
       content = with_shipped_files(std::move(content), std::filesystem::path(packs) / "media");
     }
-    store.emplace();
+    // A source that cannot give its catalog is one line, not a run of retries.
+    auto source = engine::desktop::make_pack_source(packs);
+    if (!source) {
+      std::cerr << "glimmerfen timeline: --packs: " << source.failure().message << "\n";
+      return 2;
+    }
+    if (auto catalog =
+            (*source)->fetch_text(engine::desktop::kCatalogFile, engine::desktop::kMaxCatalogBytes);
+        !catalog) {
+      std::cerr << "glimmerfen timeline: --packs: " << catalog.failure().message << "\n";
+      return 2;
+    }
+    store.emplace("timeline");
     request.options.packs_source = packs;
     request.options.pack_store = store->path().string();
   }

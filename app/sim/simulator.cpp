@@ -83,14 +83,45 @@ void Simulator::end_process() {
 }
 
 std::optional<ScriptFailure> Simulator::run(const Script& script) {
-  for (const Command& command : script.commands) {
-    if (Held held = execute(command); !held) {
-      trace_.flush();
-      return ScriptFailure{command.line, held.release_error().message};
+  begin(script);
+  while (advance() == Progress::Running) {
+  }
+  return failure_;
+}
+
+void Simulator::begin(Script script) {
+  script_ = std::move(script);
+  next_command_ = 0;
+  pending_.reset();
+  failure_.reset();
+  finished_ = false;
+}
+
+Simulator::Progress Simulator::advance() {
+  while (!finished_) {
+    std::optional<Held> ended;
+    if (pending_) {
+      ended = continue_pending();
+      if (!ended) return Progress::Running;  // a frame was stepped
+      pending_.reset();
+    } else if (next_command_ < script_.commands.size()) {
+      ended = execute(script_.commands[next_command_]);
+      if (pending_ && *ended) continue;  // the command runs frames from here
+      pending_.reset();
+    } else {
+      finished_ = true;
+      break;
     }
+    if (!*ended) {
+      failure_ =
+          ScriptFailure{script_.commands[next_command_].line, ended->release_error().message};
+      finished_ = true;
+      break;
+    }
+    ++next_command_;
   }
   trace_.flush();
-  return std::nullopt;
+  return failure_ ? Progress::Failed : Progress::Held;
 }
 
 ProcessControls& Simulator::running_controls() const {
@@ -283,51 +314,46 @@ Simulator::Held Simulator::wait(double seconds) {
     return {};
   }
   if (options_.host.real_time) {
-    TRY(run_for(seconds, {}));
-    return {};
+    wait_seconds(seconds);
+  } else {
+    wait_frames(frames_for(seconds));
   }
-  for (long i = frames_for(seconds); i > 0; --i) TRY(step());
   return {};
-}
-
-engine::Result<bool> Simulator::run_for(double seconds,
-                                        const std::function<engine::Result<bool>()>& done) {
-  const double start = process_->engine->time();
-  for (;;) {
-    if (done && TRY(done())) return true;
-    if (process_->engine->time() - start + engine::kTimeEpsilon >= seconds) return false;
-    TRY(step());
-  }
 }
 
 Simulator::Held Simulator::until(const Command& c) {
   TRY(running("until"));
   const long limit = static_cast<long>(std::ceil(c.seconds * options_.fps - 1e-6));
   // Log lines are searched from just after the last line looked at in an earlier frame.
-  std::size_t searched = log_cursor_;
-  auto holds = [&]() -> engine::Result<bool> {
+  auto searched = std::make_shared<std::size_t>(log_cursor_);
+  auto holds = [this, &c, searched]() -> engine::Result<bool> {
     if (c.kind == CommandKind::UntilLog) {
-      for (std::size_t i = searched; i < log_lines_.size(); ++i) {
+      for (std::size_t i = *searched; i < log_lines_.size(); ++i) {
         if (log_lines_[i].find(c.text) != std::string::npos) {
           log_cursor_ = i + 1;
           return true;
         }
       }
-      searched = log_lines_.size();
+      *searched = log_lines_.size();
       return false;
     }
     engine::GameObject* object = TRY(resolve_optional(c.path));
     return object && object->active_in_hierarchy() == (c.kind == CommandKind::UntilActive);
   };
+  auto expired = [this, &c, holds, real_time = options_.host.real_time]() -> Held {
+    // On a real clock the condition has one more look once the time is up.
+    if (real_time && TRY(holds())) return {};
+    return until_failed(c);
+  };
   if (options_.host.real_time) {
-    if (TRY(run_for(c.seconds, holds)) || TRY(holds())) return {};
+    wait_seconds(c.seconds, holds, expired);
   } else {
-    for (long frame = 0;; ++frame) {
-      if (TRY(holds())) return {};
-      if (frame >= limit) break;
-      TRY(step());
-    }
+    wait_frames(limit, holds, expired);
   }
+  return {};
+}
+
+Simulator::Held Simulator::until_failed(const Command& c) {
   // What the last frame showed, for the message.
   std::string seen;
   if (c.kind == CommandKind::UntilLog) {
@@ -349,7 +375,8 @@ Simulator::Held Simulator::until(const Command& c) {
 Simulator::Held Simulator::tap(const std::string& path) {
   TRY(running("tap"));
   TRY(tap_object(*TRY(resolve(path)), path));
-  return step();
+  wait_frames(1);
+  return {};
 }
 
 Simulator::Held Simulator::choose(ChoiceRole role) {
@@ -358,7 +385,8 @@ Simulator::Held Simulator::choose(ChoiceRole role) {
   if (!panel.object) return Error{"expected a choice panel on screen, saw none"};
   int index = role == ChoiceRole::Right ? 0 : role == ChoiceRole::Wrong ? 1 : 2;
   TRY(tap_button(panel, index, ""));
-  return step();
+  wait_frames(1);
+  return {};
 }
 
 Simulator::Held Simulator::expect_pref(const Command& c) const {
@@ -432,6 +460,38 @@ Simulator::Held Simulator::step() {
 
 long Simulator::frames_for(double seconds) const {
   return std::lround(seconds * options_.fps);
+}
+
+void Simulator::wait_frames(long frames, std::function<engine::Result<bool>()> holds,
+                            std::function<Held()> expired) {
+  pending_ = Pending{};
+  pending_->frames = frames;
+  pending_->holds = std::move(holds);
+  pending_->expired = std::move(expired);
+}
+
+void Simulator::wait_seconds(double seconds, std::function<engine::Result<bool>()> holds,
+                             std::function<Held()> expired) {
+  wait_frames(0, std::move(holds), std::move(expired));
+  pending_->by_time = true;
+  pending_->seconds = seconds;
+  pending_->start = process_->engine->time();
+}
+
+std::optional<Simulator::Held> Simulator::continue_pending() {
+  Pending& p = *pending_;
+  if (p.holds) {
+    engine::Result<bool> held = p.holds();
+    if (!held) return Held{held.release_error()};
+    if (*held) return Held{};
+  }
+  const bool limit = p.by_time
+                         ? process_->engine->time() - p.start + engine::kTimeEpsilon >= p.seconds
+                         : p.stepped >= p.frames;
+  if (limit) return p.expired ? p.expired() : Held{};
+  ++p.stepped;
+  if (Held stepped = step(); !stepped) return stepped;
+  return std::nullopt;
 }
 
 double Simulator::now() const {

@@ -75,6 +75,16 @@ class Simulator {
   // Runs the commands in order and stops at the first that does not hold.
   std::optional<ScriptFailure> run(const Script& script);
 
+  // The same run a frame at a time, for a host whose frames come from outside (a browser's
+  // animation frames, which a blocking loop would never let through): `begin` takes the
+  // script, and each `advance` runs the commands up to the next frame, steps that frame and
+  // returns, until the script has held or failed. `run` is `begin` and `advance` in a loop.
+  enum class Progress { Running, Held, Failed };
+  void begin(Script script);
+  Progress advance();
+  // Why the script failed, once `advance` has said so.
+  const std::optional<ScriptFailure>& failure() const { return failure_; }
+
   // Seconds since the first launch: earlier processes' time plus the running one's.
   double now() const;
   // The running process' engine, for tools that watch the game between commands (the
@@ -94,6 +104,7 @@ class Simulator {
   void end_process();
   Held wait(double seconds);
   Held until(const Command& command);
+  Held until_failed(const Command& command);
   Held tap(const std::string& path);
   // Gestures and keys (sim/gestures.cpp).
   Held drag(const Command& command);
@@ -110,9 +121,26 @@ class Simulator {
   // [SECTION] Frames and time
   Held step();
   long frames_for(double seconds) const;
-  // Steps until `seconds` have passed or `done` holds (checked before each frame);
-  // true when `done` held.
-  engine::Result<bool> run_for(double seconds, const std::function<engine::Result<bool>()>& done);
+  // A command that runs frames: the frames it may step (or, on a real clock, the seconds
+  // from `start`), a condition that ends it early (checked before each frame), and what the
+  // command gives when the limit comes first.
+  struct Pending {
+    bool by_time = false;  // the limit is `seconds` of engine time, else `frames`
+    long frames = 0;
+    double seconds = 0;
+    double start = 0;
+    long stepped = 0;
+    std::function<engine::Result<bool>()> holds;  // empty: runs to the limit
+    std::function<Held()> expired;                // empty: the command held
+  };
+  // Starts `pending` for the command being executed.
+  void wait_frames(long frames, std::function<engine::Result<bool>()> holds = {},
+                   std::function<Held()> expired = {});
+  void wait_seconds(double seconds, std::function<engine::Result<bool>()> holds = {},
+                    std::function<Held()> expired = {});
+  // Moves the pending command on by at most one frame: a value once it has ended (its
+  // result), nothing when it stepped a frame and goes on.
+  std::optional<Held> continue_pending();
 
   // [SECTION] Helpers
   // Fails a command that needs a running process when none runs.
@@ -144,6 +172,13 @@ class Simulator {
   PlatformSettings settings_;
   std::vector<std::pair<std::string, int>> queued_failures_;  // for the next launch
   std::unique_ptr<Process> process_;
+
+  // The script being run by begin/advance and where it is.
+  Script script_;
+  std::size_t next_command_ = 0;
+  std::optional<Pending> pending_;
+  std::optional<ScriptFailure> failure_;
+  bool finished_ = true;
 
   double elapsed_before_ = 0;  // simulated seconds of earlier processes
   bool launched_once_ = false;

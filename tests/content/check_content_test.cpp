@@ -143,11 +143,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.asset; });
 
 TEST(CheckContent, TheTableNamesLevelPartAssetProblemAndWhatTheGameDoes) {
-  std::vector<Problem> problems = {
-      {Severity::Error, 4, 3, "Level4Part3_idelvid", "missing", "the part stalls",
-       "add level4/Level4Part3_idelvid.mp4", {}},
-      {Severity::Warning, 0, 0, "gameover", "has no audio track",
-       "the interface plays that sound silent", "give it a sound track", {}}};
+  std::vector<Problem> problems = {{Severity::Error,
+                                    4,
+                                    3,
+                                    "Level4Part3_idelvid",
+                                    "missing",
+                                    "the part stalls",
+                                    "add level4/Level4Part3_idelvid.mp4",
+                                    {}},
+                                   {Severity::Warning,
+                                    0,
+                                    0,
+                                    "gameover",
+                                    "has no audio track",
+                                    "the interface plays that sound silent",
+                                    "give it a sound track",
+                                    {}}};
   auto table = problem_table(problems);
   EXPECT_NE(table.find("level  part  asset"), std::string::npos) << table;
   EXPECT_NE(table.find("error    4      3     Level4Part3_idelvid  missing"), std::string::npos)

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "content/sample_content.h"
@@ -111,7 +112,7 @@ TEST(MakeContent, MakesEveryAssetOfTheCatalogueAndEachDecodesToItsStatedLength) 
   }
 }
 
-TEST(MakeContent, ARerunSkipsWhatIsUpToDateAndRemakesWhatChanged) {
+TEST(MakeContent, ARerunSkipsWhatIsUpToDateAndRemakesWhatChangedKeepingTheChangedFile) {
   auto dir = std::filesystem::temp_directory_path() /
              ("glimmerfen-make-content-rerun-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
@@ -119,17 +120,25 @@ TEST(MakeContent, ARerunSkipsWhatIsUpToDateAndRemakesWhatChanged) {
   options.sample = tiny_options();
   options.only = {"Level3Part2_w0", "Level3Part2right", "LevelAudio3"};
   auto first = make_content(dir, options, {});
-  EXPECT_EQ(first.made, 3);
+  ASSERT_TRUE(first) << first.error().message;
+  EXPECT_EQ(first->made, 3);
   auto second = make_content(dir, options, {});
-  EXPECT_EQ(second.made, 0);
-  EXPECT_EQ(second.up_to_date, 3);
-  // A file changed behind the record's back, and other options, are remade.
-  std::ofstream(dir / "level3/Level3Part2right.png", std::ios::app) << "x";
+  EXPECT_EQ(second->made, 0);
+  EXPECT_EQ(second->up_to_date, 3);
+  EXPECT_TRUE(second->replaced.empty());
+  // A file changed behind the record's back is remade, named, and kept beside; other
+  // options remake without a word.
+  const auto picture = dir / "level3/Level3Part2right.png";
+  std::ofstream(picture, std::ios::app) << "x";
+  const auto changed_size = std::filesystem::file_size(picture);
   auto third = make_content(dir, options, {});
-  EXPECT_EQ(third.made, 1);
+  EXPECT_EQ(third->made, 1);
+  EXPECT_EQ(third->replaced, std::vector<std::string>{"level3/Level3Part2right.png"});
+  EXPECT_EQ(std::filesystem::file_size(picture.string() + ".replaced"), changed_size);
   options.sample.fps = 4;
   auto fourth = make_content(dir, options, {});
-  EXPECT_EQ(fourth.made, 1);  // the clip; the picture and the sound have no frame rate
+  EXPECT_EQ(fourth->made, 1);  // the clip; the picture and the sound have no frame rate
+  EXPECT_TRUE(fourth->replaced.empty());
   std::filesystem::remove_all(dir);
 }
 
@@ -176,12 +185,32 @@ TEST(MakeContent, ChoiceCardsLooksTellNothingOfTheRightOne) {
   EXPECT_EQ(right_emblems.size(), 3u);
 }
 
-TEST(MakeContent, RefusesASizeTheEncoderCannotTake) {
-  MakeOptions options;
-  options.sample = tiny_options();
-  options.sample.width = 63;
-  EXPECT_THROW(make_content(std::filesystem::temp_directory_path() / "glimmerfen-odd", options, {}),
-               std::invalid_argument);
+TEST(MakeContent, RefusesOptionsItCannotMakeBeforeMakingAnything) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("glimmerfen-refused-" + std::to_string(::getpid()));
+  const struct {
+    const char* what;
+    std::function<void(MakeOptions&)> change;
+    const char* said;
+  } cases[] = {
+      {"an odd width", [](MakeOptions& o) { o.sample.width = 63; }, "even"},
+      {"an unknown name",
+       [](MakeOptions& o) {
+         o.only = {"Level4Part3_r0", "NoSuchAsset"};
+       },
+       "no asset 'NoSuchAsset'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeOptions options;
+    options.sample = tiny_options();
+    c.change(options);
+    auto made = make_content(dir, options, {});
+    ASSERT_FALSE(made);
+    EXPECT_NE(made.error().message.find(c.said), std::string::npos) << made.error().message;
+    EXPECT_FALSE(std::filesystem::exists(dir / "level4/Level4Part3_r0.mp4"));
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ const std::filesystem::path& tiny_sample() {
     MakeOptions options;
     options.sample = tiny_options();
     auto summary = make_content(path, options, {});
-    EXPECT_TRUE(summary.failures.empty()) << summary.failures.front();
+    EXPECT_TRUE(summary && summary->failures.empty());
     return path;
   }();
   return dir;

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the simulator of the web build (the `web` preset, build/web/glimmerfen.js) from the
+# Builds the simulator of the web build (the `web` preset, build/wasm/glimmerfen.js) from the
 # source tree SOURCE, with Debian's emscripten; the sim tests of tests/web run it under node.
 # Exits 77 (skipped) with a line that says why when emscripten or node is missing.
 set -eu

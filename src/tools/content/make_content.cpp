@@ -49,7 +49,7 @@ std::map<std::string, Made> read_record(const fs::path& file) {
   return record;
 }
 
-void write_record(const fs::path& file, const std::map<std::string, Made>& record) {
+bool write_record(const fs::path& file, const std::map<std::string, Made>& record) {
   nlohmann::json assets = nlohmann::json::object();
   for (const auto& [path, made] : record)
     assets[path] = {{"recipe", made.recipe}, {"size", made.size}};
@@ -60,9 +60,11 @@ void write_record(const fs::path& file, const std::map<std::string, Made>& recor
   {
     std::ofstream out(partial, std::ios::trunc);
     out << json.dump(1) << "\n";
-    if (!out) throw std::runtime_error("cannot write " + partial.string());
+    if (!out) return false;
   }
-  fs::rename(partial, file);
+  std::error_code ec;
+  fs::rename(partial, file, ec);
+  return !ec;
 }
 
 bool up_to_date(const fs::path& file, const Made* made, const std::string& recipe) {
@@ -87,19 +89,30 @@ double cost(const MediaAsset& asset) {
 
 }  // namespace
 
-MakeSummary make_content(const fs::path& dir, const MakeOptions& options,
-                         const std::function<void(int, int, double)>& progress) {
+engine::Result<MakeSummary> make_content(const fs::path& dir, const MakeOptions& options,
+                                         const std::function<void(int, int, double)>& progress) {
   const auto start = std::chrono::steady_clock::now();
   if (options.sample.width < 2 || options.sample.height < 2 || options.sample.width % 2 ||
       options.sample.height % 2) {
-    throw std::invalid_argument("the size must be even in both directions, at least 2x2");
+    return engine::Error{"the size must be even in both directions, at least 2x2"};
   }
   if (options.sample.fps < 1 || options.sample.fps > 240) {
-    throw std::invalid_argument("the frame rate must be from 1 to 240");
+    return engine::Error{"the frame rate must be from 1 to 240"};
   }
-  fs::create_directories(dir);
+  for (const auto& name : options.only) {
+    const auto& catalogue = game::media_catalogue();
+    if (std::none_of(catalogue.begin(), catalogue.end(),
+                     [&](const MediaAsset& asset) { return asset.name == name; }))
+      return engine::Error{"--only: the game has no asset '" + name +
+                           "' (names as in docs/content.md: Level4Part3_r0, LevelAudio4, bg4)"};
+  }
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return engine::Error{"cannot make " + dir.string() + " (" + ec.message() + ")"};
   const fs::path record_file = dir / kMadeRecord;
-  auto record = options.force ? std::map<std::string, Made>{} : read_record(record_file);
+  // The record is read with --force too: it tells which files an author changed since.
+  const auto made_before = read_record(record_file);
+  auto record = options.force ? std::map<std::string, Made>{} : made_before;
 
   MakeSummary summary;
   std::vector<std::pair<MediaAsset, std::string>> work;  // asset, recipe
@@ -116,7 +129,17 @@ MakeSummary make_content(const fs::path& dir, const MakeOptions& options,
       continue;
     }
     record.erase(asset.content_path);
-    fs::create_directories((dir / asset.content_path).parent_path());
+    const fs::path file = dir / asset.content_path;
+    fs::create_directories(file.parent_path(), ec);
+    // A file of another size than make-content made is someone's work: kept, and said.
+    if (auto before = made_before.find(asset.content_path); before != made_before.end()) {
+      std::error_code missing;
+      const auto size = fs::file_size(file, missing);
+      if (!missing && size != before->second.size) {
+        fs::rename(file, file.string() + ".replaced", ec);
+        summary.replaced.push_back(asset.content_path);
+      }
+    }
     work.emplace_back(asset, std::move(recipe));
   }
   bool record_dirty = !work.empty();  // entries of the assets to remake are gone
@@ -174,14 +197,16 @@ MakeSummary make_content(const fs::path& dir, const MakeOptions& options,
       // The record is kept current as the run goes, so a run cut off keeps what it made.
       if (record_dirty &&
           std::chrono::steady_clock::now() - last_record > std::chrono::seconds(2)) {
-        write_record(record_file, record);
-        record_dirty = false;
+        record_dirty = !write_record(record_file, record);
         last_record = std::chrono::steady_clock::now();
       }
     }
   }
   workers.clear();
-  if (record_dirty || !std::filesystem::exists(record_file)) write_record(record_file, record);
+  if ((record_dirty || !std::filesystem::exists(record_file)) && !write_record(record_file, record))
+    summary.failures.push_back(std::string(kMadeRecord) +
+                               ": cannot write it; the next run "
+                               "makes everything again");
   if (progress) progress(total, total, 1);
   std::sort(summary.failures.begin(), summary.failures.end());
   summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -14,6 +14,7 @@
 #include "backends/desktop/packs/sha256.h"
 #include "game/content/media_names.h"
 #include "tools/content/media_probe.h"
+#include "tools/content/scratch_folder.h"
 
 namespace content {
 
@@ -26,23 +27,6 @@ using Severity = Problem::Severity;
 constexpr int kFirstPackLevel = 2;
 constexpr int kLastLevel = 20;
 constexpr std::uint64_t kMaxMediaBytes = std::uint64_t{1} << 30;
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() / ("glimmerfen-check-" + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 std::string level_effect(int level) {
   return "level " + std::to_string(level) +
@@ -201,7 +185,7 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
     return problems;
   }
 
-  ScratchFolder scratch;
+  ScratchFolder scratch("check");
   std::map<int, UnpackedLevel> levels;
   const int packs = kLastLevel - kFirstPackLevel + 1;
   for (int level = kFirstPackLevel; level <= kLastLevel; ++level) {

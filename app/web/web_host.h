@@ -1,0 +1,61 @@
+#pragma once
+
+// The web build's host for the simulator's processes: each `launch` gets the web platform
+// drawing on the page's canvas, the page's input reaches the running engine, and frames
+// come from the page (requestAnimationFrame), one `Simulator::advance` each.
+
+#include <memory>
+#include <string>
+
+#include "backends/web/canvas_renderer.h"
+#include "backends/web/web_platform.h"
+#include "backends/web/web_sound.h"
+#include "engine/clock.h"
+#include "sim/simulator.h"
+
+namespace web_app {
+
+// Time from the page's animation frames: each frame lasts from the previous frame's
+// timestamp to its own, capped so that a page hidden for a while (no frames come then)
+// does not fire every timer at once; its clips were paused meanwhile.
+class FrameClock final : public engine::Clock {
+ public:
+  explicit FrameClock(const double& now_ms) : now_ms_(now_ms), last_ms_(now_ms) {}
+  double advance() override {
+    const double delta = (now_ms_ - last_ms_) / 1000;
+    last_ms_ = now_ms_;
+    return delta < 0 ? 0 : delta > kMaxStep ? kMaxStep : delta;
+  }
+  static constexpr double kMaxStep = 0.1;
+
+ private:
+  const double& now_ms_;
+  double last_ms_;
+};
+
+class WebHost {
+ public:
+  explicit WebHost(std::string media_url) : media_url_(std::move(media_url)) {}
+
+  // The hooks for SimOptions::host; valid while this host lives.
+  sim::ProcessHost hooks();
+  // The timestamp of the frame about to run (milliseconds, the page's clock).
+  void set_frame_time(double ms) { now_ms_ = ms; }
+  const engine::web::CanvasRenderer& renderer() const { return renderer_; }
+
+ private:
+  sim::ProcessPlatform make_platform(const sim::PlatformSettings& settings,
+                                     const sim::Content& content,
+                                     std::unique_ptr<engine::PreferenceStore> preferences,
+                                     sim::PlatformEvents events);
+  void before_frame(engine::Engine& engine);
+  void after_frame(engine::Engine& engine);
+
+  std::string media_url_;
+  double now_ms_ = 0;
+  engine::web::CanvasRenderer renderer_;
+  engine::web::WebSound sound_;
+  std::unique_ptr<engine::web::WebHandles> current_;
+};
+
+}  // namespace web_app
