@@ -1,6 +1,6 @@
 #include "web/web_host.h"
 
-#include "backends/headless/linear_tweener.h"
+#include "backends/common/linear_tweener.h"
 #include "backends/web/browser.h"
 #include "backends/web/web_application.h"
 #include "engine/engine.h"
@@ -34,6 +34,9 @@ class WebControls final : public sim::ProcessControls {
     say("net: the page follows the browser's network; the command changes nothing");
   }
   void set_focus(bool focused) override { handles_.application->set_has_focus(focused); }
+  void set_screen_size(int, int) override {
+    say("screen: the page follows the browser's window; the command changes nothing");
+  }
   void deliver_push_token(const std::string&) override {
     say("push: the web has no push service; nothing is delivered");
   }
@@ -79,7 +82,7 @@ sim::ProcessPlatform WebHost::make_platform(const sim::PlatformSettings& setting
                                             sim::PlatformEvents events) {
   engine::web::WebOptions web;
   web.preferences = std::move(preferences);
-  web.tweener = std::make_unique<engine::headless::LinearTweener>();
+  web.tweener = std::make_unique<engine::common::LinearTweener>();
   web.media_folder = settings.media_folder;
   // The game asks for level 1's files as "<media folder>/videos/…"; content knows them by
   // the part below the folder.
