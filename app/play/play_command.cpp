@@ -20,6 +20,7 @@
 #include "cli/game_files.h"
 #include "cli/options.h"
 #include "engine/result.h"
+#include "play/allocator.h"
 #include "play/scene_files.h"
 #include "play/window_host.h"
 #include "sim/content.h"
@@ -72,8 +73,9 @@ std::unique_ptr<CLI::App> make_play_app(CommandLine& cl) {
   synthetic->excludes(app->get_option("--packs"))->excludes(app->get_option("--media"));
   app->add_option("--renderer", cl.renderer,
                   "auto: a GPU renderer where there is a GPU, else software (also where OpenGL "
-                  "runs on a software rasteriser); software: always software")
-      ->check(CLI::IsMember({"auto", "software"}));
+                  "runs on a software rasteriser); software: always software; gpu: SDL's GPU "
+                  "renderer whatever it runs on")
+      ->check(CLI::IsMember({"auto", "software", "gpu"}));
   app->add_option("--size", cl.size, "window size (default: portrait, 90 % of the display)")
       ->type_name("WxH")
       ->check(cli::size_validator("540x960"));
@@ -157,7 +159,7 @@ engine::Result<std::string> choose_content(const CommandLine& cl, sim::Content& 
   std::error_code ec;
   if (cl.packs) {
     auto made = engine::desktop::make_pack_source(*cl.packs);
-    if (!made) return engine::Error{"--packs: " + made.failure().message};
+    if (!made) return engine::Error{"--packs: " + made.error().message};
     const bool folder = cl.packs->find("://") == std::string::npos;
     if (folder && !std::filesystem::is_directory(*cl.packs, ec))
       return engine::Error{"--packs: no folder '" + *cl.packs + "'"};
@@ -223,8 +225,10 @@ engine::Result<std::unique_ptr<engine::desktop::Window>> open_window(const Comma
   engine::desktop::WindowOptions window_options;
   if (cl.size) std::tie(window_options.width, window_options.height) = *cli::parse_size(*cl.size);
   window_options.fullscreen = cl.fullscreen;
-  window_options.renderer = cl.renderer == "software" ? engine::desktop::RendererChoice::Software
-                                                      : engine::desktop::RendererChoice::Auto;
+  using engine::desktop::RendererChoice;
+  window_options.renderer = cl.renderer == "software" ? RendererChoice::Software
+                            : cl.renderer == "gpu"    ? RendererChoice::Gpu
+                                                      : RendererChoice::Auto;
   return engine::desktop::Window::open(window_options);
 }
 
@@ -249,6 +253,7 @@ int run_play_command(std::span<const std::string_view> args) {
   CommandLine cl;
   auto app = make_play_app(cl);
   if (auto status = cli::parse(*app, {args.begin(), args.end()}, "play")) return *status;
+  tune_allocator_for_pictures();
 
   auto script = script_of(cl);
   if (!script) {
