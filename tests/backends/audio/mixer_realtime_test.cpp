@@ -37,6 +37,24 @@ void* operator new[](std::size_t size) {
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
+// The nothrow forms too (std::stable_sort's buffer takes one), so that every block this
+// binary frees with free() came from malloc(), as the address sanitizer checks.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (counting) ++allocations;
+  return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  if (counting) ++allocations;
+  return std::malloc(size ? size : 1);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  if (counting && p) ++frees;
+  std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  if (counting && p) ++frees;
+  std::free(p);
+}
 void operator delete(void* p) noexcept {
   if (counting && p) ++frees;
   std::free(p);
