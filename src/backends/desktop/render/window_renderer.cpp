@@ -203,11 +203,12 @@ bool covers_output(const UiDrawItem& item, const UiSystem& ui, int width, int he
   return dynamic_cast<const RawImage*>(&graphic) != nullptr;
 }
 
-// Whether the item dims the whole output: a translucent full-screen plain image, the
-// backdrop of a popup or of the loading overlay.
+// Whether the item dims the screen: a translucent plain image over the output's whole
+// height and most of its width (in a landscape window the screens are a portrait column),
+// the backdrop of a popup or of the loading overlay.
 bool dims_output(const UiDrawItem& item, const UiSystem& ui, int width, int height) {
   const Rect& r = item.screen;
-  if (r.x > 0.5f || r.y > 0.5f || r.x + r.width < width - 0.5f || r.y + r.height < height - 0.5f)
+  if (r.y > 0.5f || r.y + r.height < height - 0.5f || r.width < 0.3f * static_cast<float>(width))
     return false;
   const auto* image = dynamic_cast<const Image*>(item.graphic);
   if (!image || image->sprite() || image->icon() != Icon::None) return false;
@@ -314,6 +315,7 @@ void WindowRenderer::draw(const Engine& engine) {
     dimmed = dimmed || dims_output(items[index], ui, width, height);
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
+  draw_focus(ui);
   // The notice belongs to the screen it was given on: a popup's dimming ends it.
   if (dimmed) notice_.clear();
   draw_notice(engine.time());
@@ -393,6 +395,25 @@ void WindowRenderer::draw_item(const UiDrawItem& item, const UiSystem& ui, bool 
     ++counts.texts;
     draw_text(*text, rect, units_to_pixels(object, item.screen), tint);
   }
+}
+
+// The button that keys and controllers work gets a ring around it, while a tap could
+// reach it (not under a popup's dimmer, not scrolled out of view).
+void WindowRenderer::draw_focus(const UiSystem& ui) {
+  const GameObject* focused = ui.focused();
+  if (!focused || !focused->active_in_hierarchy()) return;
+  auto screen = screen_rect(*focused);
+  if (!screen) return;
+  GameObject* hit = ui.hit_test(screen->center());
+  if (!hit || UiSystem::click_receiver(*hit) != focused) return;
+  const float scale = units_to_pixels(*focused, *screen);
+  const float gap = std::max(2.0f, 10 * scale), width = std::max(2.0f, 6 * scale);
+  const auto* image = focused->get_component<Image>();
+  const float radius = (image ? image->corner_radius() * scale : 0) + gap;
+  const SDL_FRect ring{screen->x - gap,
+                       static_cast<float>(output_height_) - screen->y - screen->height - gap,
+                       screen->width + 2 * gap, screen->height + 2 * gap};
+  shapes_->rounded_rect(ring, radius, width, pixel(Color{0.98f, 0.76f, 0.34f, 1}));
 }
 
 // [SECTION] Images ---------------------------------------------------------------------------
