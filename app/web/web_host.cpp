@@ -1,6 +1,5 @@
 #include "web/web_host.h"
 
-#include "backends/headless/linear_tweener.h"
 #include "backends/web/browser.h"
 #include "backends/web/web_application.h"
 #include "engine/engine.h"
@@ -39,6 +38,9 @@ class WebControls final : public sim::ProcessControls {
   }
   void deliver_push_message(const std::string&) override {
     say("push: the web has no push service; nothing is delivered");
+  }
+  void set_screen_size(int, int) override {
+    say("screen: the canvas follows the browser's window; the command changes nothing");
   }
   void set_pack_download_time(double) override {}
   void fail_next_retrievals(const std::string&, int) override {}
@@ -79,7 +81,6 @@ sim::ProcessPlatform WebHost::make_platform(const sim::PlatformSettings& setting
                                             sim::PlatformEvents events) {
   engine::web::WebOptions web;
   web.preferences = std::move(preferences);
-  web.tweener = std::make_unique<engine::headless::LinearTweener>();
   web.media_folder = settings.media_folder;
   // The game asks for level 1's files as "<media folder>/videos/…"; content knows them by
   // the part below the folder.
