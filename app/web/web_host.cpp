@@ -33,14 +33,14 @@ class WebControls final : public sim::ProcessControls {
     say("net: the page follows the browser's network; the command changes nothing");
   }
   void set_focus(bool focused) override { handles_.application->set_has_focus(focused); }
+  void set_screen_size(int, int) override {
+    say("screen: the page follows the browser's window; the command changes nothing");
+  }
   void deliver_push_token(const std::string&) override {
     say("push: the web has no push service; nothing is delivered");
   }
   void deliver_push_message(const std::string&) override {
     say("push: the web has no push service; nothing is delivered");
-  }
-  void set_screen_size(int, int) override {
-    say("screen: the canvas follows the browser's window; the command changes nothing");
   }
   void set_pack_download_time(double) override {}
   void fail_next_retrievals(const std::string&, int) override {}

@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 
+#include "support/temp_folder.h"
+
 namespace engine::desktop {
 namespace {
 
@@ -23,17 +25,8 @@ namespace fs = std::filesystem;
 
 class DataFolderLockTest : public ::testing::Test {
  protected:
-  fs::path folder;
-
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "glimmerfen-lock-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = fs::path(pattern) / "data";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(folder.parent_path(), ec);
-  }
+  test_support::TempFolder temp{"glimmerfen-lock"};
+  fs::path folder = temp.path() / "data";
 };
 
 TEST_F(DataFolderLockTest, TheSecondClaimOnAFolderFindsItHeldAndNamesTheHolder) {
@@ -164,7 +157,7 @@ TEST_F(DataFolderLockTest, ALockFileThatIsALinkOrNotAFileIsRefusedWithoutOpening
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
+    fs::remove_all(folder);  // each case on a fresh folder
     fs::create_directories(folder);
     const fs::path file = folder / DataFolderLock::kFileName;
     c.plant(file);

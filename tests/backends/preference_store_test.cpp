@@ -12,6 +12,7 @@
 #include "backends/desktop/sqlite_preferences.h"
 #include "backends/headless/observed_preferences.h"
 #include "engine/platform/memory_preferences.h"
+#include "support/temp_folder.h"
 
 namespace engine {
 using namespace engine::headless;
@@ -37,20 +38,11 @@ const StoreKind kKinds[] = {
 
 class PreferenceStoreTest : public ::testing::TestWithParam<StoreKind> {
  protected:
-  fs::path folder;
-  std::unique_ptr<PreferenceStore> store;
+  test_support::TempFolder temp{"glimmerfen-store"};
+  fs::path folder = temp.path();
+  std::unique_ptr<PreferenceStore> store;  // closed before its folder goes
 
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "glimmerfen-store-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-    store = GetParam().make(folder);
-  }
-  void TearDown() override {
-    store.reset();
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-  }
+  void SetUp() override { store = GetParam().make(folder); }
 };
 
 TEST_P(PreferenceStoreTest, AKeyHoldsOneValueOfOneType) {

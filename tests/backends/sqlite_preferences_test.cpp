@@ -27,6 +27,7 @@
 
 #include "engine/log.h"
 #include "game/state/datamanager.h"
+#include "support/temp_folder.h"
 
 namespace engine {
 using namespace engine::desktop;
@@ -36,18 +37,9 @@ namespace fs = std::filesystem;
 
 class SqlitePreferencesTest : public ::testing::Test {
  protected:
-  fs::path folder;
+  test_support::TempFolder temp{"glimmerfen-prefs"};
+  fs::path folder = temp.path();
   std::vector<std::string> lines;
-
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "glimmerfen-prefs-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-  }
 
   std::unique_ptr<SqlitePreferences> open_store() {
     return std::make_unique<SqlitePreferences>(
@@ -213,7 +205,7 @@ TEST_F(SqlitePreferencesTest, AnUnreadableDatabaseIsKeptAsideAndReplacedByAFresh
                {"a database of another layout", write_foreign_database}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
+    fs::remove_all(folder);  // each case on a fresh folder
     fs::create_directories(folder);
     lines.clear();
     c.make(database());
@@ -280,7 +272,7 @@ TEST_F(SqlitePreferencesTest, AStoreFileThatIsNotARegularFileIsSetAsideWithoutBl
                {"a folder as the database", "preferences.db", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
+    fs::remove_all(folder);  // each case on a fresh folder
     fs::create_directories(folder);
     const fs::path planted = folder / c.file;
     if (c.fifo) {
@@ -460,7 +452,7 @@ TEST_F(BusyStoreTest, TheRunsEndTriesOnceMoreAndSaysSoWhenTheWritesAreLost) {
   } cases[] = {{"freed before closing", true}, {"locked to the end", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
+    fs::remove_all(folder);  // each case on a fresh folder
     fs::create_directories(folder);
     lines.clear();
     ReaderLockHolder other(database());
@@ -504,7 +496,7 @@ TEST_F(SqlitePreferencesTest, AReadOnlyStoreIsReadSaidOnceAndNeverReportsAWriteA
   } cases[] = {{"a read-only file", 0444, 0777}, {"a read-only folder", 0666, 0555}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
+    fs::remove_all(folder);  // each case on a fresh folder
     fs::create_directories(folder);
     SqlitePreferences(folder).set_int("currentlevel", 6);
     chmod(database().c_str(), c.file_mode);

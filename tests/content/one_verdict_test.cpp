@@ -18,6 +18,7 @@
 #include "backends/desktop/video/clip_decoder.h"
 #include "content/sample_content.h"
 #include "game/content/media_catalogue.h"
+#include "support/temp_folder.h"
 #include "tools/content/content_check.h"
 #include "tools/packs/make_packs.h"
 
@@ -186,16 +187,8 @@ void plays_to_its_end(const game::MediaAsset& asset, const fs::path& file) {
 
 class OneVerdict : public ::testing::TestWithParam<Case> {
  protected:
-  fs::path root;
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "glimmerfen-verdict-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
+  test_support::TempFolder temp{"glimmerfen-verdict"};
+  fs::path root = temp.path();
 };
 
 TEST_P(OneVerdict, CheckContentAndMakePacksAgreeAndWhatBothPassPlays) {

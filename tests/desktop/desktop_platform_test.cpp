@@ -15,6 +15,7 @@
 #include "backends/desktop/platform/clipboard_bridge.h"
 #include "backends/desktop/platform/desktop_application.h"
 #include "game/screens/share_sheet.h"
+#include "support/temp_folder.h"
 #include "window_fixture.h"
 
 namespace desktop_test {
@@ -22,21 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "glimmerfen-desktop-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using test_support::TempFolder;
 
 engine::desktop::DesktopPlatform platform_in(const fs::path& data, std::vector<std::string>* log) {
   engine::desktop::DesktopOptions options;

@@ -121,6 +121,37 @@ const FaultCase kFaults[] = {
        EXPECT_TRUE(t.map_shown());
        EXPECT_FALSE(t.active("maincanvas/lodingbar"));
      }},
+    {"undecodable_pack_walk_is_named_and_leads_to_the_map_at_once",
+     [](PlayFaults& t) {
+       t.change_clip("Level5Part1_walk0", 0);  // the backend cannot play a clip without frames
+       t.launch_at(5);
+       ASSERT_TRUE(t.wait_until([&] { return t.level_starts() == 1; }, 5));
+       EXPECT_TRUE(t.wait_until([&] { return t.map_shown(); }, 1));
+       EXPECT_EQ(t.count_logged("cannot play clip 'Level5Part1_walk0'"), 1);
+       EXPECT_EQ(t.count_logged("cannot go on without its media"), 1);
+       EXPECT_FALSE(t.active("maincanvas/lodingbar"));
+     }},
+    {"undecodable_outcome_clip_leads_to_the_map",
+     [](PlayFaults& t) {
+       t.change_clip("Level2Part1_r0", 0);
+       t.launch_at(2);
+       ASSERT_TRUE(t.wait_for_choices());
+       t.tap_choice(0);
+       EXPECT_TRUE(t.wait_until([&] { return t.map_shown(); }, 2));
+       EXPECT_EQ(t.count_logged("cannot play clip 'Level2Part1_r0'"), 1);
+     }},
+    {"undecodable_loop_clip_is_only_named",
+     [](PlayFaults& t) {
+       t.change_clip("Level2Part1_wroung1loop", 0);
+       t.launch_at(2);
+       ASSERT_TRUE(t.wait_for_choices());
+       t.tap_choice(1);
+       ASSERT_TRUE(t.wait_until([&] { return t.active("maincanvas/gameover"); }, 15));
+       t.run_for(12);
+       EXPECT_EQ(t.count_logged("cannot play clip 'Level2Part1_wroung1loop'"), 1);
+       EXPECT_EQ(t.count_logged("cannot go on without its media"), 0);
+       EXPECT_FALSE(t.map_shown());
+     }},
     {"missing_clip_the_part_never_plays_is_only_named",
      [](PlayFaults& t) {
        t.change_clip("Level5Part2_walk0", -1);  // walk clips play in part 1 only
@@ -131,7 +162,7 @@ const FaultCase kFaults[] = {
        EXPECT_FALSE(t.map_shown());
        EXPECT_NE(t.panel(), nullptr);
      }},
-    {"missing_level_one_file_is_named_and_leads_to_the_map",
+    {"missing_level_one_file_is_named_and_leads_to_the_map_at_once",
      [](PlayFaults& t) {
        t.files = [](std::string_view path) -> std::optional<engine::VideoClip> {
          if (path == media_names::level1_file(1, 1, "idelvid")) return std::nullopt;
@@ -139,10 +170,9 @@ const FaultCase kFaults[] = {
        };
        t.launch_at(1);
        ASSERT_TRUE(t.wait_until([&] { return t.count_logged("Level1Part1_idelvid") > 0; }, 15));
-       EXPECT_EQ(t.count_logged("Level1Part1_idelvid"), 1);
-       t.run_for(9.9);
-       EXPECT_FALSE(t.map_shown());
+       // The backend says at once that it cannot play the file: no grace to wait out.
        EXPECT_TRUE(t.wait_until([&] { return t.map_shown(); }, 0.2));
+       EXPECT_EQ(t.count_logged("Level1Part1_idelvid"), 1);
      }},
     {"failed_on_demand_pack_gives_a_way_on_and_a_later_start_retries",
      [](PlayFaults& t) {

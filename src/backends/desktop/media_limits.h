@@ -6,7 +6,10 @@
 // or mistaken file cannot take the memory of a phone (an 8192x8192 clip holds some 750 MB
 // of decoded pictures).
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -39,6 +42,27 @@ struct MediaLimits {
       return "a picture of " + size + " needs " + std::to_string(bytes >> 20) +
              " MB, more than the limit of " + std::to_string(max_picture_bytes >> 20) + " MB";
     return std::nullopt;
+  }
+
+  // Why the picture file at `path` is refused, read from its PNG header before anything is
+  // decoded (a decoder would take the whole picture's memory first); nothing for a file
+  // that is not a PNG, whose size is checked once it is read.
+  std::optional<std::string> refuse_png(const std::string& path) const {
+    std::array<unsigned char, 24> head{};
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(head.data()), head.size())) return std::nullopt;
+    constexpr std::array<unsigned char, 16> kSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
+                                                       0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    if (!std::equal(kSignature.begin(), kSignature.end(), head.begin())) return std::nullopt;
+    auto big_endian = [&](std::size_t at) {
+      return (std::uint32_t{head[at]} << 24) | (std::uint32_t{head[at + 1]} << 16) |
+             (std::uint32_t{head[at + 2]} << 8) | std::uint32_t{head[at + 3]};
+    };
+    const std::uint32_t width = big_endian(16);
+    const std::uint32_t height = big_endian(20);
+    constexpr std::uint32_t kMost = 0x7fffffff;  // the largest a PNG may say
+    return refuse(static_cast<int>(std::min(width, kMost)),
+                  static_cast<int>(std::min(height, kMost)));
   }
 };
 

@@ -76,6 +76,10 @@ long VideoPlayer::frame() const {
   return stream_ ? stream_->frame() : -1;
 }
 
+std::string_view VideoPlayer::error() const {
+  return stream_ ? stream_->error() : std::string_view();
+}
+
 const VideoPicture* VideoPlayer::picture() const {
   if (!stream_ || stream_->frame() < 0) return nullptr;
   return stream_->picture();

@@ -35,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/component.h"
@@ -67,6 +68,9 @@ class VideoPlayer final : public Component {
   void set_looping(bool looping);
 
   long frame() const;
+  // Why the open stream cannot play (its file cannot be read or decoded), or empty while
+  // it can or none is open. Such a stream never shows a frame.
+  std::string_view error() const;
   // The picture of frame(), or null; valid until the next media phase. A renderer that
   // keeps one texture per player draws this.
   const VideoPicture* picture() const;

@@ -240,8 +240,15 @@ engine::Task partctrl::missingwatch(engine::Ref<engine::GameObject> slot, int pa
     if (!player) return false;
     return !has_source(*player) || (player->is_playing() && player->frame() < 0);
   };
+  // A clip the backend says it cannot play (unreadable, undecodable, too large) will never
+  // show a picture: no use waiting out the grace.
+  auto cannot_play = [&] {
+    auto* player = slot_player(slot);
+    return player && player->is_playing() && !player->error().empty();
+  };
   double deadline = time() + kMissingAssetGrace;
-  co_await engine::until([&] { return !stuck() || time() >= deadline - engine::kTimeEpsilon; });
+  co_await engine::until(
+      [&] { return !stuck() || cannot_play() || time() >= deadline - engine::kTimeEpsilon; });
   if (part != part_serial_ || !stuck()) co_return;
   log("part " + std::to_string(partno) + " of level " + std::to_string(levelno) +
       " cannot go on without its media: back to the level map");
@@ -253,9 +260,11 @@ void partctrl::play_slot(const engine::Ref<engine::GameObject>& slot) {
   if (!player) return;
   if (!has_source(*player)) return;  // reported when the slot was loaded
   player->play();
-  // A file that cannot be opened is named by the player's own log line; the part must not
-  // wait for its picture for ever.
-  if (player->source == engine::VideoSource::Url) {
+  // A clip that cannot be played (a file that cannot be opened, a clip that cannot be
+  // decoded) is named by the player's own log line; the part must not wait for its picture
+  // for ever. A pack's loop clip only leaves the game-over screen without its loop.
+  const bool loop = slot->name().ends_with("loop");
+  if (player->source == engine::VideoSource::Url || !loop) {
     part_tasks_.start(missingwatch(slot, part_serial_));
   }
 }

@@ -12,6 +12,7 @@
 // missing-media watch of an earlier part never act in a later one.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -127,6 +128,12 @@ class partctrl final : public engine::Component {
   void wrongtwo(engine::VideoPlayer& vp);
   void reloadpart01(engine::VideoPlayer& source);
   void enable_disable_raycast();
+  // A tap on a choice: loads the outcome's clips (`slots`), takes the other choice's clip
+  // off (`set_aside`, none for the second wrong one) and starts the outcome, at the idle
+  // clip's end on slow-motion levels (`at_idle_end`).
+  void choose(std::initializer_list<int> slots, const engine::Ref<engine::GameObject>* set_aside,
+              void (partctrl::*at_idle_end)(engine::VideoPlayer&),
+              engine::Task (partctrl::*outcome)());
   void changepart01();
   // Slow-motion levels: `outcome` starts when the idle clip on screen reaches its end.
   void defer_to_idle_end(void (partctrl::*handler)(engine::VideoPlayer&));

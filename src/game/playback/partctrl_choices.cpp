@@ -69,56 +69,36 @@ void partctrl::enable_disable_raycast() {
 // no-connection popup has made the buttons touchable again) is ignored.
 
 void partctrl::rightclick() {
-  if (nofunctioncalled) return;
-  if (levelno == 1) {
-    fillfromstreammingasset(2);
-  } else {
-    load_slot(2);
-  }
-  nofunctioncalled = true;
-  set_active(w0, false);
-  enable_disable_raycast();
-  if (slow_motion(levelno)) {
-    defer_to_idle_end(&partctrl::right);
-  } else {
-    part_tasks_.start(waitforright());
-  }
+  choose({2}, &w0, &partctrl::right, &partctrl::waitforright);
 }
 
 void partctrl::wrongclick() {
-  if (nofunctioncalled) return;
-  if (levelno == 1) {
-    fillfromstreammingasset(3);
-    fillfromstreammingasset(5);
-  } else {
-    load_slot(3);
-    load_slot(5);
-  }
-  nofunctioncalled = true;
-  set_active(r0, false);
-  enable_disable_raycast();
-  if (slow_motion(levelno)) {
-    defer_to_idle_end(&partctrl::wrongone);
-  } else {
-    part_tasks_.start(waitforwrong());
-  }
+  choose({3, 5}, &r0, &partctrl::wrongone, &partctrl::waitforwrong);
 }
 
 void partctrl::wroung2click() {
+  choose({4, 6}, nullptr, &partctrl::wrongtwo, &partctrl::waitforwrong2);
+}
+
+void partctrl::choose(std::initializer_list<int> slots,
+                      const engine::Ref<engine::GameObject>* set_aside,
+                      void (partctrl::*at_idle_end)(engine::VideoPlayer&),
+                      engine::Task (partctrl::*outcome)()) {
   if (nofunctioncalled) return;
-  if (levelno == 1) {
-    fillfromstreammingasset(4);
-    fillfromstreammingasset(6);
-  } else {
-    load_slot(4);
-    load_slot(6);
+  for (int slot : slots) {
+    if (levelno == 1) {
+      fillfromstreammingasset(slot);
+    } else {
+      load_slot(slot);
+    }
   }
   nofunctioncalled = true;
+  if (set_aside) set_active(*set_aside, false);
   enable_disable_raycast();
   if (slow_motion(levelno)) {
-    defer_to_idle_end(&partctrl::wrongtwo);
+    defer_to_idle_end(at_idle_end);
   } else {
-    part_tasks_.start(waitforwrong2());
+    part_tasks_.start((this->*outcome)());
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backends/desktop/packs/pack_writer.h"
+#include "support/temp_folder.h"
 
 namespace engine::test_packs {
 
@@ -61,18 +62,7 @@ std::string sha256_of(const std::string& data);
 std::string read_file(const std::filesystem::path& file);
 void write_file(const std::filesystem::path& file, const std::string& data);
 
-// A fresh folder in the temporary directory, removed with everything in it at the end.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using test_support::TempFolder;
 
 // Every file below `folder` (relative paths, sorted); links are listed too.
 std::vector<std::string> files_below(const std::filesystem::path& folder);

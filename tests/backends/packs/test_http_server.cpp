@@ -61,11 +61,10 @@ void write_self_signed(const std::string& folder) {
 }
 
 std::unique_ptr<httplib::Server> make_server(TestHttpServer::Protocol protocol,
-                                             std::string& key_folder) {
+                                             std::optional<test_support::TempFolder>& keys) {
   if (protocol == TestHttpServer::Protocol::Http) return std::make_unique<httplib::Server>();
-  std::string pattern = (std::filesystem::temp_directory_path() / "glimmerfen-tls-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  key_folder = pattern;
+  keys.emplace("glimmerfen-tls");
+  const std::string key_folder = keys->string();
   write_self_signed(key_folder);
   return std::make_unique<httplib::SSLServer>((key_folder + "/cert.pem").c_str(),
                                               (key_folder + "/key.pem").c_str());
@@ -171,8 +170,6 @@ TestHttpServer::~TestHttpServer() {
   state_->changed.notify_all();
   server_->stop();
   thread_.join();
-  std::error_code ec;
-  if (!key_folder_.empty()) std::filesystem::remove_all(key_folder_, ec);
 }
 
 std::string TestHttpServer::url() const {

@@ -12,9 +12,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/temp_folder.h"
 
 namespace httplib {
 class Server;
@@ -61,7 +64,8 @@ class TestHttpServer {
 
  private:
   struct State;
-  std::string key_folder_;  // before the server, which is made with its key and certificate
+  // Before the server, which is made with its key and certificate from here.
+  std::optional<test_support::TempFolder> key_folder_;
   std::shared_ptr<State> state_;
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;

@@ -149,7 +149,17 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](const fs::path& file) {
                                     fs::resize_file(file, 600);  // the index is cut off
                                   },
-                                  "cannot read the file"}),
+                                  "cannot read the file"},
+                      DamagedClip{"too_wide",
+                                  [](const fs::path& file) {
+                                    fs::copy_file(test_clip({.name = "wide_idle.mp4",
+                                                             .seconds = 0.2,
+                                                             .frame_rate = 5,
+                                                             .width = 4112,
+                                                             .height = 16}),
+                                                  file, fs::copy_options::overwrite_existing);
+                                  },
+                                  "larger than the limit of 4096x4096"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

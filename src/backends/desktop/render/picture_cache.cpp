@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include "backends/desktop/media_limits.h"
+
 namespace engine::desktop {
 
 PictureCache::PictureCache(SDL_Renderer* renderer, LogFunction log)
@@ -22,19 +24,29 @@ Picture PictureCache::sprite(const std::shared_ptr<Sprite>& sprite) {
     sprites_.erase(it);
   }
   SpriteEntry entry{sprite, {}};
-  if (!sprite->source.empty()) {
+  const MediaLimits limits;
+  auto refused = sprite->source.empty() ? std::nullopt : limits.refuse_png(sprite->source);
+  if (refused) {
+    if (log_)
+      log_("renderer: cannot show the picture " + sprite->name + " (" + sprite->source +
+           "): " + *refused);
+  } else if (!sprite->source.empty()) {
     SDL_Surface* surface = IMG_Load(sprite->source.c_str());
-    if (surface) {
+    if (surface && (refused = limits.refuse(surface->w, surface->h))) {
+      if (log_)
+        log_("renderer: cannot show the picture " + sprite->name + " (" + sprite->source +
+             "): " + *refused);
+    } else if (surface) {
       entry.picture.texture = SDL_CreateTextureFromSurface(renderer_, surface);
       entry.picture.width = surface->w;
       entry.picture.height = surface->h;
-      SDL_FreeSurface(surface);
       if (entry.picture.texture)
         SDL_SetTextureBlendMode(entry.picture.texture, SDL_BLENDMODE_BLEND);
     } else if (log_) {
       log_("renderer: cannot read the picture " + sprite->name + " (" + sprite->source +
            "): " + IMG_GetError());
     }
+    SDL_FreeSurface(surface);
   }
   sprites_.emplace(sprite.get(), entry);
   return entry.picture;

@@ -53,9 +53,16 @@ SDL_Texture* ShapeCache::icon(Icon icon, int size) {
   return texture;
 }
 
-SDL_Texture* ShapeCache::corner(int radius, int thickness) {
-  auto key = std::make_pair(radius, thickness);
+SDL_Texture* ShapeCache::corner(int radius, int thickness, int which, PixelColor color) {
+  const Uint32 rgb = (Uint32{color.r} << 16) | (Uint32{color.g} << 8) | color.b;
+  auto key = std::make_tuple(radius, thickness, which, (Uint32{color.a} << 24) | rgb);
   if (auto it = corners_.find(key); it != corners_.end()) return it->second;
+  // Colours and sizes that come and go (a fade, a window resized again and again) would
+  // keep a texture each.
+  if (corners_.size() >= 1024) {
+    for (auto& [k, texture] : corners_) SDL_DestroyTexture(texture);
+    corners_.clear();
+  }
   // The top-left quarter: coverage of each pixel by the disc (or ring) centred at the
   // texture's lower-right corner, sampled 4 x 4 for smooth edges.
   std::vector<Uint32> pixels(static_cast<std::size_t>(radius * radius));
@@ -72,8 +79,10 @@ SDL_Texture* ShapeCache::corner(int radius, int thickness) {
           if (d <= outer && d >= inner) ++covered;
         }
       }
-      auto alpha = static_cast<Uint32>(covered * 255 / 16);
-      pixels[static_cast<std::size_t>(y * radius + x)] = (alpha << 24) | 0x00ffffffu;
+      auto alpha = static_cast<Uint32>(covered * color.a / 16);
+      const int to_x = (which & 1) ? radius - 1 - x : x;  // right-hand corners: mirrored
+      const int to_y = (which & 2) ? radius - 1 - y : y;  // bottom corners: upside down
+      pixels[static_cast<std::size_t>(to_y * radius + to_x)] = (alpha << 24) | rgb;
     }
   }
   SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
@@ -107,17 +116,12 @@ void ShapeCache::rounded_rect(const SDL_FRect& rect, float radius, float outline
   SDL_SetRenderDrawBlendMode(renderer_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
   if (r > 0) {
-    SDL_Texture* quarter = corner(r, t > 0 ? std::min(t, r) : 0);
-    if (quarter) {
-      SDL_SetTextureColorMod(quarter, color.r, color.g, color.b);
-      SDL_SetTextureAlphaMod(quarter, color.a);
-      const SDL_Rect tl{x0, y0, r, r}, tr{x1 - r, y0, r, r}, bl{x0, y1 - r, r, r},
-          br{x1 - r, y1 - r, r, r};
-      SDL_RenderCopyEx(renderer_, quarter, nullptr, &tl, 0, nullptr, SDL_FLIP_NONE);
-      SDL_RenderCopyEx(renderer_, quarter, nullptr, &tr, 0, nullptr, SDL_FLIP_HORIZONTAL);
-      SDL_RenderCopyEx(renderer_, quarter, nullptr, &bl, 0, nullptr, SDL_FLIP_VERTICAL);
-      SDL_RenderCopyEx(renderer_, quarter, nullptr, &br, 0, nullptr,
-                       static_cast<SDL_RendererFlip>(SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL));
+    const SDL_Rect places[4] = {
+        {x0, y0, r, r}, {x1 - r, y0, r, r}, {x0, y1 - r, r, r}, {x1 - r, y1 - r, r, r}};
+    for (int which = 0; which < 4; ++which) {
+      SDL_Texture* quarter = corner(r, t > 0 ? std::min(t, r) : 0, which, color);
+      if (!quarter) continue;
+      SDL_RenderCopy(renderer_, quarter, nullptr, &places[which]);
     }
   }
   if (t == 0) {

@@ -44,10 +44,14 @@ class ShapeCache {
 
  private:
   // A white quarter disc (or quarter ring) of `radius` pixels, alpha covering the shape.
-  SDL_Texture* corner(int radius, int thickness);
+  // The quarter of a disc (or ring) for one corner: 0 top-left, 1 top-right, 2 bottom-left,
+  // 3 bottom-right. Each corner has a texture of its own: a software renderer copies a
+  // texture fast but flips one slowly (through a scratch surface per copy), and blends one
+  // of its own colour some times faster than one it must tint first.
+  SDL_Texture* corner(int radius, int thickness, int which, PixelColor color);
 
   SDL_Renderer* renderer_;
-  std::map<std::pair<int, int>, SDL_Texture*> corners_;
+  std::map<std::tuple<int, int, int, Uint32>, SDL_Texture*> corners_;
   std::map<std::pair<Icon, int>, SDL_Texture*> icons_;
 };
 

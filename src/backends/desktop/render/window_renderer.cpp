@@ -105,6 +105,14 @@ std::optional<Rect> scroll_clip(const GameObject& object) {
   return std::nullopt;
 }
 
+// The part two rectangles share (empty: a width or height of 0 or less).
+Rect overlap(const Rect& a, const Rect& b) {
+  const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const float x1 = std::min(a.x + a.width, b.x + b.width);
+  const float y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 std::string clip_name(const VideoPlayer& player) {
   if (player.source == VideoSource::Clip) return player.clip ? player.clip->name : "";
   auto slash = player.url.find_last_of('/');
@@ -269,6 +277,7 @@ void WindowRenderer::draw(const Engine& engine) {
   if (!follow_window_size()) return;
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
+  output_width_ = width;
   output_height_ = height;
   SDL_RenderSetClipRect(renderer_, nullptr);
 
@@ -341,12 +350,27 @@ void WindowRenderer::draw_item(const UiDrawItem& item, const UiSystem& ui, bool 
                        item.screen.width, item.screen.height};
   const Color tint = multiply(graphic.color(), state_tint(object, ui));
 
+  // An image or a text wholly outside the window or its scroll view's viewport cannot be
+  // seen and is not drawn: most of a long map's buttons are out of view while it scrolls.
+  // A rotated one may reach half its diagonal from its centre.
+  const auto viewport = scroll_clip(object);
+  const auto* image = dynamic_cast<const Image*>(&graphic);
+  if (image || dynamic_cast<const Text*>(&graphic)) {
+    Rect seen{0, 0, static_cast<float>(output_width_), height};
+    if (viewport) seen = overlap(seen, *viewport);
+    const float rotation = screen_rotation(object);
+    const float reach =
+        std::abs(rotation) > 0.01f ? std::hypot(item.screen.width, item.screen.height) / 2 : 0;
+    const Rect drawn{item.screen.x - reach, item.screen.y - reach, item.screen.width + 2 * reach,
+                     item.screen.height + 2 * reach};
+    if (overlap(seen, drawn).width <= 0 || overlap(seen, drawn).height <= 0) return;
+  }
   ClipScope clip(renderer_);
-  if (auto viewport = scroll_clip(object)) {
+  if (viewport) {
     clip.narrow(whole_pixels(
         {viewport->x, height - viewport->y - viewport->height, viewport->width, viewport->height}));
   }
-  if (const auto* image = dynamic_cast<const Image*>(&graphic)) {
+  if (image) {
     ++counts.images;
     draw_image(*image, rect, units_to_pixels(object, item.screen), tint, screen_rotation(object));
   } else if (const auto* raw = dynamic_cast<const RawImage*>(&graphic)) {

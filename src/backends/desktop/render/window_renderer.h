@@ -162,6 +162,7 @@ class WindowRenderer final : public Renderer {
   bool surface_lost_ = false;  // the window had no pixels at the last resize (said once)
   FrameCounters counters_;
   std::unordered_set<const VideoPlayer*> drawn_players_;
+  int output_width_ = 0;
   int output_height_ = 0;
 
   std::string notice_;
