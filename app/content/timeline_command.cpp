@@ -58,13 +58,13 @@ int run_timeline(std::span<const std::string_view> args) {
     // A source that cannot give its catalog is one line, not a run of retries.
     auto source = engine::desktop::make_pack_source(packs);
     if (!source) {
-      std::cerr << "glimmerfen timeline: --packs: " << source.failure().message << "\n";
+      std::cerr << "glimmerfen timeline: --packs: " << source.error().message << "\n";
       return 2;
     }
     if (auto catalog =
             (*source)->fetch_text(engine::desktop::kCatalogFile, engine::desktop::kMaxCatalogBytes);
         !catalog) {
-      std::cerr << "glimmerfen timeline: --packs: " << catalog.failure().message << "\n";
+      std::cerr << "glimmerfen timeline: --packs: " << catalog.error().message << "\n";
       return 2;
     }
     store.emplace("timeline");

@@ -78,7 +78,7 @@ std::optional<engine::desktop::SigningKey> read_key(const std::string& file) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto key = engine::desktop::parse_signing_key(text.substr(0, 256));
   if (!key) {
-    std::cerr << "glimmerfen make-packs: " << file << ": " << key.failure().message << "\n";
+    std::cerr << "glimmerfen make-packs: " << file << ": " << key.error().message << "\n";
     return std::nullopt;
   }
   return std::move(*key);
@@ -151,8 +151,8 @@ int run_make_packs_command(std::span<const std::string_view> args) {
   auto made = tools::make_packs(options);
   bar.end();
   if (!made) {
-    std::cerr << "glimmerfen make-packs: " << made.failure().message << "\n";
-    return made.error() == engine::PackError::NotFound ? 2 : 1;
+    std::cerr << "glimmerfen make-packs: " << made.error().message << "\n";
+    return made.error().code == engine::PackError::NotFound ? 2 : 1;
   }
   std::cout << tools::change_report(made->changes);
   if (diff) return 0;

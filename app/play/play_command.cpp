@@ -157,7 +157,7 @@ engine::Result<std::string> choose_content(const CommandLine& cl, sim::Content& 
   std::error_code ec;
   if (cl.packs) {
     auto made = engine::desktop::make_pack_source(*cl.packs);
-    if (!made) return engine::Error{"--packs: " + made.failure().message};
+    if (!made) return engine::Error{"--packs: " + made.error().message};
     const bool folder = cl.packs->find("://") == std::string::npos;
     if (folder && !std::filesystem::is_directory(*cl.packs, ec))
       return engine::Error{"--packs: no folder '" + *cl.packs + "'"};

@@ -125,7 +125,7 @@ ProcessPlatform make_process_platform(const PlatformSettings& settings, const Co
       handles.packs = nullptr;
     } else {
       // The command line checked the source; this is only reached by a change of it since.
-      std::cerr << "glimmerfen sim: " << delivery.failure().message << "\n";
+      std::cerr << "glimmerfen sim: " << delivery.error().message << "\n";
     }
   }
 #endif

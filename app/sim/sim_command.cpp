@@ -115,7 +115,7 @@ engine::Result<void> set_up_packs(const CommandLine& cl, SimOptions& options,
 #else
   const std::string& source = *cl.packs;
   auto made = engine::desktop::make_pack_source(source);
-  if (!made) return engine::Error{"--packs: " + made.failure().message};
+  if (!made) return engine::Error{"--packs: " + made.error().message};
   std::error_code ec;
   if (source.find("://") == std::string::npos && !std::filesystem::is_directory(source, ec))
     return engine::Error{"--packs: no folder '" + source + "'"};

@@ -219,7 +219,7 @@ TEST_P(OneVerdict, CheckContentAndMakePacksAgreeAndWhatBothPassPlays) {
   std::optional<Severity> packed;
   if (!made) {
     packed = Severity::Error;
-    pack_said = made.failure().message;
+    pack_said = made.error().message;
   } else if (!pack_said.empty()) {
     packed = Severity::Warning;
   }

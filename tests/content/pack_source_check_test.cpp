@@ -129,7 +129,7 @@ TEST_F(PackSourceCheck, AManifestTimingThatDisagreesWithItsClipIsNamed) {
   auto c = catalog();
   desktop::UnpackLimits limits;
   auto unpacked = desktop::unpack_pack_archive(archive("set8"), "set8", unpacked_dir, limits);
-  ASSERT_TRUE(unpacked) << unpacked.failure().message;
+  ASSERT_TRUE(unpacked) << unpacked.error().message;
   auto contents = unpacked->contents;
   for (auto& list : {&contents.videos}) {
     for (auto& clip : *list) {
@@ -140,7 +140,7 @@ TEST_F(PackSourceCheck, AManifestTimingThatDisagreesWithItsClipIsNamed) {
   for (auto& s : contents.sprites) s.source = (unpacked_dir / s.source).string();
   for (auto& a : contents.audio) a.source = (unpacked_dir / a.source).string();
   auto entry = desktop::write_pack_archive(out_ / "set8.zip", "set8.zip", "set8", contents);
-  ASSERT_TRUE(entry) << entry.failure().message;
+  ASSERT_TRUE(entry) << entry.error().message;
   c.packs.at("set8") = *entry;
   write_catalog(c);
   fs::remove_all(unpacked_dir);

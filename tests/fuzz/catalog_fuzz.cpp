@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto catalog = parse_catalog(text);
   if (!catalog) {
-    if (catalog.error() != engine::PackError::Corrupt || catalog.failure().message.empty())
+    if (catalog.error().code != engine::PackError::Corrupt || catalog.error().message.empty())
       std::abort();
     return 0;
   }

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto manifest = parse_pack_manifest(text);
   if (!manifest) {
-    if (manifest.error() != engine::PackError::Corrupt || manifest.failure().message.empty())
+    if (manifest.error().code != engine::PackError::Corrupt || manifest.error().message.empty())
       std::abort();
     return 0;
   }

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto record = parse_store_record(text, "set2");
   if (!record) {
-    if (record.error() != engine::PackError::Corrupt || record.failure().message.empty())
+    if (record.error().code != engine::PackError::Corrupt || record.error().message.empty())
       std::abort();
     return 0;
   }

@@ -153,7 +153,7 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
                         0,
                         0,
                         "catalog.json",
-                        made.failure().message,
+                        made.error().message,
                         "no level pack can be fetched",
                         kCatalogFix,
                         {}});
@@ -166,7 +166,7 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
                         0,
                         0,
                         "catalog.json",
-                        fetched.failure().message,
+                        fetched.error().message,
                         "no level pack can be fetched",
                         kCatalogFix,
                         {}});
@@ -178,7 +178,7 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
                         0,
                         0,
                         "catalog.json",
-                        catalog.failure().message,
+                        catalog.error().message,
                         "no level pack can be fetched",
                         kCatalogFix,
                         {}});
@@ -200,7 +200,7 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
     const fs::path archive = scratch.path() / (name + ".zip");
     auto file = source.fetch_file(entry->file, entry->size, archive, {});
     if (!file) {
-      problems.push_back(pack_problem(level, entry->file, file.failure().message));
+      problems.push_back(pack_problem(level, entry->file, file.error().message));
       continue;
     }
     auto digest = desktop::sha256_file(archive);
@@ -212,14 +212,14 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
     limits.max_total_bytes = entry->unpack_limit();
     auto checked = desktop::check_pack_archive(text_of(archive), name, limits);
     if (!checked) {
-      problems.push_back(pack_problem(level, entry->file, checked.failure().message));
+      problems.push_back(pack_problem(level, entry->file, checked.error().message));
       continue;
     }
     const fs::path folder = scratch.path() / name;
     fs::create_directories(folder);
     auto unpacked = desktop::unpack_pack_archive(archive, name, folder, limits);
     if (!unpacked) {
-      problems.push_back(pack_problem(level, entry->file, unpacked.failure().message));
+      problems.push_back(pack_problem(level, entry->file, unpacked.error().message));
       continue;
     }
     if (entry->unpacked_size && *entry->unpacked_size != unpacked->total_bytes) {

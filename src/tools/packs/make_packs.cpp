@@ -60,10 +60,10 @@ Result<SourceCatalog> write_archives(const ContentPlan& plan, const PublishedFol
     if (!written) {
       std::error_code ec;
       fs::remove(temporary, ec);
-      return std::move(written).failure();
+      return written.release_error();
     }
     auto name = out.place_archive(temporary, job.pack, written->sha256);
-    if (!name) return std::move(name).failure();
+    if (!name) return name.release_error();
     written->file = *name;
     built.packs.emplace(job.pack, std::move(*written));
     ++step;
@@ -94,14 +94,14 @@ Result<MadePacks> make_packs(const MakePacksOptions& options) {
   // nothing is written.
   auto plan = plan_content(options.content, sorted_once(options.levels), options.level1_media,
                            options.warning);
-  if (!plan) return std::move(plan).failure();
+  if (!plan) return plan.release_error();
 
   PublishedFolder out(options.out);
   std::optional<SourceCatalog> published;
   std::error_code ec;
   if (fs::exists(options.out, ec)) {
     auto read = out.catalog();
-    if (!read) return std::move(read).failure();
+    if (!read) return read.release_error();
     published = std::move(*read);
   }
 
@@ -109,16 +109,16 @@ Result<MadePacks> make_packs(const MakePacksOptions& options) {
   if (options.dry_run && scratch.path().empty())
     return pack_failure(PackError::InsufficientStorage, "cannot make a scratch folder");
   PublishedFolder target(options.dry_run ? scratch.path() : options.out);
-  if (auto opened = target.open(); !opened) return std::move(opened).failure();
+  if (auto opened = target.open(); !opened) return opened.release_error();
 
   const bool media = options.level1_media && !options.dry_run;
   const double steps = static_cast<double>(plan->packs.size()) + (media ? 1 : 0);
   if (media) {
     report(0, "level 1 media");
-    if (auto copied = copy_level1_media(*plan, target); !copied) return std::move(copied).failure();
+    if (auto copied = copy_level1_media(*plan, target); !copied) return copied.release_error();
   }
   auto built = write_archives(*plan, target, report, media ? 1 : 0, steps);
-  if (!built) return std::move(built).failure();
+  if (!built) return built.release_error();
 
   MadePacks made;
   made.changes =
@@ -140,10 +140,10 @@ Result<MadePacks> make_packs(const MakePacksOptions& options) {
             target.place_text(engine::desktop::kSignatureFile,
                               engine::desktop::catalog_signature_text(text, *options.signing_key));
         !signed_)
-      return std::move(signed_).failure();
+      return signed_.release_error();
   }
   if (auto written = target.place_text(engine::desktop::kCatalogFile, text); !written)
-    return std::move(written).failure();
+    return written.release_error();
   if (!options.signing_key) fs::remove(target.root() / engine::desktop::kSignatureFile, ec);
   report(1, "removing old archives");
   made.removed = target.sweep(merged, options.prune || !published ? nullptr : &*published);

@@ -105,11 +105,11 @@ Result<std::optional<engine::desktop::SourceCatalog>> PublishedFolder::catalog()
     return std::optional<engine::desktop::SourceCatalog>{};
   auto text = engine::desktop::read_regular_file(file, engine::desktop::kMaxCatalogBytes,
                                                  engine::desktop::Links::Follow);
-  if (!text) return text.failure().at(file.string());
+  if (!text) return text.error().at(file.string());
   auto parsed = engine::desktop::parse_catalog(*text);
   if (!parsed)
     return pack_failure(PackError::Corrupt,
-                        file.string() + " is not a catalog (" + parsed.failure().message +
+                        file.string() + " is not a catalog (" + parsed.error().message +
                             "); fix it or move it away, so that no pack it names is dropped");
   return std::optional<engine::desktop::SourceCatalog>(std::move(*parsed));
 }
@@ -121,7 +121,7 @@ fs::path PublishedFolder::temporary_archive(std::string_view pack) const {
 Result<std::string> PublishedFolder::place_archive(const fs::path& temporary, std::string_view pack,
                                                    std::string_view sha256) const {
   const std::string name = archive_name(pack, sha256);
-  if (auto placed = place(temporary, root_ / name); !placed) return std::move(placed).failure();
+  if (auto placed = place(temporary, root_ / name); !placed) return placed.release_error();
   return name;
 }
 

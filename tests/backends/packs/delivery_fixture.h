@@ -50,7 +50,7 @@ class DeliveryFixture : public ::testing::Test {
     options.update_quiet_time = update_quiet_time;
     options.catalog_keys = catalog_keys;
     auto made = make_desktop_pack_delivery(source, std::move(options), limits);
-    ASSERT_TRUE(made.ok()) << made.failure().message;
+    ASSERT_TRUE(made.ok()) << made.error().message;
     delivery = std::move(*made);
   }
 

@@ -90,7 +90,7 @@ class GameWithDesktopPacks : public PlayTest, public ::testing::WithParamInterfa
       auto made =
           engine::desktop::make_desktop_pack_delivery(source.location(), std::move(options));
       if (!made) {
-        ADD_FAILURE() << made.failure().message;
+        ADD_FAILURE() << made.error().message;
         return nullptr;
       }
       delivery = made->get();

@@ -39,25 +39,25 @@ TEST(DeeplyNestedJsonTest, EveryFormatRefusesItAsCorruptWithoutWalkingIt) {
       {"catalog: the packs",
        [](const std::string& d) -> Result<void> {
          auto parsed = parse_catalog(R"({"format": 1, "packs": )" + d + "}");
-         if (!parsed) return parsed.failure();
+         if (!parsed) return parsed.error();
          return {};
        }},
       {"catalog: an unknown key",
        [](const std::string& d) -> Result<void> {
          auto parsed = parse_catalog(R"({"format": 1, "packs": {}, "later": )" + d + "}");
-         if (!parsed) return parsed.failure();
+         if (!parsed) return parsed.error();
          return {};
        }},
       {"manifest: a kind",
        [](const std::string& d) -> Result<void> {
          auto parsed = parse_pack_manifest(R"({"format": 1, "pack": "set2", "video": )" + d + "}");
-         if (!parsed) return parsed.failure();
+         if (!parsed) return parsed.error();
          return {};
        }},
       {"store record: the pack",
        [](const std::string& d) -> Result<void> {
          auto parsed = parse_store_record(R"({"format": 1, "pack": )" + d + "}", "set2");
-         if (!parsed) return parsed.failure();
+         if (!parsed) return parsed.error();
          return {};
        }},
   };
@@ -65,9 +65,9 @@ TEST(DeeplyNestedJsonTest, EveryFormatRefusesItAsCorruptWithoutWalkingIt) {
     SCOPED_TRACE(c.what);
     auto result = c.parse(deep);
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.failure().code, PackError::Corrupt);
-    EXPECT_NE(result.failure().message.find("nested deeper than 32 levels"), std::string::npos)
-        << result.failure().message;
+    EXPECT_EQ(result.error().code, PackError::Corrupt);
+    EXPECT_NE(result.error().message.find("nested deeper than 32 levels"), std::string::npos)
+        << result.error().message;
   }
   // Brackets inside strings are text, not nesting.
   EXPECT_TRUE(
@@ -78,11 +78,11 @@ TEST(DeeplyNestedJsonTest, EveryFormatRefusesItAsCorruptWithoutWalkingIt) {
 TEST(DeeplyNestedJsonTest, AValueInAMessageIsShownShortAndObjectsOnlyByTheirKind) {
   auto parsed = parse_catalog(R"({"format": 1, "packs": {"set2": [[[1, 2, 3]]]}})");
   ASSERT_FALSE(parsed.ok());
-  EXPECT_NE(parsed.failure().message.find("saw an array"), std::string::npos)
-      << parsed.failure().message;
+  EXPECT_NE(parsed.error().message.find("saw an array"), std::string::npos)
+      << parsed.error().message;
   auto long_text = parse_catalog(R"({"format": 1, "packs": ")" + std::string(100'000, 'x') + "\"}");
   ASSERT_FALSE(long_text.ok());
-  EXPECT_LT(long_text.failure().message.size(), 200u);
+  EXPECT_LT(long_text.error().message.size(), 200u);
 }
 
 class HostileFolderTest : public DeliveryFixture {

@@ -69,7 +69,7 @@ class MakePacksTest : public DeliveryFixture {
 
   SourceCatalog catalog() {
     auto parsed = parse_catalog(read_file(out / "catalog.json"));
-    EXPECT_TRUE(parsed.ok()) << parsed.failure().message;
+    EXPECT_TRUE(parsed.ok()) << parsed.error().message;
     return parsed.ok() ? *parsed : SourceCatalog{};
   }
   fs::path archive_of(const std::string& pack) { return out / catalog().packs.at(pack).file; }
@@ -78,10 +78,10 @@ class MakePacksTest : public DeliveryFixture {
 TEST_F(MakePacksTest, ItsPacksAreFetchedAsPublishedAndAChangedByteIsRefused) {
   make_content({2, 3, 20});
   auto made = make({2, 3, 20});
-  ASSERT_TRUE(made.ok()) << made.failure().message;
+  ASSERT_TRUE(made.ok()) << made.error().message;
 
   auto catalog = parse_catalog(read_file(out / "catalog.json"));
-  ASSERT_TRUE(catalog.ok()) << catalog.failure().message;
+  ASSERT_TRUE(catalog.ok()) << catalog.error().message;
   ASSERT_EQ(catalog->packs.size(), 3u);
   // Named by its content, so that a new version never replaces a file a catalog names.
   EXPECT_EQ(catalog->find("set2")->file,
@@ -180,7 +180,7 @@ TEST_P(MakePacksAtAnotherRate, AClipIsRecordedAtItsOwnRate) {
   options.sample_rate = 8000;
   content::make_sample_asset(walk, options, content / walk.content_path);
   auto made = make({2});
-  ASSERT_TRUE(made.ok()) << made.failure().message;
+  ASSERT_TRUE(made.ok()) << made.error().message;
 
   open_delivery(out.string());
   auto request = fetch("set2");
@@ -205,10 +205,9 @@ TEST_F(MakePacksTest, AContentFolderThatFallsShortIsSaidInFullAndNothingIsWritte
   fs::remove(content / asset_named("Level2Part3right").content_path);
   auto made = make({2});
   ASSERT_FALSE(made.ok());
-  EXPECT_EQ(made.failure().code, PackError::NotFound);
-  EXPECT_NE(made.failure().message.find("lacks 2 files"), std::string::npos)
-      << made.failure().message;
-  EXPECT_NE(made.failure().message.find("level2/LevelAudio2.*"), std::string::npos);
+  EXPECT_EQ(made.error().code, PackError::NotFound);
+  EXPECT_NE(made.error().message.find("lacks 2 files"), std::string::npos) << made.error().message;
+  EXPECT_NE(made.error().message.find("level2/LevelAudio2.*"), std::string::npos);
   EXPECT_FALSE(fs::exists(out));
 }
 
@@ -230,11 +229,11 @@ TEST_P(MakePacksWithAnUnreadableFile, ItIsNamedAndNothingIsWritten) {
   write_file(content / asset.content_path, GetParam().bytes);
   auto made = make({2});
   ASSERT_FALSE(made.ok());
-  EXPECT_EQ(made.failure().code, PackError::NotFound);
-  EXPECT_NE(made.failure().message.find("cannot be read as media"), std::string::npos)
-      << made.failure().message;
-  EXPECT_NE(made.failure().message.find(asset.content_path), std::string::npos)
-      << made.failure().message;
+  EXPECT_EQ(made.error().code, PackError::NotFound);
+  EXPECT_NE(made.error().message.find("cannot be read as media"), std::string::npos)
+      << made.error().message;
+  EXPECT_NE(made.error().message.find(asset.content_path), std::string::npos)
+      << made.error().message;
   EXPECT_FALSE(fs::exists(out));
 }
 
@@ -250,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Files, MakePacksWithAnUnreadableFile,
 // Every catalog entry's archive is there, whole: what a client reading the folder needs.
 void expect_consistent(const fs::path& folder) {
   auto parsed = parse_catalog(read_file(folder / "catalog.json"));
-  ASSERT_TRUE(parsed.ok()) << parsed.failure().message;
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
   for (const auto& [pack, entry] : parsed->packs) {
     SCOPED_TRACE(pack);
     std::error_code ec;
@@ -295,7 +294,7 @@ TEST_F(MakePacksTest, SomeLevelsAreMergedIntoTheCatalogAndTheChangeIsReported) {
 
   // The same again: nothing changes.
   auto again = make({3});
-  ASSERT_TRUE(again.ok()) << again.failure().message;
+  ASSERT_TRUE(again.ok()) << again.error().message;
   ASSERT_EQ(again->changes.size(), 1u);
   EXPECT_EQ(again->changes[0].kind, tools::PackChange::Kind::Same);
   EXPECT_EQ(catalog().packs, before.packs);
@@ -309,7 +308,7 @@ TEST_F(MakePacksTest, SomeLevelsAreMergedIntoTheCatalogAndTheChangeIsReported) {
   other.sample_rate = 8000;
   content::make_sample_asset(clip, other, content / clip.content_path);
   auto made = make({3});
-  ASSERT_TRUE(made.ok()) << made.failure().message;
+  ASSERT_TRUE(made.ok()) << made.error().message;
 
   const SourceCatalog after = catalog();
   EXPECT_EQ(after.packs.size(), 2u);
@@ -361,7 +360,7 @@ TEST_F(MakePacksTest, ADiffWritesNothingAndPruneKeepsOnlyWhatTheCatalogNames) {
   diff.levels = {2};
   diff.dry_run = true;
   auto seen = tools::make_packs(diff);
-  ASSERT_TRUE(seen.ok()) << seen.failure().message;
+  ASSERT_TRUE(seen.ok()) << seen.error().message;
   ASSERT_EQ(seen->changes.size(), 1u);
   EXPECT_EQ(seen->changes[0].kind, tools::PackChange::Kind::Changed);
   EXPECT_NE(std::find(seen->changes[0].changed.begin(), seen->changes[0].changed.end(),
@@ -385,7 +384,7 @@ TEST_F(MakePacksTest, ACatalogThatCannotBeReadIsNotWrittenOver) {
   write_file(out / "catalog.json", "{\"format\": 1, \"packs\": ");
   auto made = make({2});
   ASSERT_FALSE(made.ok());
-  EXPECT_EQ(made.failure().code, PackError::Corrupt);
+  EXPECT_EQ(made.error().code, PackError::Corrupt);
   EXPECT_EQ(read_file(out / "catalog.json"), "{\"format\": 1, \"packs\": ");
 }
 
@@ -442,7 +441,7 @@ TEST_F(MakePacksTest, APublishKilledAtAnyStepLeavesAWholeSource) {
   }
 
   auto made = make({2, 3});
-  ASSERT_TRUE(made.ok()) << made.failure().message;
+  ASSERT_TRUE(made.ok()) << made.error().message;
   expect_consistent(out);
   EXPECT_TRUE(temporaries_in(out).empty()) << temporaries_in(out).front();
   EXPECT_NE(catalog().packs.at("set3").sha256, before.packs.at("set3").sha256);
@@ -457,7 +456,7 @@ TEST_F(MakePacksTest, ASignedCatalogVerifiesAndAnUnsignedPublishRemovesAnOldSign
   options.levels = {2};
   options.signing_key = key;
   auto made = tools::make_packs(options);
-  ASSERT_TRUE(made.ok()) << made.failure().message;
+  ASSERT_TRUE(made.ok()) << made.error().message;
   const std::string signature = read_file(out / "catalog.json.sig");
   EXPECT_EQ(signature.size(), 89u);  // 88 characters of base64 and a line end
   EXPECT_TRUE(verify_catalog(read_file(out / "catalog.json"), signature, {key.public_key}).ok());

@@ -28,7 +28,7 @@ class PackArchiveTest : public ::testing::Test {
 
   void SetUp() override { fs::create_directories(out); }
 
-  Result<UnpackedPack> unpack(const std::string& bytes, const UnpackLimits& limits = {}) {
+  desktop::Result<UnpackedPack> unpack(const std::string& bytes, const UnpackLimits& limits = {}) {
     test_packs::write_file(archive, bytes);
     return unpack_pack_archive(archive, "set2", out, limits);
   }
@@ -48,7 +48,7 @@ TEST_F(PackArchiveTest, WritesEachFileWithItsBytesAndGivesTheAssetsTheirFiles) {
     fs::remove_all(out);
     fs::create_directories(out);
     auto result = unpack(test_packs::sample_pack("set2", 5000).zip(deflate));
-    ASSERT_TRUE(result.ok()) << result.failure().message;
+    ASSERT_TRUE(result.ok()) << result.error().message;
     const auto& unpacked = result.value();
 
     ASSERT_EQ(unpacked.contents.videos.size(), 2u);
@@ -119,7 +119,7 @@ TEST_F(PackArchiveTest, RefusesArchivesThatBreakTheRulesAndWritesNothing) {
     fs::create_directories(out);
     auto result = unpack(test_packs::make_zip(c.entries));
     ASSERT_TRUE(!result.ok());
-    const auto& failure = result.failure();
+    const auto& failure = result.error();
     EXPECT_EQ(failure.code, PackError::Corrupt);
     EXPECT_NE(failure.message.find(c.message), std::string::npos) << failure.message;
     EXPECT_EQ(written(), std::vector<std::string>{}) << "nothing may be written";
@@ -141,9 +141,9 @@ TEST_F(PackArchiveTest, RefusesWhatIsNotAWholeZipArchive) {
     SCOPED_TRACE(c.what);
     auto result = unpack(c.bytes);
     ASSERT_TRUE(!result.ok());
-    EXPECT_EQ(result.failure().code, PackError::Corrupt);
-    EXPECT_NE(result.failure().message.find("not a readable zip archive"), std::string::npos)
-        << result.failure().message;
+    EXPECT_EQ(result.error().code, PackError::Corrupt);
+    EXPECT_NE(result.error().message.find("not a readable zip archive"), std::string::npos)
+        << result.error().message;
     EXPECT_EQ(written(), std::vector<std::string>{});
   }
 }
@@ -155,9 +155,9 @@ TEST_F(PackArchiveTest, AFileWhoseBytesDoNotMatchItsCrcIsCorrupt) {
   bytes[at + 1000] = '!';  // stored data changed; the entry's CRC no longer matches
   auto result = unpack(bytes);
   ASSERT_TRUE(!result.ok());
-  EXPECT_EQ(result.failure().code, PackError::Corrupt);
-  EXPECT_NE(result.failure().message.find("video/Level2Part1_walk0.mp4"), std::string::npos)
-      << result.failure().message;
+  EXPECT_EQ(result.error().code, PackError::Corrupt);
+  EXPECT_NE(result.error().message.find("video/Level2Part1_walk0.mp4"), std::string::npos)
+      << result.error().message;
 }
 
 TEST_F(PackArchiveTest, AnEntryNamedTwiceIsCorrupt) {
@@ -168,10 +168,10 @@ TEST_F(PackArchiveTest, AnEntryNamedTwiceIsCorrupt) {
     bytes.replace(at, 4, "AAAA");
   auto result = unpack(bytes);
   ASSERT_TRUE(!result.ok());
-  EXPECT_EQ(result.failure().code, PackError::Corrupt);
+  EXPECT_EQ(result.error().code, PackError::Corrupt);
   // libzip itself refuses such an archive when opening it.
-  EXPECT_NE(result.failure().message.find("File already exists"), std::string::npos)
-      << result.failure().message;
+  EXPECT_NE(result.error().message.find("File already exists"), std::string::npos)
+      << result.error().message;
   EXPECT_EQ(written(), std::vector<std::string>{});
 }
 
@@ -191,8 +191,7 @@ TEST_F(PackArchiveTest, KeepsWithinItsLimitsOnEntriesAndSize) {
     SCOPED_TRACE(c.what);
     auto result = unpack(bytes, c.limits);
     ASSERT_TRUE(!result.ok());
-    EXPECT_NE(result.failure().message.find(c.message), std::string::npos)
-        << result.failure().message;
+    EXPECT_NE(result.error().message.find(c.message), std::string::npos) << result.error().message;
     EXPECT_EQ(written(), std::vector<std::string>{});
   }
 }
@@ -206,7 +205,7 @@ namespace {
 
 TEST(PackArchiveCheckTest, ChecksArchiveBytesAsUnpackingWouldWithoutWritingAnything) {
   auto good = check_pack_archive(test_packs::sample_pack("set2").zip(/*deflate=*/true), "set2");
-  ASSERT_TRUE(good.ok()) << good.failure().message;
+  ASSERT_TRUE(good.ok()) << good.error().message;
   EXPECT_EQ(good->videos.size(), 2u);
   EXPECT_EQ(good->audio.at(0).source, "audio/LevelAudio2.ogg");
 
@@ -229,9 +228,9 @@ TEST(PackArchiveCheckTest, ChecksArchiveBytesAsUnpackingWouldWithoutWritingAnyth
     SCOPED_TRACE(c.what);
     auto checked = check_pack_archive(c.bytes, "set2", UnpackLimits{100, 5000});
     ASSERT_FALSE(checked.ok());
-    EXPECT_EQ(checked.failure().code, PackError::Corrupt);
-    EXPECT_NE(checked.failure().message.find(c.message), std::string::npos)
-        << checked.failure().message;
+    EXPECT_EQ(checked.error().code, PackError::Corrupt);
+    EXPECT_NE(checked.error().message.find(c.message), std::string::npos)
+        << checked.error().message;
   }
 }
 

@@ -20,7 +20,7 @@ std::string make_zip(const std::vector<ZipEntry>& entries, bool deflate) {
   TempFolder folder;
   const fs::path file = folder.path() / "archive.zip";
   if (auto written = write_zip(file, entries, deflate); !written)
-    throw std::runtime_error(written.failure().message);
+    throw std::runtime_error(written.error().message);
   return read_file(file);
 }
 

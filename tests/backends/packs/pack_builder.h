@@ -14,6 +14,9 @@
 
 namespace engine::test_packs {
 
+// The packs' Result, not the engine's of the same name (the tests live inside `engine`).
+using engine::desktop::Result;
+
 using ZipEntry = engine::desktop::ZipEntry;
 
 // The bytes of a zip archive with `entries` in order (stored, or deflated when asked).

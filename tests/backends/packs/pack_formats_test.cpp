@@ -27,7 +27,7 @@ TEST(PackCatalogTest, ListsEachPacksFileSizeAndDigestInLowerCase) {
                               std::string(64, 'F') + R"(", "note": "ignored"},
       "set10": {"file": "set10.zip", "size": 1, "sha256": ")" +
                               kSha + R"("}}})");
-  ASSERT_TRUE(parsed.ok()) << parsed.failure().message;
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
   const auto& catalog = parsed.value();
   ASSERT_NE(catalog.find("set2"), nullptr);
   EXPECT_EQ(catalog.find("set2")->file, "packs/set2.zip");
@@ -76,8 +76,8 @@ TEST(PackCatalogTest, RejectsWhatDoesNotFitWithTheFieldNamed) {
   for (const auto& c : cases) {
     auto parsed = parse_catalog(c.text);
     ASSERT_TRUE(!parsed.ok()) << c.text;
-    EXPECT_NE(parsed.failure().message.find(c.message), std::string::npos)
-        << c.text << "\n  gave: " << parsed.failure().message;
+    EXPECT_NE(parsed.error().message.find(c.message), std::string::npos)
+        << c.text << "\n  gave: " << parsed.error().message;
   }
 }
 
@@ -86,7 +86,7 @@ TEST(PackCatalogTest, APackNamedTwiceIsAnError) {
   auto parsed =
       parse_catalog(R"({"format": 1, "packs": {"set2": )" + entry + R"(, "set2": )" + entry + "}}");
   ASSERT_TRUE(!parsed.ok());
-  EXPECT_NE(parsed.failure().message.find("'set2' given twice"), std::string::npos);
+  EXPECT_NE(parsed.error().message.find("'set2' given twice"), std::string::npos);
 }
 
 TEST(PackManifestTest, GivesEachAssetsTimingAndSize) {
@@ -94,7 +94,7 @@ TEST(PackManifestTest, GivesEachAssetsTimingAndSize) {
       "video": {"Level2Part1_walk0": {"frame_rate": 29.97, "frame_count": 180}},
       "sprite": {"Level2Part1_right": {"width": 290, "height": 144}},
       "audio": {"LevelAudio2": {"length": 60.5}}})");
-  ASSERT_TRUE(parsed.ok()) << parsed.failure().message;
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
   const auto& manifest = parsed.value();
   EXPECT_EQ(manifest.pack, "set2");
   ASSERT_EQ(manifest.contents.videos.size(), 1u);
@@ -136,8 +136,8 @@ TEST(PackManifestTest, RejectsWhatDoesNotFitWithTheFieldNamed) {
   for (const auto& c : cases) {
     auto parsed = parse_pack_manifest(c.text);
     ASSERT_TRUE(!parsed.ok()) << c.text;
-    EXPECT_NE(parsed.failure().message.find(c.message), std::string::npos)
-        << c.text << "\n  gave: " << parsed.failure().message;
+    EXPECT_NE(parsed.error().message.find(c.message), std::string::npos)
+        << c.text << "\n  gave: " << parsed.error().message;
   }
 }
 

@@ -35,7 +35,7 @@ TEST(TrailingHasherTest, HashesKeptBytesThenEachPieceAsTheFileGrows) {
     hasher.grew(kept.size() + std::min(rest.size(), at + 100'000));
   }
   auto digest = hasher.finish(kept.size() + rest.size());
-  ASSERT_TRUE(digest.ok()) << digest.failure().message;
+  ASSERT_TRUE(digest.ok()) << digest.error().message;
   EXPECT_EQ(*digest, sha256_of(kept + rest));
 }
 
@@ -52,7 +52,7 @@ TEST(TrailingHasherTest, ADownloadEmptiedToStartOverIsHashedFromItsNewStart) {
     append(file, fresh);
     hasher.grew(fresh.size());
     auto digest = hasher.finish(fresh.size());
-    ASSERT_TRUE(digest.ok()) << "round " << round << ": " << digest.failure().message;
+    ASSERT_TRUE(digest.ok()) << "round " << round << ": " << digest.error().message;
     ASSERT_EQ(*digest, sha256_of(fresh)) << "round " << round;
   }
 }
@@ -65,7 +65,7 @@ TEST(TrailingHasherTest, AFileShorterThanSaidCannotBeReadBack) {
   hasher.grew(50);
   auto digest = hasher.finish(50);
   ASSERT_FALSE(digest.ok());
-  EXPECT_EQ(digest.failure().code, PackError::InsufficientStorage);
+  EXPECT_EQ(digest.error().code, PackError::InsufficientStorage);
 }
 
 }  // namespace

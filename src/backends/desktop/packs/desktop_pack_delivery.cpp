@@ -93,8 +93,8 @@ std::shared_ptr<PackRequest> DesktopPackDelivery::retrieve(std::string_view name
   apply_update(name);
   auto stored = store_.load(name);
   if (stored) return finished(PackError::None, stored_pack(name, *stored));
-  if (stored.error() != PackError::NotFound)
-    log("packs: " + std::string(name) + " in the store is not whole (" + stored.failure().message +
+  if (stored.error().code != PackError::NotFound)
+    log("packs: " + std::string(name) + " in the store is not whole (" + stored.error().message +
         "); fetching it again");
 
   auto request = std::make_shared<Request>();
@@ -166,7 +166,7 @@ void DesktopPackDelivery::apply_update(std::string_view name) {
   const std::string from = store_.stored_digest(name);
   const std::string to = store_.update_digest(name);
   if (auto applied = store_.apply_update(name); !applied) {
-    log("packs: " + std::string(name) + " not updated: " + applied.failure().message);
+    log("packs: " + std::string(name) + " not updated: " + applied.error().message);
     return;
   }
   log("packs: " + std::string(name) + " updated (" + short_digest(from) + " -> " +
@@ -185,13 +185,13 @@ void DesktopPackDelivery::deliver(const WorkResult& result) {
   if (!result.outcome) {
     // A check that fails holds nothing up: it is made again when the next one is due.
     if (job.kind == WorkKind::Check) {
-      if (!result.outcome.failure().said)
+      if (!result.outcome.error().said)
         log("packs: the catalog not read for updates: " +
-            std::string(to_string(result.outcome.error())) + ": " +
-            result.outcome.failure().message);
+            std::string(to_string(result.outcome.error().code)) + ": " +
+            result.outcome.error().message);
       return;
     }
-    note_failure(job, result.outcome.failure());
+    note_failure(job, result.outcome.error());
     return;
   }
   failures_in_row_ = 0;
@@ -251,7 +251,7 @@ void DesktopPackDelivery::log(const std::string& line) const {
 Result<std::unique_ptr<DesktopPackDelivery>> make_desktop_pack_delivery(
     std::string_view source, DesktopPackOptions options, const TransferLimits& limits) {
   auto made = make_pack_source(source, limits);
-  if (!made) return std::move(made).failure();
+  if (!made) return made.release_error();
   return std::make_unique<DesktopPackDelivery>(std::move(*made), std::move(options));
 }
 

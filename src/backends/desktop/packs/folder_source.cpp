@@ -18,8 +18,8 @@ namespace {
 // are followed; what they lead to must be a regular file all the same.
 Result<RegularFile> open_source(const std::filesystem::path& path) {
   auto file = open_regular_file(path, Links::Follow);
-  if (!file && file.error() == PackError::InsufficientStorage)
-    return pack_failure(PackError::NetworkUnavailable, file.failure().message);
+  if (!file && file.error().code == PackError::InsufficientStorage)
+    return pack_failure(PackError::NetworkUnavailable, file.error().message);
   return file;
 }
 
@@ -43,7 +43,7 @@ std::string FolderSource::location(std::string_view file) const {
 Result<FetchedText> FolderSource::fetch_text(std::string_view file, std::uint64_t max_bytes,
                                              const TextVersion& known) {
   auto opened = open_source(root_ / std::string(file));
-  if (!opened) return std::move(opened).failure();
+  if (!opened) return opened.release_error();
   FetchedText fetched;
   fetched.version = version_of(opened->handle.get());
   if (!known.empty() && known == fetched.version) {
@@ -68,14 +68,14 @@ Result<FetchedFile> FolderSource::fetch_file(std::string_view file, std::uint64_
                                              const std::filesystem::path& partial,
                                              const Listener& listener) {
   auto in = open_source(root_ / std::string(file));
-  if (!in) return std::move(in).failure();
+  if (!in) return in.release_error();
   if (in->size != size)
     return pack_failure(PackError::Corrupt, "the file is " + std::to_string(in->size) +
                                                 " bytes; the catalog says " + std::to_string(size));
 
   PartialFile out;
   if (auto opened = open_download(out, partial, size, listener); !opened)
-    return std::move(opened).failure();
+    return opened.release_error();
   FetchedFile fetched{out.size()};
   const int fd = in->handle.get();
   if (::lseek(fd, static_cast<off_t>(out.size()), SEEK_SET) < 0)

@@ -327,7 +327,7 @@ Result<FetchedText> HttpSource::fetch_text(std::string_view file, std::uint64_t 
   transfer.text = &fetched.text;
   transfer.known = &known;
   transfer.max_bytes = max_bytes;
-  if (auto done = fetch(location(file), transfer); !done) return std::move(done).failure();
+  if (auto done = fetch(location(file), transfer); !done) return done.release_error();
   fetched.unchanged = transfer.unchanged;
   fetched.version = transfer.unchanged ? known : transfer.version;
   if (fetched.unchanged) fetched.text.clear();
@@ -339,7 +339,7 @@ Result<FetchedFile> HttpSource::fetch_file(std::string_view file, std::uint64_t 
                                            const Listener& listener) {
   PartialFile out;
   if (auto opened = open_download(out, partial, size, listener); !opened)
-    return std::move(opened).failure();
+    return opened.release_error();
   if (out.size() == size) return FetchedFile{size};
 
   // A second request, without a range, when the server's answer to the first cannot
@@ -357,7 +357,7 @@ Result<FetchedFile> HttpSource::fetch_file(std::string_view file, std::uint64_t 
       if (listener.restarted) listener.restarted();
       continue;
     }
-    if (!done) return std::move(done).failure();
+    if (!done) return done.release_error();
     return FetchedFile{transfer.resumed ? transfer.range_from : 0};
   }
 }

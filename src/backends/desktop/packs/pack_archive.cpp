@@ -141,7 +141,7 @@ Result<Plan> check_entries(zip_t* archive, const UnpackLimits& limits) {
     if (!is_safe_relative_path(name))
       return corrupt(what + ": not a relative path of A-Z a-z 0-9 _ - . segments");
     if (auto checked = check_type(archive, index, directory, what); !checked)
-      return std::move(checked).failure();
+      return checked.release_error();
     if (!names.insert(folded(name)).second) return corrupt(what + ": the name is given twice");
 
     if (directory) {
@@ -243,13 +243,13 @@ struct CheckedPack {
 Result<CheckedPack> check_pack(zip_t* archive, std::string_view pack_name,
                                const UnpackLimits& limits) {
   auto checked = check_entries(archive, limits);
-  if (!checked) return std::move(checked).failure();
+  if (!checked) return checked.release_error();
   Plan& plan = *checked;
 
   auto text = read_manifest(archive, *plan.manifest);
-  if (!text) return std::move(text).failure();
+  if (!text) return text.release_error();
   auto parsed = parse_pack_manifest(*text);
-  if (!parsed) return parsed.failure().at("manifest.json");
+  if (!parsed) return parsed.error().at("manifest.json");
   PackManifest& manifest = *parsed;
   if (manifest.pack != pack_name)
     return corrupt("manifest.json: the archive is of the pack '" + manifest.pack + "', not '" +
@@ -257,7 +257,7 @@ Result<CheckedPack> check_pack(zip_t* archive, std::string_view pack_name,
   std::vector<std::string> asset_files;
   for (const auto& file : plan.files) asset_files.push_back(file.path);
   if (auto assigned = assign_sources(manifest.contents, asset_files); !assigned)
-    return assigned.failure().at("the archive does not match its manifest");
+    return assigned.error().at("the archive does not match its manifest");
   return CheckedPack{std::move(plan), std::move(manifest)};
 }
 
@@ -279,7 +279,7 @@ Result<PackContents> check_pack_archive(std::string_view bytes, std::string_view
   }
   zip_error_fini(&error);
   auto checked = check_pack(archive.get(), pack_name, limits);
-  if (!checked) return std::move(checked).failure();
+  if (!checked) return checked.release_error();
   return std::move(checked->manifest.contents);
 }
 
@@ -289,7 +289,7 @@ Result<UnpackedPack> unpack_pack_archive(const std::filesystem::path& archive_pa
                                          const UnpackLimits& limits,
                                          const std::atomic<bool>* stop) {
   auto file = open_regular_file(archive_path, Links::Follow);
-  if (!file) return file.failure().at("the archive");
+  if (!file) return file.error().at("the archive");
   int open_error = 0;
   Archive archive(zip_fdopen(file->handle.get(), ZIP_RDONLY | ZIP_CHECKCONS, &open_error));
   if (!archive) {
@@ -303,7 +303,7 @@ Result<UnpackedPack> unpack_pack_archive(const std::filesystem::path& archive_pa
   file->handle.release();  // the archive owns it now
 
   auto checked = check_pack(archive.get(), pack_name, limits);
-  if (!checked) return std::move(checked).failure();
+  if (!checked) return checked.release_error();
   Plan& plan = checked->plan;
 
   std::error_code ec;
@@ -320,7 +320,7 @@ Result<UnpackedPack> unpack_pack_archive(const std::filesystem::path& archive_pa
   for (const auto& file : plan.files) order.push_back(&file);
   for (const FileEntry* entry : order) {
     if (auto extracted = extract(archive.get(), *entry, folder, buffer, stop); !extracted)
-      return std::move(extracted).failure();
+      return extracted.release_error();
     unpacked.files.emplace_back(entry->path, entry->size);
   }
   unpacked.contents = std::move(checked->manifest.contents);

@@ -12,36 +12,22 @@ namespace {
 
 using nlohmann::json;
 
-struct ManifestError {
-  std::string message;
-};
-
-[[noreturn]] void fail(const std::string& field, std::string_view expected, const json& seen) {
-  throw ManifestError{field + ": expected " + std::string(expected) + ", saw " + json_shown(seen)};
-}
-
-const json& member(const json& object, const std::string& parent, std::string_view key) {
-  auto it = object.find(key);
-  if (it == object.end()) throw ManifestError{json_field(parent, key) + ": missing"};
-  return *it;
-}
-
 // A whole number from 1 to `max`.
 long whole(const json& object, const std::string& parent, std::string_view key, long max) {
-  const json& value = member(object, parent, key);
+  const json& value = json_member(object, parent, key);
   if (!value.is_number_unsigned() || value.get<std::uint64_t>() < 1 ||
       value.get<std::uint64_t>() > static_cast<std::uint64_t>(max))
-    fail(json_field(parent, key), "a whole number from 1 to " + std::to_string(max), value);
+    json_fail(json_field(parent, key), "a whole number from 1 to " + std::to_string(max), value);
   return static_cast<long>(value.get<std::uint64_t>());
 }
 
 // A finite number above 0 and at most `max`.
 double positive(const json& object, const std::string& parent, std::string_view key, double max) {
-  const json& value = member(object, parent, key);
+  const json& value = json_member(object, parent, key);
   if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() <= 0 ||
       value.get<double>() > max)
-    fail(json_field(parent, key), "a number above 0 and at most " + std::to_string(long(max)),
-         value);
+    json_fail(json_field(parent, key), "a number above 0 and at most " + std::to_string(long(max)),
+              value);
   return value.get<double>();
 }
 
@@ -51,12 +37,11 @@ void read_kind(const json& document, AssetKind kind, Read read) {
   const std::string kind_key(folder_of(kind));
   auto it = document.find(kind_key);
   if (it == document.end()) return;  // a pack may carry no asset of a kind
-  if (!it->is_object()) fail(kind_key, "an object of assets by name", *it);
+  if (!it->is_object()) json_fail(kind_key, "an object of assets by name", *it);
   for (const auto& [name, record] : it->items()) {
     const std::string field = json_field(kind_key, name);
-    if (!is_safe_segment(name))
-      throw ManifestError{field + ": not an asset name (A-Z a-z 0-9 _ - .)"};
-    if (!record.is_object()) fail(field, "an object", record);
+    if (!is_safe_segment(name)) json_fail(field + ": not an asset name (A-Z a-z 0-9 _ - .)");
+    if (!record.is_object()) json_fail(field, "an object", record);
     read(name, record, field);
   }
 }
@@ -92,16 +77,14 @@ std::optional<EntryAsset> asset_of_entry(std::string_view path) {
 }
 
 Result<PackManifest> parse_pack_manifest(std::string_view text) {
-  auto parsed = parse_strict_json(text);
-  if (!parsed) return std::move(parsed).failure();
-  const json& document = *parsed;
-  try {
-    if (!document.is_object()) fail("the manifest", "an object", document);
-    const json& format = member(document, "", "format");
-    if (!format.is_number_integer() || format.get<std::int64_t>() != 1) fail("format", "1", format);
-    const json& pack = member(document, "", "pack");
+  return read_strict_json(text, [](const json& document) {
+    if (!document.is_object()) json_fail("the manifest", "an object", document);
+    const json& format = json_member(document, "", "format");
+    if (!format.is_number_integer() || format.get<std::int64_t>() != 1)
+      json_fail("format", "1", format);
+    const json& pack = json_member(document, "", "pack");
     if (!pack.is_string() || !is_valid_pack_name(pack.get_ref<const std::string&>()))
-      fail("pack", "a pack name", pack);
+      json_fail("pack", "a pack name", pack);
 
     PackManifest manifest;
     manifest.pack = pack.get<std::string>();
@@ -130,9 +113,7 @@ Result<PackManifest> parse_pack_manifest(std::string_view text) {
                 contents.audio.push_back(std::move(clip));
               });
     return manifest;
-  } catch (const ManifestError& error) {
-    return pack_failure(PackError::Corrupt, error.message);
-  }
+  });
 }
 
 Result<void> assign_sources(PackContents& contents, const std::vector<std::string>& asset_files) {

@@ -6,11 +6,10 @@
 
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
-#include <variant>
 
 #include "engine/platform/packs.h"
+#include "engine/result.h"
 
 namespace engine::desktop {
 
@@ -35,48 +34,9 @@ inline PackFailure stopped_failure() {
   return PackFailure{PackError::Internal, "stopped", true, false};
 }
 
+// The engine's Result with the packs' own error type (engine/result.h): callers branch on
+// `error().code`.
 template <typename T>
-class [[nodiscard]] Result {
-  static_assert(!std::is_same_v<T, PackFailure>);
-
- public:
-  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit
-  Result(PackFailure failure) : state_(std::in_place_index<1>, std::move(failure)) {}  // NOLINT
-
-  bool ok() const { return state_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-
-  T& value() & { return std::get<0>(state_); }
-  const T& value() const& { return std::get<0>(state_); }
-  T&& value() && { return std::get<0>(std::move(state_)); }
-  T& operator*() & { return value(); }
-  const T& operator*() const& { return value(); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
-
-  const PackFailure& failure() const& { return std::get<1>(state_); }
-  PackFailure&& failure() && { return std::get<1>(std::move(state_)); }
-  PackError error() const { return ok() ? PackError::None : failure().code; }
-
- private:
-  std::variant<T, PackFailure> state_;
-};
-
-template <>
-class [[nodiscard]] Result<void> {
- public:
-  Result() = default;
-  Result(PackFailure failure) : failure_(std::move(failure)), ok_(false) {}  // NOLINT: implicit
-
-  bool ok() const { return ok_; }
-  explicit operator bool() const { return ok_; }
-  const PackFailure& failure() const& { return failure_; }
-  PackFailure&& failure() && { return std::move(failure_); }
-  PackError error() const { return ok_ ? PackError::None : failure_.code; }
-
- private:
-  PackFailure failure_;
-  bool ok_ = true;
-};
+using Result = engine::Result<T, PackFailure>;
 
 }  // namespace engine::desktop

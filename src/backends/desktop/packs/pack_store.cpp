@@ -123,7 +123,8 @@ Result<PackContents> PackStore::load(std::string_view name) const {
   if (!is_valid_pack_name(name)) return pack_failure(PackError::NotFound, "not a pack name");
   auto loaded = load_folder(pack_folder(name), name);
   // Stopped between the two renames of an update: the update is the pack now.
-  if (loaded.error() == PackError::NotFound && has_update(name) && apply_update(name))
+  if (!loaded && loaded.error().code == PackError::NotFound && has_update(name) &&
+      apply_update(name))
     return load_folder(pack_folder(name), name);
   return loaded;
 }
@@ -159,7 +160,7 @@ Result<void> PackStore::apply_update(std::string_view name) const {
   if (auto whole = load_folder(update, name); !whole) {
     remove_update(name);
     return pack_failure(PackError::Corrupt,
-                        "its update is not whole (" + whole.failure().message + "); removed");
+                        "its update is not whole (" + whole.error().message + "); removed");
   }
   const fs::path target = pack_folder(name);
   std::error_code ec;
@@ -207,9 +208,9 @@ Result<PackContents> PackStore::load_folder(const fs::path& folder, std::string_
   if (!fs::is_directory(status)) return broken("its place in the store is not a folder");
 
   auto text = read_regular_file(folder / kRecordFile, kMaxStoreRecordBytes, Links::Refuse);
-  if (!text) return broken("its store record cannot be read: " + text.failure().message);
+  if (!text) return broken("its store record cannot be read: " + text.error().message);
   auto record = parse_store_record(*text, name);
-  if (!record) return broken("store record: " + record.failure().message);
+  if (!record) return broken("store record: " + record.error().message);
 
   // Sizes only: a stored pack was verified before it was put in place, and hashing every
   // file again would make each level start wait on the disk.
@@ -231,12 +232,12 @@ Result<PackContents> PackStore::load_folder(const fs::path& folder, std::string_
   auto manifest_text =
       read_regular_file(folder / std::string(kManifestEntry), kMaxManifestBytes, Links::Refuse);
   if (!manifest_text)
-    return broken("its manifest cannot be read: " + manifest_text.failure().message);
+    return broken("its manifest cannot be read: " + manifest_text.error().message);
   auto manifest = parse_pack_manifest(*manifest_text);
-  if (!manifest) return manifest.failure().at("manifest.json");
+  if (!manifest) return manifest.error().at("manifest.json");
   PackContents contents = std::move(manifest->contents);
   if (auto assigned = assign_sources(contents, asset_files); !assigned)
-    return std::move(assigned).failure();
+    return assigned.release_error();
 
   auto absolute = [&](auto& assets) {
     for (auto& asset : assets) asset.source = (folder / asset.source).string();

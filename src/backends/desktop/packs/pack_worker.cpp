@@ -129,19 +129,19 @@ Result<void> PackWorker::ensure_catalog(std::vector<std::string>& outdated) {
   auto fetched = source_->fetch_text(kCatalogFile, kMaxCatalogBytes,
                                      catalog_ ? catalog_version_ : TextVersion{});
   const std::string where = source_->location(kCatalogFile);
-  if (!fetched) return fetched.failure().at(where);
+  if (!fetched) return fetched.error().at(where);
   if (fetched->unchanged && catalog_) {
     recheck_catalog_ = false;
     return {};
   }
   // A catalog that is not signed as it should be is not used, and the one read before (if
   // any) stays: the game keeps what it has. The next attempt reads both files again.
-  if (auto signed_ = check_signature(fetched->text); !signed_) return signed_.failure().at(where);
+  if (auto signed_ = check_signature(fetched->text); !signed_) return signed_.error().at(where);
   recheck_catalog_ = false;
   auto parsed = parse_catalog(fetched->text);
   if (!parsed) {
     catalog_.reset();
-    return parsed.failure().at(where);
+    return parsed.error().at(where);
   }
   catalog_ = std::move(*parsed);
   catalog_version_ = fetched->version;
@@ -155,14 +155,14 @@ Result<void> PackWorker::check_signature(const std::string& text) {
   Result<void> verdict =
       signature ? verify_catalog(text, signature->text, catalog_keys_)
                 : Result<void>(pack_failure(PackError::Corrupt,
-                                            "no signature (" + signature.failure().message +
+                                            "no signature (" + signature.error().message +
                                                 "); a catalog this build takes is signed"));
   if (verdict) {
     refused_catalog_.clear();
     return verdict;
   }
   // Said once: the same catalog refused again (at every later attempt) is not logged again.
-  PackFailure failure = std::move(verdict).failure();
+  PackFailure failure = verdict.release_error();
   const std::string digest = sha256_hex(text);
   failure.said = digest == refused_catalog_;
   refused_catalog_ = digest;
@@ -173,9 +173,9 @@ Result<PackContents> PackWorker::work(const Order& order, WorkResult& result) {
   const std::string& pack = order.pack;
   FetchReport& report = result.report;
   // Every order, not once: the store's work folders are checked to be its own each time.
-  if (auto ready = store_.prepare(); !ready) return std::move(ready).failure();
+  if (auto ready = store_.prepare(); !ready) return ready.release_error();
   if (order.kind == WorkKind::Check) recheck_catalog_ = true;
-  if (auto read = ensure_catalog(result.outdated); !read) return std::move(read).failure();
+  if (auto read = ensure_catalog(result.outdated); !read) return read.release_error();
   if (order.kind == WorkKind::Check) {
     // Also when the catalog is unchanged: an update that failed is found again.
     result.outdated = outdated_packs();
@@ -208,14 +208,14 @@ Result<PackContents> PackWorker::work(const Order& order, WorkResult& result) {
 
   report.bytes = entry.size;
   auto fetched = fetch_pack(pack, entry, slot, report);
-  if (!fetched && !fetched.failure().stopped) {
+  if (!fetched && !fetched.error().stopped) {
     // Wrong data whole from the source, or no archive at all: asking again for the same
     // entry would give the same answer, at the cost of the whole download each time. A
     // download that went on from an earlier attempt may hold bad bytes of its own, so it
     // gets one more try from the start first.
-    const PackError code = fetched.error();
+    const PackError code = fetched.error().code;
     if (code == PackError::NotFound || (code == PackError::Corrupt && report.resumed_from == 0))
-      refused_.insert_or_assign(pack, Refusal{entry, fetched.failure()});
+      refused_.insert_or_assign(pack, Refusal{entry, fetched.error()});
   }
   if (fetched && slot == PackStore::Slot::Update) result.update_digest = entry.sha256;
   return fetched;
@@ -261,8 +261,8 @@ Result<PackContents> PackWorker::fetch_pack(const std::string& pack, const Catal
   auto fetched = source_->fetch_file(entry.file, entry.size, partial, listener);
   report.download_seconds = seconds_since(start);
   if (!fetched) {
-    if (fetched.error() == PackError::Corrupt) return wrong_data(std::move(fetched).failure());
-    return fetched.failure().at(where);
+    if (fetched.error().code == PackError::Corrupt) return wrong_data(fetched.release_error());
+    return fetched.error().at(where);
   }
   report.resumed_from = fetched->resumed_from;
 
@@ -274,7 +274,7 @@ Result<PackContents> PackWorker::fetch_pack(const std::string& pack, const Catal
                                                            " bytes; the catalog says " +
                                                            std::to_string(entry.size)));
   auto digest = hasher.finish(entry.size, &stopping_);
-  if (!digest) return std::move(digest).failure();
+  if (!digest) return digest.release_error();
   if (*digest != entry.sha256)
     return wrong_data(pack_failure(
         PackError::Corrupt, "its SHA-256 is " + *digest + "; the catalog says " + entry.sha256));
@@ -284,17 +284,17 @@ Result<PackContents> PackWorker::fetch_pack(const std::string& pack, const Catal
   // Unpack and put in place, within the size the catalog says the pack unpacks to.
   start = Clock::now();
   auto staging = store_.make_staging(pack);
-  if (!staging) return std::move(staging).failure();
+  if (!staging) return staging.release_error();
   UnpackLimits limits = limits_;
   limits.max_total_bytes = std::min(limits.max_total_bytes, entry.unpack_limit());
   auto unpacked = unpack_pack_archive(partial, pack, *staging, limits, &stopping_);
   if (!unpacked) {
     fs::remove_all(*staging, ec);
-    if (unpacked.error() == PackError::Corrupt) return wrong_data(std::move(unpacked).failure());
-    return std::move(unpacked).failure();
+    if (unpacked.error().code == PackError::Corrupt) return wrong_data(unpacked.release_error());
+    return unpacked.release_error();
   }
   if (auto installed = store_.install(pack, *staging, *unpacked, entry.sha256, slot); !installed)
-    return std::move(installed).failure();
+    return installed.release_error();
   to_remove_ = partial;
   report.unpack_seconds = seconds_since(start);
   to_sync_ = {pack, slot};
@@ -303,7 +303,7 @@ Result<PackContents> PackWorker::fetch_pack(const std::string& pack, const Catal
   auto contents = store_.load(pack);
   if (!contents)
     return pack_failure(PackError::InsufficientStorage,
-                        "the stored pack cannot be read back: " + contents.failure().message);
+                        "the stored pack cannot be read back: " + contents.error().message);
   return contents;
 }
 

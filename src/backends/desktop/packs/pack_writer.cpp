@@ -118,13 +118,11 @@ Result<CatalogEntry> write_pack_archive(const fs::path& out, std::string_view fi
     }
     return {};
   };
-  if (auto added = add(AssetKind::Video, contents.videos); !added)
-    return std::move(added).failure();
-  if (auto added = add(AssetKind::Sprite, contents.sprites); !added)
-    return std::move(added).failure();
-  if (auto added = add(AssetKind::Audio, contents.audio); !added) return std::move(added).failure();
+  if (auto added = add(AssetKind::Video, contents.videos); !added) return added.release_error();
+  if (auto added = add(AssetKind::Sprite, contents.sprites); !added) return added.release_error();
+  if (auto added = add(AssetKind::Audio, contents.audio); !added) return added.release_error();
   if (auto written = write_zip(out, entries, false, progress); !written)
-    return std::move(written).failure();
+    return written.release_error();
 
   CatalogEntry entry;
   entry.file = std::string(file);
@@ -132,7 +130,7 @@ Result<CatalogEntry> write_pack_archive(const fs::path& out, std::string_view fi
   entry.size = fs::file_size(out, ec);
   if (ec) return pack_failure(PackError::InsufficientStorage, "cannot read back " + out.string());
   auto digest = sha256_file(out);
-  if (!digest) return std::move(digest).failure();
+  if (!digest) return digest.release_error();
   entry.sha256 = *digest;
   entry.unpacked_size = unpacked;
   return entry;

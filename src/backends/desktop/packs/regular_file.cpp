@@ -43,7 +43,7 @@ Result<RegularFile> open_regular_file(const std::filesystem::path& path, Links l
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::uint64_t max_bytes,
                                       Links links) {
   auto file = open_regular_file(path, links);
-  if (!file) return std::move(file).failure();
+  if (!file) return file.release_error();
   if (file->size > max_bytes)
     return pack_failure(PackError::Corrupt, "larger than " + std::to_string(max_bytes) + " bytes");
   std::string text(static_cast<std::size_t>(file->size), '\0');

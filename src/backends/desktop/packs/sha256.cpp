@@ -54,7 +54,7 @@ Result<std::string> sha256_file(const std::filesystem::path& file, const std::at
   auto opened = open_regular_file(file, Links::Follow);
   if (!opened) {
     return pack_failure(PackError::InsufficientStorage,
-                        file.string() + ": " + opened.failure().message);
+                        file.string() + ": " + opened.error().message);
   }
   Sha256 hasher;
   std::vector<unsigned char> buffer(1 << 20);

@@ -9,7 +9,7 @@ using nlohmann::json;
 
 Result<StoreRecord> parse_store_record(std::string_view text, std::string_view pack) {
   auto parsed = parse_strict_json(text);
-  if (!parsed) return std::move(parsed).failure();
+  if (!parsed) return parsed.release_error();
   const json& document = *parsed;
   auto corrupt = [](std::string why) { return pack_failure(PackError::Corrupt, std::move(why)); };
   if (!document.is_object()) return corrupt("not an object");

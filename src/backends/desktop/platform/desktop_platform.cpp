@@ -134,7 +134,7 @@ DesktopPlatform make_desktop_platform(DesktopOptions options) {
     pack_options.log = log;
     auto delivery = make_desktop_pack_delivery(options.packs_source, std::move(pack_options));
     if (!delivery) {
-      made.error = delivery.failure().message;
+      made.error = delivery.error().message;
       return made;
     }
     made.handles.packs = delivery->get();
