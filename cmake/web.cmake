@@ -90,3 +90,9 @@ target_link_options(glimmerfen-web PRIVATE
   "-sINITIAL_MEMORY=33554432"
   "-sEXPORTED_RUNTIME_METHODS=['ccall']"
   "-sEXPORTED_FUNCTIONS=['_main','_glimmerfen_start','_glimmerfen_frame','_glimmerfen_frames_drawn','_glimmerfen_time']")
+
+# The web preference store's side in the page (src/backends/web/page_storage.cpp, through
+# storage_library.js, to web/storage.js).
+set(storage_library ${CMAKE_SOURCE_DIR}/src/backends/web/storage_library.js)
+set_property(TARGET glimmerfen-web APPEND PROPERTY LINK_DEPENDS ${storage_library})
+target_link_options(glimmerfen-web PRIVATE "--js-library=${storage_library}")

@@ -744,6 +744,7 @@ const GlimmerfenPage = (() => {
         GlimmerfenGame(),
         document.fonts.load('20px "Glimmerfen Sans"'),
         document.fonts.load('bold 20px "Glimmerfen Sans"'),
+        GlimmerfenStorage.ready,  // the store held by this tab, or refused (web/storage.js)
       ]);
       readRates(timing);
       await soundAllowed();

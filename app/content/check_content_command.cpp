@@ -24,10 +24,11 @@ int run_check_content(std::span<const std::string_view> args) {
                  "a content folder (as make-content writes it), or a pack source: a folder with a "
                  "catalog.json or a URL (as make-packs writes it)")
       ->required();
-  app.add_option("--jobs", options.jobs, "files probed at once (default: one per core)");
+  app.add_option("--jobs", options.jobs, "files probed at once (default: one per core)")
+      ->type_name("N");
   app.add_flag("--decode-all", options.decode_all,
                "decode every picture of every clip, not only the first");
-  app.add_option("--level", options.level, "only this level's assets (1 to 20)")
+  app.add_option("--level", options.level, "only this level's assets (1 to 20; default: all)")
       ->check(CLI::Range(1, 20))
       ->type_name("N");
   bool json = false;

@@ -25,9 +25,15 @@ int run_make_content(std::span<const std::string_view> args) {
   app.add_option("--sample-rate", options.sample.sample_rate, "audio sample rate in Hz")
       ->capture_default_str()
       ->check(CLI::IsMember({8000, 11025, 16000, 22050, 24000, 32000, 44100, 48000}));
-  app.add_option("--jobs", options.jobs, "assets made at once (default: one per core)");
-  app.add_option("--font", options.sample.font, "a TrueType font for the captions");
-  app.add_option("--only", options.only, "make only these assets (by the game's names)");
+  app.add_option("--jobs", options.jobs, "assets made at once (default: one per core)")
+      ->type_name("N");
+  app.add_option("--font", options.sample.font,
+                 "a TrueType font for the captions (default: $GLIMMERFEN_FONT, else DejaVu Sans "
+                 "Bold from fonts-dejavu-core)")
+      ->type_name("FILE");
+  app.add_option("--only", options.only,
+                 "make only these assets (by the game's names; default: every asset)")
+      ->type_name("NAME");
   app.add_flag("--force", options.force, "remake every asset, up to date or not");
   if (auto status = parse(app, args)) return *status;
   if (!parse_size(size, options.sample.width, options.sample.height) || options.sample.width % 2 ||

@@ -24,9 +24,13 @@ int run_timeline(std::span<const std::string_view> args) {
   app.add_option("LEVEL", request.level, "1 to 20")->required()->check(CLI::Range(1, 20));
   app.add_option("PART", request.part, "1 to 3")->required()->check(CLI::Range(1, 3));
   auto* content_option =
-      app.add_option("--content", content_dir, "a content folder (as make-content writes it)");
+      app.add_option("--content", content_dir,
+                     "a content folder (as make-content writes it; default: the synthetic "
+                     "content, whose lengths are the sample's)")
+          ->type_name("DIR");
   app.add_option("--packs", packs,
                  "a pack source (folder or URL, as make-packs writes it); level 1 from its media/")
+      ->type_name("DIR|URL")
       ->excludes(content_option);
   app.add_option("--tap-after", request.tap_after, "seconds from the choices showing to the tap")
       ->capture_default_str()

@@ -20,10 +20,12 @@
 #include "cli/game_files.h"
 #include "cli/options.h"
 #include "engine/result.h"
+#include "play/allocator.h"
 #include "play/scene_files.h"
 #include "play/window_host.h"
 #include "sim/content.h"
 #include "sim/sim_command.h"
+#include "tools/content/scratch_folder.h"
 
 namespace play {
 
@@ -48,7 +50,22 @@ struct CommandLine {
   int fps = 60;
   std::uint64_t seed = 0;
   std::vector<std::tuple<double, std::string>> screenshots;
+  int level = 0;  // a preview of this level's part `part`; 0: the game from its start
+  int part = 1;
 };
+
+// A preview opens the window on one part: level `level` is made the current one, the
+// earlier parts are chosen right at once, and then the part plays by hand.
+std::string preview_script(int level, int part) {
+  const std::string n = std::to_string(level);
+  std::string script = "pref set introplayed int 1\npref set currentlevel int " + n +
+                       "\npref set Highestlevel int " + n + "\nlaunch\n";
+  if (part > 1) {
+    script += "autochoose right after 0\nuntil log \"Startlevel level " + n + " part " +
+              std::to_string(part) + "\" within 600\nautochoose off\n";
+  }
+  return script + "wait 9999999\n";
+}
 
 std::unique_ptr<CLI::App> make_play_app(CommandLine& cl) {
   auto app = std::make_unique<CLI::App>(
@@ -72,8 +89,9 @@ std::unique_ptr<CLI::App> make_play_app(CommandLine& cl) {
   synthetic->excludes(app->get_option("--packs"))->excludes(app->get_option("--media"));
   app->add_option("--renderer", cl.renderer,
                   "auto: a GPU renderer where there is a GPU, else software (also where OpenGL "
-                  "runs on a software rasteriser); software: always software")
-      ->check(CLI::IsMember({"auto", "software"}));
+                  "runs on a software rasteriser); software: always software; gpu: SDL's GPU "
+                  "renderer whatever it runs on")
+      ->check(CLI::IsMember({"auto", "software", "gpu"}));
   app->add_option("--size", cl.size, "window size (default: portrait, 90 % of the display)")
       ->type_name("WxH")
       ->check(cli::size_validator("540x960"));
@@ -88,6 +106,17 @@ std::unique_ptr<CLI::App> make_play_app(CommandLine& cl) {
       ->check(CLI::Range(1, 1000));
   app->add_option("--seed", cl.seed, "seed of the game's random generator (default 0)")
       ->type_name("N");
+  auto* level = app->add_option("--level", cl.level,
+                                "preview: open the window on this level (1 to 20), in a data "
+                                "folder of its own unless --data is given (default: the game "
+                                "from its start)")
+                    ->type_name("N")
+                    ->check(CLI::Range(1, 20));
+  app->add_option("--part", cl.part, "preview: the part of --level to open on (default 1)")
+      ->type_name("P")
+      ->check(CLI::Range(1, 3))
+      ->needs(level);
+  level->excludes(app->get_option("--script"));
   app->add_option("--screenshot", cl.screenshots,
                   "save the window's picture as PNG at simulated second T (repeatable)")
       ->type_name("T FILE")
@@ -141,6 +170,7 @@ namespace {
 
 // The script to run and its name in messages.
 engine::Result<std::pair<std::string, std::string>> script_of(const CommandLine& cl) {
+  if (cl.level > 0) return std::pair{preview_script(cl.level, cl.part), std::string("preview")};
   if (!cl.script) return std::pair{std::string(kPlayByHand), std::string("play")};
   std::string text = TRY(sim::read_script(*cl.script));
   return std::pair{std::move(text), *cl.script == "-" ? std::string("<stdin>") : *cl.script};
@@ -201,12 +231,18 @@ engine::Result<std::string> choose_content(const CommandLine& cl, sim::Content& 
   return packs_source;
 }
 
-// The data folder, claimed for this run by `lock`; an error when another copy uses it, its
-// lock file is not one, or the system names no folder.
+// The data folder, claimed for this run by `lock` (a preview's own in `preview`); an error
+// when another copy uses it, its lock file is not one, or the system names no folder.
 engine::Result<std::filesystem::path> claim_data_folder(
-    const CommandLine& cl, std::optional<engine::desktop::DataFolderLock>& lock) {
+    const CommandLine& cl, std::optional<engine::desktop::DataFolderLock>& lock,
+    std::optional<content::ScratchFolder>& preview) {
   std::filesystem::path data_dir =
       cl.data_dir ? *cl.data_dir : engine::desktop::default_data_folder();
+  if (cl.level > 0 && !cl.data_dir) {
+    // A preview never touches the player's progress.
+    preview.emplace("preview");
+    data_dir = preview->path();
+  }
   if (data_dir.empty())
     return engine::Error{"the system names no per-user data folder; give one with --data DIR"};
   // One copy of the game per data folder: a second would overwrite the first one's
@@ -223,8 +259,10 @@ engine::Result<std::unique_ptr<engine::desktop::Window>> open_window(const Comma
   engine::desktop::WindowOptions window_options;
   if (cl.size) std::tie(window_options.width, window_options.height) = *cli::parse_size(*cl.size);
   window_options.fullscreen = cl.fullscreen;
-  window_options.renderer = cl.renderer == "software" ? engine::desktop::RendererChoice::Software
-                                                      : engine::desktop::RendererChoice::Auto;
+  using engine::desktop::RendererChoice;
+  window_options.renderer = cl.renderer == "software" ? RendererChoice::Software
+                            : cl.renderer == "gpu"    ? RendererChoice::Gpu
+                                                      : RendererChoice::Auto;
   return engine::desktop::Window::open(window_options);
 }
 
@@ -249,6 +287,7 @@ int run_play_command(std::span<const std::string_view> args) {
   CommandLine cl;
   auto app = make_play_app(cl);
   if (auto status = cli::parse(*app, {args.begin(), args.end()}, "play")) return *status;
+  tune_allocator_for_pictures();
 
   auto script = script_of(cl);
   if (!script) {
@@ -273,8 +312,9 @@ int run_play_command(std::span<const std::string_view> args) {
   }
   const std::string packs_source = chosen.release_value();
 
+  std::optional<content::ScratchFolder> preview;  // outlives the lock on it
   std::optional<engine::desktop::DataFolderLock> data_lock;
-  auto data_dir = claim_data_folder(cl, data_lock);
+  auto data_dir = claim_data_folder(cl, data_lock, preview);
   if (!data_dir) {
     say(data_dir.error().message);
     return kCannotRun;
@@ -313,7 +353,7 @@ int run_play_command(std::span<const std::string_view> args) {
   }
   std::ostream& trace_out = cl.trace_file ? static_cast<std::ostream&>(trace_file) : no_trace;
   if (!cl.script) {
-    // Played by hand: the run ends when the window closes.
+    // Played by hand (a preview too, after its set-up): the run ends when the window closes.
     sim::Simulator simulator(std::move(options), std::move(content), *store, trace_out);
     host.set_simulator(&simulator);
     auto failure = simulator.run(parsed.script);

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "backends/web/browser.h"
-#include "engine/platform/memory_preferences.h"
+#include "backends/web/web_preferences.h"
 #include "sim/script.h"
 #include "sim/simulator.h"
 #include "web/media_timing.h"
@@ -87,7 +87,9 @@ EMSCRIPTEN_KEEPALIVE int glimmerfen_start(const char* script, const char* timing
   }
 
   the_run = new Run;  // lives as long as the page
-  the_run->store = std::make_unique<engine::MemoryPreferences>();
+  // The browser's storage (web/storage.js), read once here and written through.
+  the_run->store = std::make_unique<engine::web::WebPreferences>(
+      engine::web::make_page_storage(), [](std::string_view line) { say(std::string(line)); });
   sim::SimOptions options;
   options.media_folder = std::string(kMediaUrl);
   // The real pack delivery's: the simulator refuses the synthetic packs' knobs.

@@ -5,7 +5,7 @@
 //   figure render_frame_p90_ms P  its 90th percentile
 // and names the SDL renderer that drew (software, opengl, ...) on standard error.
 //
-// usage: render_frame [--renderer software|auto] [--frames N]
+// usage: render_frame [--renderer software|auto|gpu] [--frames N]
 //
 // The real "Game" scene on synthetic content is played (not drawn) up to the first choice
 // panel; then both idle slots show a 1080 x 1920 YUV 4:2:0 picture of their own, a new one
@@ -63,8 +63,10 @@ int main(int argc, char** argv) {
   int frames = 300;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--renderer") && i + 1 < argc) {
-      choice = std::strcmp(argv[++i], "auto") == 0 ? engine::desktop::RendererChoice::Auto
-                                                   : engine::desktop::RendererChoice::Software;
+      const char* name = argv[++i];
+      choice = !std::strcmp(name, "auto")  ? engine::desktop::RendererChoice::Auto
+               : !std::strcmp(name, "gpu") ? engine::desktop::RendererChoice::Gpu
+                                           : engine::desktop::RendererChoice::Software;
     } else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
       frames = std::max(10, std::atoi(argv[++i]));
     }

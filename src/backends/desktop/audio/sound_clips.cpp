@@ -1,5 +1,7 @@
 #include "backends/desktop/audio/sound_clips.h"
 
+#include <algorithm>
+
 #include "backends/desktop/audio/frame_resampler.h"
 #include "backends/desktop/av_error.h"
 
@@ -59,6 +61,13 @@ Result<std::shared_ptr<const Samples>> decode_sound_file(const std::string& path
   // Converted frame by frame from what each frame says it holds (see FrameResampler).
   FrameResampler resampler(kMixRate);
   auto samples = std::make_shared<Samples>();
+  // Room for the length the file states, so the samples do not grow by doubling (a
+  // minute of music would peak at twice its size and keep up to half of it unused).
+  if (d.format->duration > 0) {
+    const double seconds = static_cast<double>(d.format->duration) / AV_TIME_BASE;
+    const double stated = (seconds + 0.1) * kMixRate * 2;
+    samples->reserve(static_cast<std::size_t>(std::min(stated, static_cast<double>(kMaxSamples))));
+  }
   bool cut = false;
   auto drain = [&] {
     while (avcodec_receive_frame(d.codec, d.frame) >= 0) {
@@ -76,6 +85,7 @@ Result<std::shared_ptr<const Samples>> decode_sound_file(const std::string& path
   drain();
   resampler.flush(*samples);  // what the converter still holds
   if (samples->size() > kMaxSamples) samples->resize(kMaxSamples);
+  if (samples->capacity() > samples->size() + samples->size() / 16) samples->shrink_to_fit();
   if (samples->empty()) {
     if (resampler.dropped_frames() > 0)
       return Error{"no sound could be decoded (" + std::to_string(resampler.dropped_frames()) +

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace engine::desktop {
 
@@ -19,6 +21,19 @@ std::string lower(std::string_view text) {
 }
 
 }  // namespace
+
+bool gpu_device_present() {
+#ifdef __linux__
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+  }
+  return std::filesystem::exists("/dev/nvidia0", ec);
+#else
+  return true;
+#endif
+}
 
 bool names_software_rasterizer(std::string_view gl_renderer) {
   // Mesa's rasterisers, Microsoft's and Apple's software ones.

@@ -11,6 +11,12 @@
 
 namespace engine::desktop {
 
+// Whether the machine has a GPU device at all: on Linux a DRM node (/dev/dri) or an NVIDIA
+// device; elsewhere it cannot tell and says true. Without one, an OpenGL renderer could only
+// be a software rasteriser, and making one to find out would load it (some 70 MB of Mesa
+// and LLVM that stay mapped after it is dropped).
+bool gpu_device_present();
+
 // The name of the software rasteriser under `renderer` ("llvmpipe", ...), or empty when
 // it draws on a GPU or is not an OpenGL renderer. The renderer's context must be current
 // (it is, right after SDL_CreateRenderer).

@@ -57,10 +57,14 @@ engine::Result<std::unique_ptr<Window>> Window::open(const WindowOptions& option
   SDL_Renderer* renderer = nullptr;
   SDL_Surface* surface = nullptr;
   std::string choice;  // why the renderer in use was picked, when it was not the first
-  if (options.renderer == RendererChoice::Auto) {
+  const bool automatic = options.renderer == RendererChoice::Auto;
+  const bool gpu = options.renderer == RendererChoice::Gpu || (automatic && gpu_device_present());
+  if (automatic && !gpu) choice = "the software renderer (the machine has no GPU device)";
+  if (gpu) {
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (renderer) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-    if (const std::string rasterizer = software_rasterizer(renderer); !rasterizer.empty()) {
+    if (const std::string rasterizer = automatic ? software_rasterizer(renderer) : std::string();
+        !rasterizer.empty()) {
       SDL_DestroyRenderer(renderer);
       renderer = nullptr;
       choice = "the software renderer (OpenGL here is " + rasterizer + ", a software rasteriser)";

@@ -31,7 +31,9 @@
 
 namespace engine::desktop {
 
-enum class RendererChoice { Auto, Software };
+// Auto: a GPU renderer where there is a GPU, else the software renderer. Gpu: SDL's
+// accelerated renderer whatever it runs on (a software rasteriser too), else software.
+enum class RendererChoice { Auto, Software, Gpu };
 
 struct WindowOptions {
   std::string title = "Glimmerfen";

@@ -1,0 +1,123 @@
+// The page's side of the web preference store (src/backends/web/web_preferences.h).
+//
+// The game's preferences live in localStorage, one item a key under "glimmerfen:", each
+// written through as the game writes it: `write` says whether the browser took it (false
+// when the site's quota is full or storage is off; the game keeps the value and writes it
+// again with its next write).
+//
+// One tab at a time holds the store, by a Web Lock held for the page's life (the browser
+// lets go of it when the tab closes or reloads). A tab that cannot have it, after a few
+// tries over a second and a half (a reload's previous page may still be letting go), is
+// refused: the page says the game is already open in another tab, and this tab writes
+// nothing for as long as it is open, so that it never overwrites the other tab's progress
+// with its older copy. `ready` settles once the tab holds the store or is refused; the page
+// boots the game after it, so that no write of the boot waits.
+'use strict';
+
+const GlimmerfenStorage = (() => {
+  const prefix = 'glimmerfen:';
+  const lockName = 'glimmerfen-store';
+  const triesMs = [0, 250, 750, 1500];
+  let holder = 0;  // 1 this tab holds the store, 0 still asking, -1 another tab holds it
+  let entries = null;  // [key, value] pairs, read once, at the game's first read
+
+  function storage() {
+    try {
+      return window.localStorage;
+    } catch (error) {
+      return null;  // storage off for this site (a browser setting)
+    }
+  }
+
+  function snapshot() {
+    if (entries) return entries;
+    entries = [];
+    const items = storage();
+    if (!items) return entries;
+    for (let i = 0; i < items.length; ++i) {
+      const key = items.key(i);
+      if (key !== null && key.startsWith(prefix)) {
+        entries.push([key.slice(prefix.length), items.getItem(key) ?? '']);
+      }
+    }
+    return entries;
+  }
+
+  function showRefusal() {
+    let note = document.getElementById('already-open');
+    if (!note) {
+      note = document.createElement('div');
+      note.id = 'already-open';
+      note.setAttribute('role', 'alert');
+      note.textContent = 'Glimmerfen is already open in another tab. Play on there, or close ' +
+          'it and reload this page. Nothing you do in this tab is saved.';
+      note.style.cssText = 'position:fixed;left:0;right:0;top:0;padding:12px 16px;' +
+          'background:#3a1020;color:#fff;font:15px/1.4 sans-serif;z-index:10;text-align:center';
+      document.body.appendChild(note);
+    }
+  }
+
+  let settle;
+  const ready = new Promise((resolve) => { settle = resolve; });
+
+  function ask(attempt) {
+    navigator.locks.request(lockName, { ifAvailable: true }, (lock) => {
+      if (!lock) {
+        if (attempt + 1 < triesMs.length) {
+          setTimeout(() => ask(attempt + 1), triesMs[attempt + 1] - triesMs[attempt]);
+        } else {
+          holder = -1;
+          console.warn('glimmerfen: the game is already open in another tab; this tab saves nothing');
+          showRefusal();
+          settle(false);
+        }
+        return undefined;
+      }
+      holder = 1;
+      settle(true);
+      return new Promise(() => {});  // held until the page goes
+    }).catch((error) => {
+      // A browser that refuses locks here (an opaque origin): one tab cannot be told from
+      // another, so this one writes.
+      console.warn('glimmerfen: no lock on the store (' + error + '); writing without one');
+      holder = 1;
+      settle(true);
+    });
+  }
+
+  if (navigator.locks) {
+    ask(0);
+  } else {
+    // Browsers without Web Locks (before Safari 15.4): nothing keeps a second tab out.
+    holder = 1;
+    settle(true);
+  }
+
+  return {
+    ready,
+    count: () => snapshot().length,
+    key: (index) => snapshot()[index][0],
+    value: (index) => snapshot()[index][1],
+    write(key, value) {
+      const items = holder === 1 ? storage() : null;
+      if (!items) return false;
+      try {
+        items.setItem(prefix + key, value);
+        return true;
+      } catch (error) {
+        return false;  // QuotaExceededError, or storage switched off meanwhile
+      }
+    },
+    erase(key) {
+      const items = holder === 1 ? storage() : null;
+      if (!items) return false;
+      try {
+        items.removeItem(prefix + key);
+        return true;
+      } catch (error) {
+        return false;
+      }
+    },
+    holder: () => holder,
+  };
+})();
