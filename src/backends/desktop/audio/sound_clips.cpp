@@ -4,6 +4,7 @@
 
 #include "backends/desktop/audio/frame_resampler.h"
 #include "backends/desktop/av_error.h"
+#include "backends/desktop/video/media_input.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,7 +17,7 @@ namespace {
 
 // The FFmpeg objects of one decode, freed together.
 struct SoundDecode {
-  AVFormatContext* format = nullptr;
+  AVFormatContext* format = nullptr;  // the input's
   AVCodecContext* codec = nullptr;
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
@@ -24,7 +25,6 @@ struct SoundDecode {
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&codec);
-    avformat_close_input(&format);
   }
 };
 
@@ -35,13 +35,18 @@ constexpr std::size_t kMaxSamples = std::size_t{10} * 60 * kMixRate * 2;
 }  // namespace
 
 Result<std::shared_ptr<const Samples>> decode_sound_file(const std::string& path) {
+  return decode_sound(TRY(MediaInput::open_file(path)));
+}
+
+Result<std::shared_ptr<const Samples>> decode_sound_bytes(std::span<const std::uint8_t> bytes) {
+  return decode_sound(TRY(MediaInput::open_memory(bytes)));
+}
+
+Result<std::shared_ptr<const Samples>> decode_sound(std::unique_ptr<MediaInput> input) {
   SoundDecode d;
   if (!d.packet || !d.frame) return Error{"out of memory"};
-  int code = avformat_open_input(&d.format, path.c_str(), nullptr, nullptr);
-  if (code < 0) {
-    return Error{code == AVERROR(ENOENT) ? "file not found"
-                                         : "cannot read the file (" + av_error_text(code) + ")"};
-  }
+  d.format = input->format();
+  int code = 0;
   if ((code = avformat_find_stream_info(d.format, nullptr)) < 0)
     return Error{"not a readable sound file (" + av_error_text(code) + ")"};
   const int index = av_find_best_stream(d.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
@@ -115,7 +120,7 @@ SoundClips::Pending SoundClips::get(const std::string& path) {
   if (failed_.count(path)) return done(nullptr);
   if (auto it = decoding_.find(path); it != decoding_.end()) return it->second.pending;
   Decoding decoding;
-  decoding.result = std::async(std::launch::async, [path] {
+  auto task = std::make_shared<std::packaged_task<Decoded()>>([path] {
     Decoded decoded;
     auto samples = decode_sound_file(path);
     if (samples)
@@ -124,6 +129,8 @@ SoundClips::Pending SoundClips::get(const std::string& path) {
       decoded.error = samples.error().message;
     return decoded;
   });
+  decoding.result = task->get_future();
+  pool_.submit([task] { (*task)(); });
   // The players get the samples from `collect`, on the main thread, with the cache entry
   // or the log line.
   decoding.pending = decoding.samples.get_future().share();

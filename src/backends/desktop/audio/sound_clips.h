@@ -1,25 +1,33 @@
 #pragma once
 
 // Audio clips decoded whole at load (FFmpeg and libswresample) into the mixer's format,
-// kept while anyone plays them. Each is decoded on a thread of its own: a level's music
-// takes about 100 ms, which on the main thread would hold a frame up that long (and the
-// clips on screen with it). A clip that cannot be decoded is logged once and stays silent.
+// kept while anyone plays them. They are decoded off the main thread, by a small pool of
+// threads (kDecodeThreads): a level's music takes about 100 ms, which on the main thread
+// would hold a frame up that long (and the clips on screen with it). A clip that cannot be
+// decoded is logged once and stays silent.
 
 #include <functional>
 #include <future>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "backends/desktop/audio/audio_mixer.h"
+#include "backends/desktop/audio/decode_pool.h"
 #include "engine/result.h"
 
 namespace engine::desktop {
 
+class MediaInput;
+
 // Decodes a whole audio file into interleaved stereo float at kMixRate (at most ten
 // minutes of it), or says in one line why it cannot.
 Result<std::shared_ptr<const Samples>> decode_sound_file(const std::string& path);
+// The same from bytes in memory.
+Result<std::shared_ptr<const Samples>> decode_sound_bytes(std::span<const std::uint8_t> bytes);
+Result<std::shared_ptr<const Samples>> decode_sound(std::unique_ptr<MediaInput> input);
 
 class SoundClips {
  public:
@@ -27,7 +35,9 @@ class SoundClips {
   // A clip's samples once decoded; null when the file cannot be read.
   using Pending = std::shared_future<std::shared_ptr<const Samples>>;
 
-  explicit SoundClips(LogLine log) : log_(std::move(log)) {}
+  static constexpr int kDecodeThreads = 2;
+
+  explicit SoundClips(LogLine log) : log_(std::move(log)), pool_(kDecodeThreads) {}
   ~SoundClips();  // waits for the decodes under way
 
   // The samples of the file at `path`: decoded already, under way, or started now.
@@ -53,6 +63,7 @@ class SoundClips {
   std::map<std::string, std::weak_ptr<const Samples>, std::less<>> cache_;
   std::map<std::string, Decoding, std::less<>> decoding_;
   std::map<std::string, bool, std::less<>> failed_;
+  DecodePool pool_;  // last: its threads end before the rest goes
 };
 
 // True once `pending` has its samples (or knows there are none).

@@ -8,6 +8,7 @@ SoundOutput::SoundOutput(AudioMixer& mixer, LogLine log, int buffer_frames) : mi
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       if (log) log(std::string("sound: no audio device (") + SDL_GetError() + "), playing silent");
+      mixer_.set_mixed(false);
       return;
     }
     own_subsystem_ = true;
@@ -26,6 +27,7 @@ SoundOutput::SoundOutput(AudioMixer& mixer, LogLine log, int buffer_frames) : mi
     if (log) log(std::string("sound: no audio device (") + SDL_GetError() + "), playing silent");
     if (own_subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     own_subsystem_ = false;
+    mixer_.set_mixed(false);
     return;
   }
   if (const char* name = SDL_GetCurrentAudioDriver()) driver_ = name;
