@@ -10,6 +10,7 @@
 
 #include "cli/commands.h"
 #include "content/check_content_command.h"
+#include "content/conform_command.h"
 #include "content/make_content_command.h"
 #include "content/timeline_command.h"
 #include "packs/make_packs_command.h"
@@ -81,6 +82,7 @@ int run(std::span<const std::string_view> args) {
   auto rest = std::span(args).subspan(1);
   if (command == "check-content") return content_commands::run_check_content(rest);
   if (command == "timeline") return content_commands::run_timeline(rest);
+  if (command == "conform") return content_commands::run_conform(rest);
   if (command == "make-content") return content_commands::run_make_content(rest);
   if (command == "make-packs") return packs::run_make_packs_command(rest);
   if (command == "play") return play::run_play_command(rest);

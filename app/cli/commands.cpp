@@ -27,6 +27,7 @@ void print_commands(std::ostream& out) {
          "              (glimmerfen sim --help for its options)\n"
          "  make-content DIR   make the sample content (every clip, picture and sound)\n"
          "  check-content DIR|URL  lint content or a pack source before release\n"
+         "  conform IN OUT  rewrite an author's clips and sounds into the game's profile\n"
          "  timeline LEVEL PART [--content DIR]  one part's schedule, as the game plays it\n"
          "  soak ...    random play over many seeds, checked for screens with no way on\n"
          "              (glimmerfen soak --help)\n"

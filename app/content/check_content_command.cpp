@@ -57,7 +57,9 @@ int run_check_content(std::span<const std::string_view> args) {
     return broken ? 1 : 0;
   }
   const std::string checked = packs ? "the packs and level 1's clips"
-                                    : std::to_string(game::media_catalogue().size()) + " assets";
+                              : options.level
+                                  ? "level " + std::to_string(options.level) + "'s assets"
+                                  : std::to_string(game::media_catalogue().size()) + " assets";
   if (problems.empty()) {
     std::cout << "check-content: " << checked << ", no problems in " << source << "\n";
     return 0;

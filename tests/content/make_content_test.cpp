@@ -163,6 +163,28 @@ TEST(MakeContent, TheIdleClipEndsOnThePictureItStartsWith) {
   EXPECT_FALSE(first_and_last("Level4Part3_wroung1loop"));
 }
 
+// The cards of a part are of one design: within a part each has its own stripe colour and
+// emblem, and over the game the right card has every one of them, so neither tells it.
+TEST(MakeContent, ChoiceCardsLooksTellNothingOfTheRightOne) {
+  std::set<int> right_stripes, right_emblems;
+  for (int level = 1; level <= 20; ++level) {
+    for (int part = 1; part <= 3; ++part) {
+      std::set<int> stripes, emblems;
+      for (int button = 0; button < 3; ++button) {
+        const CardLook look = card_look(level, part, button);
+        stripes.insert(look.stripe);
+        emblems.insert(look.emblem);
+      }
+      EXPECT_EQ(stripes.size(), 3u) << "level " << level << " part " << part;
+      EXPECT_EQ(emblems.size(), 3u) << "level " << level << " part " << part;
+      right_stripes.insert(card_look(level, part, 0).stripe);
+      right_emblems.insert(card_look(level, part, 0).emblem);
+    }
+  }
+  EXPECT_EQ(right_stripes.size(), 3u);
+  EXPECT_EQ(right_emblems.size(), 3u);
+}
+
 TEST(MakeContent, RefusesOptionsItCannotMakeBeforeMakingAnything) {
   const auto dir =
       std::filesystem::temp_directory_path() / ("glimmerfen-refused-" + std::to_string(::getpid()));

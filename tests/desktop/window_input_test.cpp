@@ -51,6 +51,22 @@ TEST_F(WindowInputTest, KeysBecomeNavigationAndEscapeIsBackOutsideFullScreen) {
                                    Nav::Submit, Nav::Back}));
 }
 
+TEST_F(WindowInputTest, AControllersPadAAndBBecomeNavigation) {
+  open(270, 480);
+  for (Uint8 button :
+       {SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_A,
+        SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_LEFTSHOULDER}) {
+    SDL_Event event{};
+    event.type = SDL_CONTROLLERBUTTONDOWN;
+    event.cbutton.button = button;
+    event.cbutton.state = SDL_PRESSED;
+    SDL_PushEvent(&event);
+  }
+  std::vector<Nav> got;
+  for (const auto& event : window->pump().navigation) got.push_back(event.kind);
+  EXPECT_EQ(got, (std::vector<Nav>{Nav::Up, Nav::Right, Nav::Submit, Nav::Back}));
+}
+
 TEST_F(WindowInputTest, MotionWheelAndFingersBecomePointerEvents) {
   open(270, 480);
   const Uint32 id = SDL_GetWindowID(window->sdl_window());

@@ -60,6 +60,18 @@ TEST_F(StartUp, FirstLaunchPlaysTheIntroThenStartsLevelOne) {
   EXPECT_EQ(level_starts(), 1);
 }
 
+// The intro's soundtrack is music: it is silent while music is off, from its first frame,
+// and follows a change of the setting made during the intro.
+TEST_F(StartUp, TheIntrosSoundFollowsTheMusicSetting) {
+  launch_game(1080, 1920, [](engine::PreferenceStore& p) { p.set_int("isMusicOn", 0); });
+  auto* intro = find("videocanvas/intro")->get_component<engine::VideoPlayer>();
+  EXPECT_TRUE(intro->is_playing());
+  EXPECT_TRUE(intro->direct_audio_mute(0));
+  Datamanager::isMusicOn = true;
+  engine->step();
+  EXPECT_FALSE(intro->direct_audio_mute(0));
+}
+
 TEST_F(StartUp, SecondLaunchSkipsTheIntroAndStartsTheSavedLevelAtOnce) {
   launch_game(1536, 2048, seed_second_launch);
   EXPECT_EQ(part().levelno, 4);

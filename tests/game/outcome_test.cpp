@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/ui/animator.h"
+#include "engine/ui/raw_image.h"
 #include "game/flow/gamemanager.h"
 #include "game/playback/partctrl.h"
 #include "game/screens/sound_manager.h"
@@ -101,6 +102,9 @@ TEST_P(WrongOutcome, EndsInTheGameOverScreenOnItsTimeline) {
   double shown = engine->time();
   EXPECT_TRUE(active(std::string("videocanvas/partctrl/") + c.loop));
   EXPECT_FALSE(active("videocanvas/partctrl/idelvid"));
+  const auto* loop_display =
+      find(std::string("videocanvas/partctrl/") + c.loop)->get_component<engine::RawImage>();
+  EXPECT_FALSE(loop_display->enabled());  // the outcome clip is what shows
 
   run_until(shown, 3.95);
   EXPECT_FALSE(active(c.mark));
@@ -116,6 +120,10 @@ TEST_P(WrongOutcome, EndsInTheGameOverScreenOnItsTimeline) {
   EXPECT_FALSE(player(c.loop)->is_playing());
   run_until(shown, 7.55);  // L - 0.5
   EXPECT_TRUE(player(c.loop)->is_playing());
+  // The loop is shown from its first picture on, behind the game-over screen: no frozen
+  // last picture of the outcome clip.
+  run_until(shown, 7.7);
+  EXPECT_TRUE(loop_display->enabled());
   EXPECT_EQ(gm().levelno, 4);  // nothing recorded
   EXPECT_EQ(prefs->get_int("currentlevel"), 4);
 }

@@ -20,3 +20,8 @@ mergeInto(LibraryManager.library, {
   },
   gf_storage_holder: function () { return GlimmerfenStorage.holder(); },
 });
+
+// The page's network reachability (web_network.cpp, web/network.js).
+mergeInto(LibraryManager.library, {
+  gf_network_state: function () { return GlimmerfenNetwork.state(); },
+});

@@ -123,6 +123,8 @@ class partctrl final : public engine::Component {
   engine::Task waitforright();
   engine::Task waitforwrong();
   engine::Task waitforwrong2();
+  // Shows a wrong outcome's loop slot from its first picture.
+  engine::Task showloop(engine::Ref<engine::GameObject> slot);
   void right(engine::VideoPlayer& vp);
   void wrongone(engine::VideoPlayer& vp);
   void wrongtwo(engine::VideoPlayer& vp);

@@ -26,6 +26,12 @@ bool slow_motion(int level) {
       std::clamp(level, 1, Datamanager::kLevels) - 1)];
 }
 
+// A loop slot made active again keeps the display image of its last showing: it stays
+// hidden until its own pictures come.
+void hide_display(const engine::Ref<engine::GameObject>& slot) {
+  if (auto* display = slot_display(slot)) display->set_enabled(false);
+}
+
 // A clip shows its first pictures while its frame index is 0 to 10.
 bool first_pictures(const engine::VideoPlayer* player) {
   return player && player->frame() >= 0 && player->frame() <= 10;
@@ -211,6 +217,7 @@ engine::Task partctrl::waitforwrong() {
   co_await needs(engine::until([&] { return first_pictures(player.get()); }), player);
   set_active(idelvid, false);
   set_active(wroung1loop, true);
+  hide_display(wroung1loop);
   set_active(idelvid02, false);
   if (auto* display = slot_display(slot)) display->set_enabled(true);
 
@@ -228,6 +235,7 @@ engine::Task partctrl::waitforwrong2() {
   auto player = hold_player(slot);
   play_slot(slot);
   set_active(wroung2loop, true);
+  hide_display(wroung2loop);
   co_await needs(engine::until([&] { return first_pictures(player.get()); }), player);
   if (auto* display = slot_display(slot)) display->set_enabled(true);
   set_active(idelvid, false);
@@ -250,8 +258,18 @@ void partctrl::enablecross() {
   schedule("disablebtnandsing", 2, &partctrl::disablebtnandsing);
 }
 
+// The loop is shown from its first picture, over the wrong clip's last one: until then
+// the wrong clip's last picture stays on screen, after it the loop plays behind the
+// game-over screen instead of a frozen picture.
 void partctrl::enableloop() {
   play_slot(wroung1loop);
+  part_tasks_.start(showloop(wroung1loop));
+}
+
+engine::Task partctrl::showloop(engine::Ref<engine::GameObject> slot) {
+  auto player = hold_player(slot);
+  co_await needs(engine::until([&] { return first_pictures(player.get()); }), player);
+  if (auto* display = slot_display(slot)) display->set_enabled(true);
 }
 
 void partctrl::enablewrong1() {
@@ -261,6 +279,7 @@ void partctrl::enablewrong1() {
 
 void partctrl::enableloop2() {
   play_slot(wroung2loop);
+  part_tasks_.start(showloop(wroung2loop));
 }
 
 // [SECTION] Shared endings ----------------------------------------------------------------

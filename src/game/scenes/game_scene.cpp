@@ -14,6 +14,7 @@
 #include "game/flow/loading_circle.h"
 #include "game/playback/partctrl.h"
 #include "game/scenes/download_builder.h"
+#include "game/scenes/intro_follows_music.h"
 #include "game/scenes/level_map_builder.h"
 #include "game/scenes/outreach_builder.h"
 #include "game/scenes/playing_screens.h"
@@ -105,6 +106,7 @@ void build_game_scene(engine::Engine& engine, const SceneMedia& media) {
   auto& intro = intro_player.game_object();
   intro.get_component<engine::RawImage>()->set_enabled(true);
   intro.add_component<IntroVidCtrl>();
+  intro.add_component<IntroFollowsMusic>();
   // Above the bottom edge, where a clip's own progress line and captions are not.
   auto& skip =
       ui::quiet_button(engine, "introcontrol", intro, ui::at({1, 0}, {-190, 300}, {280, 110}),

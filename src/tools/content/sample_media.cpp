@@ -7,6 +7,7 @@
 #include <numbers>
 #include <vector>
 
+#include "engine/ui/icon.h"
 #include "tools/content/captions.h"
 #include "tools/content/media_writer.h"
 #include "tools/content/png_writer.h"
@@ -148,6 +149,78 @@ int text_size(int height, double fraction) {
   return std::max(6, static_cast<int>(height * fraction));
 }
 
+// A mask of `size` pixels square: the coverage of a shape given in a 1 x 1 box.
+Mask shape_mask(int size, const std::function<float(float x, float y, float pixel)>& coverage) {
+  Mask mask{size, size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size)};
+  const float pixel = 1.0f / static_cast<float>(size);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      float c = coverage((static_cast<float>(x) + 0.5f) * pixel,
+                         (static_cast<float>(y) + 0.5f) * pixel, pixel);
+      mask.alpha[static_cast<std::size_t>(y) * size + x] =
+          static_cast<std::uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255));
+    }
+  }
+  return mask;
+}
+
+// The game's own icon (the same shape its screens draw), `size` pixels square.
+Mask icon_mask(engine::Icon icon, int size) {
+  return shape_mask(size, [icon](float x, float y, float pixel) {
+    return engine::icon_coverage(icon, x, y, pixel);
+  });
+}
+
+// A badge over a clip: a disc with a white icon, centred at (cx, cy).
+void draw_badge(YuvFrame& frame, double cx, double cy, double radius, Rgb colour,
+                engine::Icon icon) {
+  frame.fill_disc(cx, cy + radius * 0.08, radius, mix(colour, kInk, 0.6));  // its shadow
+  frame.fill_disc(cx, cy, radius, colour);
+  const int side = static_cast<int>(radius * 1.3);
+  frame.blend_mask(icon_mask(icon, side), static_cast<int>(cx) - side / 2,
+                   static_cast<int>(cy) - side / 2, kWhite);
+}
+
+// Three stars in a row, the middle one larger and higher, centred at (cx, cy).
+void draw_stars(YuvFrame& frame, double cx, double cy, double size, Rgb colour) {
+  for (int i = -1; i <= 1; ++i) {
+    const int side = static_cast<int>(i == 0 ? size * 1.25 : size);
+    const Mask star = icon_mask(engine::Icon::Star, side);
+    const double x = cx + i * size * 1.15, y = cy - (i == 0 ? size * 0.18 : 0);
+    frame.blend_mask(star, static_cast<int>(x) - side / 2 + side / 24,
+                     static_cast<int>(y) - side / 2 + side / 24, kInk);
+    frame.blend_mask(star, static_cast<int>(x) - side / 2, static_cast<int>(y) - side / 2, colour);
+  }
+}
+
+bool ending(const MediaAsset& asset) {
+  return (asset.role == MediaRole::Right && asset.part == 3) || asset.role == MediaRole::TailEnd;
+}
+
+// What a clip says of itself over its picture: a tick after a right choice, a cross after
+// a wrong one, and the endings (a level's last right clip, the game's tail end) a banner
+// with the stars.
+void draw_outcome(YuvFrame& frame, const MediaAsset& asset, TextRenderer& text) {
+  const int w = frame.width, h = frame.height;
+  const Rgb gold{250, 200, 90};
+  if (ending(asset)) {
+    const bool last = asset.role == MediaRole::TailEnd;
+    const int size = text_size(h, 1.0 / 16);
+    auto banner =
+        text.render(last ? "The end" : "Level " + std::to_string(asset.level) + " complete", size);
+    const int top = static_cast<int>(h * 0.22);
+    frame.blend_mask(banner, (w - banner.width) / 2 + size / 14, top + size / 14, kInk);
+    frame.blend_mask(banner, (w - banner.width) / 2, top, gold);
+    draw_stars(frame, w / 2.0, h * 0.40, w * 0.16, gold);
+    return;
+  }
+  if (asset.role == MediaRole::Right) {
+    draw_badge(frame, w / 2.0, h * 0.36, w * 0.1, {70, 180, 160}, engine::Icon::Tick);
+  } else if (asset.role == MediaRole::Wrong || asset.role == MediaRole::SecondWrong) {
+    draw_badge(frame, w / 2.0, h * 0.36, w * 0.1, {230, 95, 85}, engine::Icon::Cross);
+  }
+}
+
 // The still part of a clip's frames: background, caption, clip name and the bar's track.
 YuvFrame clip_background(const MediaAsset& asset, const SampleOptions& options,
                          TextRenderer& text) {
@@ -163,12 +236,16 @@ YuvFrame clip_background(const MediaAsset& asset, const SampleOptions& options,
   for (int shrink = 0; shrink < 8 && text.width_of(caption, size) > w * 0.92; ++shrink)
     size = size * 7 / 8;
   auto mask = text.render(caption, size);
+  // Below the screen's top row of controls (home, the part rings, settings), which reach
+  // down to about a tenth of the height, and far above the choice cards.
+  const int top = static_cast<int>(h * 0.115);
   frame.blend_mask(mask, (w - mask.width) / 2 + std::max(1, size / 16),
-                   static_cast<int>(h * 0.07) + std::max(1, size / 16), kInk);
-  frame.blend_mask(mask, (w - mask.width) / 2, static_cast<int>(h * 0.07), kWhite);
+                   top + std::max(1, size / 16), kInk);
+  frame.blend_mask(mask, (w - mask.width) / 2, top, kWhite);
   auto name = text.render(asset.name, std::max(5, size * 2 / 3));
-  frame.blend_mask(name, (w - name.width) / 2, static_cast<int>(h * 0.07) + mask.height + size / 3,
+  frame.blend_mask(name, (w - name.width) / 2, top + mask.height + size / 3,
                    mix(kWhite, palette.top, 0.4));
+  draw_outcome(frame, asset, text);
   return frame;
 }
 
@@ -268,7 +345,40 @@ void make_audio(const MediaAsset& asset, const SampleOptions& options,
   write_mp4(file, VideoSpec{}, nullptr, audio, samples);
 }
 
-// A choice button: a rounded card in the level's colours with the choice written on it.
+// Which of three things each button of a part gets: a fixed shuffle of the three per level
+// and part, so that no colour or emblem goes with the right button.
+int shuffled(int level, int part, int button, int salt) {
+  static constexpr int kOrders[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1},
+                                        {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
+  const int order = (level * 7 + part * 5 + salt * 3) % 6;
+  return kOrders[order][std::clamp(button, 0, 2)];
+}
+
+// An emblem of a card, in a 1 x 1 box: a moon, a diamond or a drop of water.
+float emblem_coverage(int kind, float x, float y, float pixel) {
+  const auto edge = [pixel](float d) { return std::clamp(0.5f - d / pixel, 0.0f, 1.0f); };
+  const float dx = x - 0.5f, dy = y - 0.5f;
+  switch (kind) {
+    case 0: {  // a crescent moon: a disc less a disc beside it
+      const float outer = edge(std::sqrt(dx * dx + dy * dy) - 0.42f);
+      const float bite =
+          edge(std::sqrt((dx - 0.2f) * (dx - 0.2f) + (dy + 0.12f) * (dy + 0.12f)) - 0.34f);
+      return std::min(outer, 1 - bite);
+    }
+    case 1:  // a diamond
+      return edge((std::abs(dx) * 0.8f + std::abs(dy) - 0.42f) * 0.78f);
+    default: {  // a drop: a disc with a point on top
+      const float disc = edge(std::sqrt(dx * dx + (dy - 0.12f) * (dy - 0.12f)) - 0.3f);
+      const float point = dy < 0.12f && dy > -0.45f ? edge(std::abs(dx) - (dy + 0.45f) * 0.5f) : 0;
+      return std::max(disc, point);
+    }
+  }
+}
+
+// A choice button: every card of a part is of one design, a rounded card in the level's
+// colours with an emblem, a stripe and the choice written on it; the emblem and the
+// stripe's colour are shuffled among the part's cards, so only the caption tells them
+// apart.
 void make_button(const MediaAsset& asset, const SampleOptions& options,
                  const std::filesystem::path& file) {
   TextRenderer text(options.font.empty() ? default_font() : options.font);
@@ -281,18 +391,27 @@ void make_button(const MediaAsset& asset, const SampleOptions& options,
                           kInk, 0.35);
   image.fill_rounded_rect(margin, margin, size - 2 * margin, size - 2 * margin, size * 0.16,
                           mix(palette.top, kWhite, 0.55));
-  image.fill_rounded_rect(
-      margin * 2.5, margin * 2.5, size - 5 * margin, size * 0.1, size * 0.05,
-      role_colour(asset.role == MediaRole::RightPicture ? MediaRole::Intro : MediaRole::Idle), 0.6);
   int button = asset.role == MediaRole::RightPicture   ? 0
                : asset.role == MediaRole::WrongPicture ? 1
                                                        : 2;
+  const Rgb stripes[3] = {{120, 190, 250}, {250, 170, 90}, {170, 120, 230}};
+  const CardLook look = card_look(asset.level, asset.part, button);
+  const Rgb stripe = stripes[look.stripe];
+  image.fill_rounded_rect(margin * 2.5, margin * 2.5, size - 5 * margin, size * 0.1, size * 0.05,
+                          stripe, 0.75);
+  const int emblem_size = size * 30 / 100;
+  const int kind = look.emblem;
+  image.blend_mask(
+      shape_mask(emblem_size, [kind](float x, float y,
+                                     float pixel) { return emblem_coverage(kind, x, y, pixel); }),
+      (size - emblem_size) / 2, static_cast<int>(size * 0.17), mix(stripe, kInk, 0.35));
   auto caption = button_caption(asset.level, asset.part, button);
-  int px = std::max(6, size / 8);
+  int px = std::max(6, size / 9);
   auto lines = text.wrap(caption, px, static_cast<int>(size * 0.8));
-  while (lines.size() > 3 && px > 6) lines = text.wrap(caption, --px, static_cast<int>(size * 0.8));
+  while (lines.size() > 2 && px > 6) lines = text.wrap(caption, --px, static_cast<int>(size * 0.8));
   int line_height = px * 5 / 4;
-  int top = (size - static_cast<int>(lines.size()) * line_height) / 2 + size / 20;
+  int top = static_cast<int>(size * 0.5) +
+            (static_cast<int>(size * 0.42) - static_cast<int>(lines.size()) * line_height) / 2;
   for (const auto& line : lines) {
     auto mask = text.render(line, px);
     image.blend_mask(mask, (size - mask.width) / 2, top, kInk);
@@ -323,6 +442,10 @@ void make_map_picture(const MediaAsset& asset, const SampleOptions& options,
 }
 
 }  // namespace
+
+CardLook card_look(int level, int part, int button) {
+  return {shuffled(level, part, button, 0), shuffled(level, part, button, 1)};
+}
 
 std::string clip_caption(const MediaAsset& asset) {
   const std::string dot = " \u00b7 ";

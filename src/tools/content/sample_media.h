@@ -24,7 +24,16 @@ struct SampleOptions {
 };
 
 // Bumped whenever a recipe changes, so that re-runs remake what it touched.
-inline constexpr int kRecipeVersion = 2;
+inline constexpr int kRecipeVersion = 3;
+
+// How a choice card of a part looks apart from its caption: the colour of its stripe and
+// its emblem (each 0, 1 or 2), shuffled among the part's cards so that neither goes with
+// the right one. `button` is 0 for the right card, 1 and 2 for the wrong ones.
+struct CardLook {
+  int stripe = 0;
+  int emblem = 0;
+};
+CardLook card_look(int level, int part, int button);
 
 // What an asset made with `options` depends on, as one text: equal keys, equal files.
 std::string recipe_key(const game::MediaAsset& asset, const SampleOptions& options);

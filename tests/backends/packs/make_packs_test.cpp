@@ -23,6 +23,7 @@
 #include "game/content/media_catalogue.h"
 #include "game/content/media_names.h"
 #include "tools/content/media_probe.h"
+#include "tools/content/pack_source_check.h"
 #include "tools/content/sample_media.h"
 
 namespace engine::test_packs {
@@ -261,6 +262,20 @@ void expect_consistent(const fs::path& folder) {
   }
 }
 
+// check-content's errors on `folder` for what it publishes (level 1's media and the packs
+// of `levels`; the other levels are not built here).
+std::vector<std::string> check_content_errors(const fs::path& folder,
+                                              const std::vector<int>& levels) {
+  std::vector<std::string> errors;
+  for (const auto& problem : content::check_pack_source(folder.string(), {})) {
+    const bool built = problem.level <= 1 ||
+                       std::find(levels.begin(), levels.end(), problem.level) != levels.end();
+    if (problem.severity == content::Problem::Severity::Error && built)
+      errors.push_back(problem.asset + ": " + problem.what);
+  }
+  return errors;
+}
+
 std::vector<std::string> temporaries_in(const fs::path& folder) {
   std::vector<std::string> found;
   for (const auto& file : files_below(folder))
@@ -435,6 +450,10 @@ TEST_F(MakePacksTest, APublishKilledAtAnyStepLeavesAWholeSource) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     expect_consistent(out);
+    if (kill_at == 1 + std::max(1, steps / 12) * 6) {
+      const auto errors = check_content_errors(out, {2, 3});
+      EXPECT_TRUE(errors.empty()) << errors.front();
+    }
     const SourceCatalog now = catalog();
     EXPECT_EQ(now.packs.at("set2"), before.packs.at("set2"));
     if (WEXITSTATUS(status) == 0) break;  // it ran to the end: the last step is passed
@@ -444,6 +463,8 @@ TEST_F(MakePacksTest, APublishKilledAtAnyStepLeavesAWholeSource) {
   ASSERT_TRUE(made.ok()) << made.error().message;
   expect_consistent(out);
   EXPECT_TRUE(temporaries_in(out).empty()) << temporaries_in(out).front();
+  const auto errors = check_content_errors(out, {2, 3});
+  EXPECT_TRUE(errors.empty()) << errors.front();
   EXPECT_NE(catalog().packs.at("set3").sha256, before.packs.at("set3").sha256);
 }
 

@@ -179,10 +179,6 @@ WindowInput Window::pump() {
             // Nothing is hovered once the mouse has left the window.
             input.pointers.push_back({PointerEvent::Kind::Move, {-1e6f, -1e6f}, 0});
             break;
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-          case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-            input.resized = true;
-            break;
           case SDL_WINDOWEVENT_CLOSE:
             input.close = true;
             break;

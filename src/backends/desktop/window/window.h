@@ -9,7 +9,7 @@
 // Enter, Space, Escape; a controller's pad, left stick, A and B); focus changes; a request
 // to close. F11 switches full screen and Escape leaves it (there Escape is not a Back).
 // The drawable size is read each frame, so a resize, full screen or a move to a display
-// of another density lays the screens out again; `pump` says when one happened.
+// of another density lays the screens out again with no event of its own.
 //
 // The software renderer draws into the window's own pixels (its surface), which the
 // renderer may also write into directly; a resize gives the window new pixels, and
@@ -48,7 +48,6 @@ struct WindowInput {
   std::vector<PointerEvent> pointers;
   std::vector<NavigationEvent> navigation;
   std::vector<bool> focus;  // each focus change
-  bool resized = false;     // new size, full screen on or off, another display
   bool close = false;       // the window was closed (or the process asked to quit)
 };
 
