@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "game/content/media_catalogue.h"
+#include "tools/content/content_rules.h"
 #include "tools/content/media_probe.h"
 #include "tools/content/worker_count.h"
 
@@ -24,6 +25,14 @@ using game::MediaKind;
 ProbedContent probe_content_folder(const std::filesystem::path& dir) {
   const auto& catalogue = game::media_catalogue();
   std::vector<std::optional<content::MediaProbe>> probes(catalogue.size());
+  // Each asset's file found by the content tools' one table (an author's .webm or .wav
+  // too), as check-content and make-packs find it.
+  std::vector<std::filesystem::path> found(catalogue.size());
+  const content::ContentFolder folder(dir);
+  for (std::size_t k = 0; k < catalogue.size(); ++k) {
+    found[k] = folder.files_of(catalogue[k]).file();
+    if (found[k].empty()) found[k] = dir / catalogue[k].content_path;
+  }
   {
     std::atomic<std::size_t> next{0};
     std::vector<std::jthread> workers;
@@ -31,7 +40,7 @@ ProbedContent probe_content_folder(const std::filesystem::path& dir) {
       workers.emplace_back([&] {
         for (std::size_t k; (k = next.fetch_add(1)) < catalogue.size();) {
           std::error_code error;
-          auto file = dir / catalogue[k].content_path;
+          const auto& file = found[k];
           if (std::filesystem::is_regular_file(file, error)) probes[k] = content::probe_media(file);
         }
       });
@@ -45,7 +54,7 @@ ProbedContent probe_content_folder(const std::filesystem::path& dir) {
   for (std::size_t k = 0; k < catalogue.size(); ++k) {
     const MediaAsset& asset = catalogue[k];
     const auto& probe = probes[k];
-    const std::string source = std::filesystem::absolute(dir / asset.content_path).string();
+    const std::string source = std::filesystem::absolute(found[k]).string();
     std::string why;
     if (!probe) {
       why = "missing";

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "game/content/media_catalogue.h"
+#include "tools/content/content_rules.h"
 #include "tools/content/media_probe.h"
 
 namespace play {
@@ -17,17 +18,18 @@ class SceneFiles {
  public:
   explicit SceneFiles(const fs::path& folder) : folder_(folder) {
     for (const auto& asset : game::media_catalogue()) {
-      if (asset.home == game::MediaHome::Scene) paths_[asset.name] = asset.content_path;
+      if (asset.home == game::MediaHome::Scene) assets_.emplace(asset.name, asset);
     }
   }
 
-  // The file holding `name` in the folder, or empty.
+  // The file holding `name` in the folder, or empty: found by the content tools' one table
+  // (an author's .webm or .wav too), as check-content finds it.
   fs::path find(const std::string& name) {
-    auto it = paths_.find(name);
-    if (it == paths_.end()) return {};
-    fs::path file = folder_ / it->second;
+    auto it = assets_.find(name);
+    if (it == assets_.end()) return {};
+    fs::path file = folder_.files_of(it->second).file();
     std::error_code ec;
-    if (fs::is_regular_file(file, ec)) return file;
+    if (!file.empty() && fs::is_regular_file(file, ec)) return file;
     ++missing_;
     return {};
   }
@@ -35,8 +37,8 @@ class SceneFiles {
   int missing() const { return missing_; }
 
  private:
-  fs::path folder_;
-  std::map<std::string, std::string> paths_;
+  content::ContentFolder folder_;
+  std::map<std::string, game::MediaAsset> assets_;
   int missing_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backends/desktop/packs/pack_store.h"
@@ -239,6 +240,51 @@ TEST_F(HttpPackUpdatesTest, ARepublishedPackReachesAPlayerWithinOneCatalogReRead
   ASSERT_TRUE(request->done());
   EXPECT_EQ(walk_of(request->pack()), walk_text(kNew));
   EXPECT_EQ(updated.size(), 1u);
+}
+
+// A missing pack asked for while an update downloads: the update is paused, the missing
+// pack fetched, and the update goes on later from where it stopped.
+TEST_F(HttpPackUpdatesTest, AMissingPackDoesNotWaitForAnUpdate) {
+  update_check_interval = 60;
+  const std::string v1 = sample_pack("set2", kOld).zip();
+  const std::string v2 = sample_pack("set2", 200'000).zip();
+  const std::string set3 = sample_pack("set3").zip();
+  auto publish_both = [&](const std::string& set2_file, const std::string& set2) {
+    server.serve("/catalog.json",
+                 catalog_json({{"set2", set2_file, set2}, {"set3", "set3.zip", set3}}));
+    server.serve("/set3.zip", set3);
+  };
+  publish_both("set2-a.zip", v1);
+  server.serve("/set2-a.zip", v1);
+  TransferLimits limits;
+  limits.stall_seconds = 600;  // the stalled update ends by the pause, not by its own limit
+  open_delivery(server.url(), limits);
+  ASSERT_EQ(fetch("set2")->error(), PackError::None) << all_lines();
+
+  publish_both("set2-b.zip", v2);
+  server.route("/set2-b.zip", {v2, TestHttpServer::Behaviour::StallAfter, 200, 100'000});
+  advance_to(61);  // the check is due; it finds set2 outdated, and the update starts
+  delivery->wait_until_idle(std::chrono::seconds(30));
+  delivery->poll(now);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (server.hits("/set2-b.zip") == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(server.hits("/set2-b.zip"), 1);
+
+  auto missing = fetch("set3");
+  EXPECT_EQ(missing->error(), PackError::None) << all_lines();
+  EXPECT_TRUE(logged("set2: its update is paused for a missing pack")) << all_lines();
+
+  server.serve("/set2-b.zip", v2);
+  advance_to(now + update_quiet_time + 1);
+  drain();
+  bool resumed = false;
+  for (const auto& seen : server.seen())
+    if (seen.path == "/set2-b.zip" && !seen.range.empty()) resumed = true;
+  EXPECT_TRUE(resumed) << "the update started over";
+  auto request = delivery->retrieve("set2");
+  ASSERT_TRUE(request->done());
+  EXPECT_EQ(walk_of(request->pack()), walk_text(200'000));
 }
 
 TEST_F(HttpPackUpdatesTest, OfflineTheStoredPackPlays) {

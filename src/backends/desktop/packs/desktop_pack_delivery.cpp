@@ -120,6 +120,8 @@ void DesktopPackDelivery::poll(double now) {
 }
 
 void DesktopPackDelivery::start_next() {
+  // A missing pack does not wait for an update's download: it is paused, and goes on later.
+  if (in_work_ && in_work_->kind == WorkKind::Update && !waiting_.empty()) worker_->pause_update();
   // As everywhere in the engine, a time within kTimeEpsilon of a due time has reached it,
   // so that a wait written in decimal seconds ends on the expected frame.
   if (in_work_ || now_ + kTimeEpsilon < next_attempt_at_) return;
@@ -189,6 +191,12 @@ void DesktopPackDelivery::deliver(const WorkResult& result) {
         log("packs: the catalog not read for updates: " +
             std::string(to_string(result.outcome.error().code)) + ": " +
             result.outcome.error().message);
+      return;
+    }
+    if (job.kind == WorkKind::Update && result.outcome.error().stopped) {
+      log("packs: " + job.pack + ": its update is paused for a missing pack");
+      std::erase(updates_, job.pack);
+      updates_.push_front(job.pack);
       return;
     }
     note_failure(job, result.outcome.error());

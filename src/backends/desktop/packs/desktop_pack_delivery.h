@@ -36,8 +36,8 @@
 //     launch. Never under a part that plays from it.
 //
 // Does not implement: fetching several packs at once; cancelling a fetch nobody waits for
-// (it goes on and lands in the store); removing packs from the store; interrupting an
-// update's download for a missing pack (the missing pack waits until it ends).
+// (it goes on and lands in the store); removing packs from the store. (An update's
+// download is paused for a missing pack and goes on later from where it stopped.)
 
 #include <chrono>
 #include <cstdint>

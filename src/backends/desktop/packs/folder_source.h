@@ -26,6 +26,7 @@ class FolderSource final : public PackSource {
                                  const std::filesystem::path& partial,
                                  const Listener& listener) override;
   void interrupt() override { stop_ = true; }
+  void resume() override { stop_ = false; }
 
  private:
   std::filesystem::path root_;

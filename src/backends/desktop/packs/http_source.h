@@ -42,6 +42,7 @@ class HttpSource final : public PackSource {
                                  const std::filesystem::path& partial,
                                  const Listener& listener) override;
   void interrupt() override;
+  void resume() override { stop_ = false; }
 
   struct Transfer;
 

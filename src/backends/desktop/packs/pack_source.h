@@ -63,6 +63,8 @@ class PackSource {
                                          const std::filesystem::path& partial,
                                          const Listener& listener) = 0;
   virtual void interrupt() = 0;
+  // Takes an interrupt back, so that the next fetch runs (the worker, before each order).
+  virtual void resume() = 0;
 };
 
 class PartialFile;

@@ -57,6 +57,11 @@ std::optional<WorkResult> PackWorker::take_result() {
   return result;
 }
 
+void PackWorker::pause_update() {
+  std::lock_guard lock(mutex_);
+  if (updating_) source_->interrupt();
+}
+
 bool PackWorker::wait_until_idle(std::chrono::milliseconds limit) {
   std::unique_lock lock(mutex_);
   return idle_.wait_for(lock, limit, [&] { return orders_.empty() && !busy_; });
@@ -72,6 +77,9 @@ void PackWorker::run() {
       order = std::move(orders_.front());
       orders_.pop_front();
       busy_ = true;
+      updating_ = order.kind == WorkKind::Update;
+      // Under the lock that stopping_ is set under: an interrupt for a shutdown comes after.
+      source_->resume();
     }
     progress_ = 0;
     WorkResult result;
@@ -89,6 +97,7 @@ void PackWorker::run() {
     if (!result.outcome) recheck_catalog_ = true;
     {
       std::lock_guard lock(mutex_);
+      updating_ = false;
       results_.push_back(std::move(result));  // the main thread may take it from now on
     }
     // The pack is usable as soon as it is in place; the disk catches up here, before the
@@ -228,7 +237,7 @@ Result<PackContents> PackWorker::fetch_pack(const std::string& pack, const Catal
   store_.clear_odd_partial(partial);  // a link or a folder there: removed, started over
   const std::string where = source_->location(entry.file);
   // Wrong data is not kept: a later attempt starts the download over.
-  auto wrong_data = [&](PackFailure failure) {
+  auto wrong_data = [&](const PackFailure& failure) {
     std::error_code ec;
     fs::remove(partial, ec);
     return failure.at(where);

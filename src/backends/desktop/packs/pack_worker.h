@@ -83,6 +83,9 @@ class PackWorker {
   std::optional<WorkResult> take_result();
   // Of the order in work, 0..1: the download up to 0.9, then verifying, then unpacking.
   float progress() const { return progress_.load(std::memory_order_relaxed); }
+  // Ends the download of an Update order in work soon (it fails as stopped, its bytes kept
+  // for later); nothing for any other order. So that a missing pack does not wait for it.
+  void pause_update();
   // Blocks until no order is waiting or in work, or `limit` has passed; true when idle.
   bool wait_until_idle(std::chrono::milliseconds limit);
 
@@ -133,7 +136,8 @@ class PackWorker {
   std::deque<Order> orders_;
   std::deque<WorkResult> results_;
   bool busy_ = false;
-  std::thread thread_;  // last: it starts once everything above is built
+  bool updating_ = false;  // the order in work is an Update
+  std::thread thread_;     // last: it starts once everything above is built
 };
 
 }  // namespace engine::desktop
