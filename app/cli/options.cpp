@@ -21,7 +21,7 @@ std::optional<std::pair<int, int>> parse_size(std::string_view text) {
   return std::make_pair(*w, *h);
 }
 
-CLI::Validator size_validator(std::string example) {
+CLI::Validator size_validator(const std::string& example) {
   return CLI::Validator(
       [example](std::string& value) -> std::string {
         if (parse_size(value)) return {};

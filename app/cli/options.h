@@ -15,7 +15,7 @@ namespace cli {
 std::optional<std::pair<int, int>> parse_size(std::string_view text);
 
 // A validator for `parse_size`, naming the option's example in its message.
-CLI::Validator size_validator(std::string example);
+CLI::Validator size_validator(const std::string& example);
 
 // Parses `args` (the words after the command); returns the exit status to end with when
 // the command should not run (help asked for: 0 after printing it; a usage error: 2 after

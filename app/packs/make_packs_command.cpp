@@ -81,7 +81,7 @@ std::optional<engine::desktop::SigningKey> read_key(const std::string& file) {
     std::cerr << "glimmerfen make-packs: " << file << ": " << key.error().message << "\n";
     return std::nullopt;
   }
-  return std::move(*key);
+  return *key;
 }
 
 }  // namespace
@@ -136,7 +136,7 @@ int run_make_packs_command(std::span<const std::string_view> args) {
   if (!sign.empty()) {
     auto key = read_key(sign);
     if (!key) return 2;
-    options.signing_key = std::move(*key);
+    options.signing_key = *key;
   }
   options.content = content;
   options.out = out;

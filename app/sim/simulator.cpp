@@ -245,7 +245,7 @@ Simulator::Held Simulator::launch() {
   ForwardingPreferences* preferences_view = preferences.get();
 
   PlatformEvents events;
-  auto record = [this](std::string_view kind, std::string detail) {
+  auto record = [this](std::string_view kind, const std::string& detail) {
     if (!ending_) trace_.write(kind, detail);
   };
   events.analytics = [record](std::string_view name) {

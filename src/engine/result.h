@@ -48,10 +48,13 @@ class [[nodiscard]] Result {
 
  public:
   // Implicit both ways, so `return value;` and `return Error{...};` both read naturally.
+  // The first is never a copy or a move of a Result: its constraint leaves those to the
+  // implicit ones.
   template <typename U = T>
   requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, Result> &&
            !std::is_same_v<std::decay_t<U>, E>)
-      Result(U&& value)  // NOLINT(google-explicit-constructor)
+      // NOLINTNEXTLINE(google-explicit-constructor,bugprone-forwarding-reference-overload)
+      Result(U&& value)
       : state_(std::in_place_index<0>, std::forward<U>(value)) {}
   Result(E error)  // NOLINT(google-explicit-constructor)
       : state_(std::in_place_index<1>, std::move(error)) {}
@@ -134,9 +137,12 @@ class [[nodiscard]] Result<void, E> {
 #define TRY(expr) ENGINE_TRY_WITH_(expr, ENGINE_TRY_NAME_(engine_try_result_, __COUNTER__))
 #define ENGINE_TRY_NAME_(prefix, n) ENGINE_TRY_JOIN_(prefix, n)
 #define ENGINE_TRY_JOIN_(prefix, n) prefix##n
+// `result` is a name, which parentheses would not leave one.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define ENGINE_TRY_WITH_(expr, result)                          \
   __extension__({                                               \
     auto result = (expr);                                       \
     if (!result.ok()) return std::move(result).release_error(); \
     std::move(result).release_value();                          \
   })
+// NOLINTEND(bugprone-macro-parentheses)

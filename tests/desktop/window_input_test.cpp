@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "engine/ui/layout.h"
+#include "engine/ui/ui_system.h"
 #include "game/scenes/ui_builder.h"
 #include "window_fixture.h"
 
@@ -103,6 +104,25 @@ TEST_F(WindowInputTest, MotionWheelAndFingersBecomePointerEvents) {
   EXPECT_EQ(pointers[3].kind, Kind::Move);
   EXPECT_FLOAT_EQ(pointers[3].position.y, 360);
   EXPECT_EQ(pointers[4].kind, Kind::Release);
+}
+
+TEST_F(WindowInputTest, TheFocusedButtonIsRingedOnceTheKeysGiveItTheFocus) {
+  open(540, 960);
+  auto& canvas = game::ui::canvas(engine(), "canvas", 0);
+  auto& button =
+      game::ui::button(engine(), "go", canvas, game::ui::at({0.5f, 0.5f}, {}, {400, 160}), "GO");
+  frame();
+  auto rect = engine::screen_rect(button.game_object());
+  ASSERT_TRUE(rect);
+  // Just left of the button, half way up: the ring's place, window pixels (y down).
+  const int x = static_cast<int>(rect->x) - 4;
+  const int y = 960 - static_cast<int>(rect->center().y);
+  const Pixel before = pixel(x, y);
+  engine().ui().navigate({Nav::Next});
+  frame();
+  const Pixel ringed = pixel(x, y);
+  EXPECT_GT(ringed.r, before.r + 100);
+  EXPECT_GT(ringed.r, ringed.b + 100);  // amber
 }
 
 TEST_F(WindowInputTest, FullScreenOnF11AndBackToTheWindowOnEscape) {

@@ -15,7 +15,7 @@ namespace engine::desktop {
 
 class DesktopSound {
  public:
-  explicit DesktopSound(SoundOutput::LogLine log, int buffer_frames = 1024)
+  explicit DesktopSound(const SoundOutput::LogLine& log, int buffer_frames = 1024)
       : clips_(log), output_(mixer_, log, buffer_frames), sources_(mixer_, clips_) {}
 
   AudioMixer& mixer() { return mixer_; }

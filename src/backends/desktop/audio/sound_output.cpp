@@ -4,7 +4,7 @@
 
 namespace engine::desktop {
 
-SoundOutput::SoundOutput(AudioMixer& mixer, LogLine log, int buffer_frames) : mixer_(mixer) {
+SoundOutput::SoundOutput(AudioMixer& mixer, const LogLine& log, int buffer_frames) : mixer_(mixer) {
   if (!SDL_WasInit(SDL_INIT_AUDIO)) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       if (log) log(std::string("sound: no audio device (") + SDL_GetError() + "), playing silent");

@@ -16,7 +16,7 @@ class SoundOutput {
   using LogLine = std::function<void(std::string_view)>;
 
   // Opens the device and starts it. `buffer_frames` is the device's buffer (a power of 2).
-  SoundOutput(AudioMixer& mixer, LogLine log, int buffer_frames = 1024);
+  SoundOutput(AudioMixer& mixer, const LogLine& log, int buffer_frames = 1024);
   ~SoundOutput();
   SoundOutput(const SoundOutput&) = delete;
   SoundOutput& operator=(const SoundOutput&) = delete;

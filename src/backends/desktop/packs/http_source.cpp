@@ -285,7 +285,7 @@ Result<void> HttpSource::fetch(const std::string& url, Transfer& transfer) {
   std::unique_ptr<curl_slist, SlistCleanup> headers;
   auto add_header = [&](const std::string& line) {
     if (curl_slist* list = curl_slist_append(headers.get(), line.c_str())) {
-      headers.release();
+      (void)headers.release();  // the longer list holds the old one
       headers.reset(list);
     }
   };

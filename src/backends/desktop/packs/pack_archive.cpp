@@ -317,7 +317,7 @@ Result<UnpackedPack> unpack_pack_archive(const std::filesystem::path& archive_pa
   UnpackedPack unpacked;
   std::vector<char> buffer(1 << 20);
   std::vector<const FileEntry*> order{&*plan.manifest};
-  for (const auto& file : plan.files) order.push_back(&file);
+  for (const auto& entry : plan.files) order.push_back(&entry);
   for (const FileEntry* entry : order) {
     if (auto extracted = extract(archive.get(), *entry, folder, buffer, stop); !extracted)
       return extracted.release_error();

@@ -73,7 +73,7 @@ Result<fs::path> make_unique_folder(const fs::path& parent, std::string_view ste
 // `folder` as a real folder of this process's user: made when missing; a link or a file in
 // its place is removed (unlink removes the link itself) and the folder made.
 Result<void> ensure_own_folder(const fs::path& folder) {
-  auto refused = [&](std::string why) {
+  auto refused = [&](const std::string& why) {
     return pack_failure(PackError::InsufficientStorage, folder.string() + ": " + why);
   };
   // Removing, making, then checking what was made: three looks at most.

@@ -237,7 +237,7 @@ Result<PackContents> PackWorker::fetch_pack(const std::string& pack, const Catal
   store_.clear_odd_partial(partial);  // a link or a folder there: removed, started over
   const std::string where = source_->location(entry.file);
   // Wrong data is not kept: a later attempt starts the download over.
-  auto wrong_data = [&](PackFailure failure) {
+  auto wrong_data = [&](const PackFailure& failure) {
     std::error_code ec;
     fs::remove(partial, ec);
     return failure.at(where);

@@ -314,6 +314,7 @@ void WindowRenderer::draw(const Engine& engine) {
     dimmed = dimmed || dims_output(items[index], ui, width, height);
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
+  draw_focus(ui);
   // The notice belongs to the screen it was given on: a popup's dimming ends it.
   if (dimmed) notice_.clear();
   draw_notice(engine.time());
@@ -393,6 +394,25 @@ void WindowRenderer::draw_item(const UiDrawItem& item, const UiSystem& ui, bool 
     ++counts.texts;
     draw_text(*text, rect, units_to_pixels(object, item.screen), tint);
   }
+}
+
+// The button that keys and controllers work gets a ring around it, while a tap could
+// reach it (not under a popup's dimmer, not scrolled out of view).
+void WindowRenderer::draw_focus(const UiSystem& ui) {
+  const GameObject* focused = ui.focused();
+  if (!focused || !focused->active_in_hierarchy()) return;
+  auto screen = screen_rect(*focused);
+  if (!screen) return;
+  GameObject* hit = ui.hit_test(screen->center());
+  if (!hit || UiSystem::click_receiver(*hit) != focused) return;
+  const float scale = units_to_pixels(*focused, *screen);
+  const float gap = std::max(2.0f, 10 * scale), width = std::max(2.0f, 6 * scale);
+  const auto* image = focused->get_component<Image>();
+  const float radius = (image ? image->corner_radius() * scale : 0) + gap;
+  const SDL_FRect ring{screen->x - gap,
+                       static_cast<float>(output_height_) - screen->y - screen->height - gap,
+                       screen->width + 2 * gap, screen->height + 2 * gap};
+  shapes_->rounded_rect(ring, radius, width, pixel(Color{0.98f, 0.76f, 0.34f, 1}));
 }
 
 // [SECTION] Images ---------------------------------------------------------------------------

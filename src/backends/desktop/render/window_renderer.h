@@ -10,9 +10,10 @@
 // with their render texture's picture, letterboxed to keep its shape; texts (DejaVu Sans,
 // wrapped and aligned in their rectangle); scroll views clipped to their viewport; the
 // rotation of rotated images; buttons tinted by state (pressed, not interactable) with
-// the button's own state tints. A notice of the platform's own (the share's "Copied to the
-// clipboard") is drawn over everything for a few seconds.
-// Does not implement: masks other than scroll viewports, rotation of texts and raw images.
+// the button's own state tints (highlighted when hovered or focused); a ring around the
+// focused button while a tap could reach it. A notice of the platform's own (the share's "Copied to
+// the clipboard") is drawn over everything for a few seconds. Does not implement: masks other than
+// scroll viewports, rotation of texts and raw images.
 //
 // A clip slot (a raw image whose object has a video player drawing into the image's render
 // texture) shows its player's own picture, in a streaming texture per player made when
@@ -150,6 +151,7 @@ class WindowRenderer final : public Renderer {
   void draw_text(const Text& text, const SDL_FRect& rect, float units_to_pixels, Color tint);
   void draw_still_frame(const SDL_FRect& rect, std::string_view name);
   void draw_notice(double now);
+  void draw_focus(const UiSystem& ui);
   void log(std::string_view line) const;
 
   Window& window_;

@@ -111,9 +111,9 @@ struct ClipDecoder::Impl {
   // The scaler is set up from the frame's own size and format (which may change within a
   // clip, whatever its header said). A frame that cannot be shown safely is refused.
   std::shared_ptr<AVFrame> to_yuv420(AVFrame* frame) {
-    const auto format = static_cast<AVPixelFormat>(frame->format);
+    const auto pixels = static_cast<AVPixelFormat>(frame->format);
     const bool described = frame->width > 0 && frame->height > 0 &&
-                           av_pix_fmt_desc_get(format) != nullptr &&
+                           av_pix_fmt_desc_get(pixels) != nullptr &&
                            !limits.refuse(frame->width, frame->height);
     if (!described) return {};
     AVFrame* out = av_frame_alloc();
@@ -124,12 +124,12 @@ struct ClipDecoder::Impl {
       av_frame_move_ref(out, frame);
       return owned;
     }
-    if (!sws_isSupportedInput(format)) return {};
+    if (!sws_isSupportedInput(pixels)) return {};
     out->format = AV_PIX_FMT_YUV420P;
     out->width = frame->width;
     out->height = frame->height;
     if (av_frame_get_buffer(out, 0) < 0) return {};
-    scaler = sws_getCachedContext(scaler, frame->width, frame->height, format, frame->width,
+    scaler = sws_getCachedContext(scaler, frame->width, frame->height, pixels, frame->width,
                                   frame->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr,
                                   nullptr);
     if (!scaler) return {};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -232,7 +233,7 @@ void wait_until_prerolled(const VideoStream& stream) {
 }
 
 FfmpegVideoBackend::FfmpegVideoBackend(FfmpegVideoOptions options)
-    : options_(options), counters_(std::make_shared<VideoCounters>()) {
+    : options_(std::move(options)), counters_(std::make_shared<VideoCounters>()) {
   // Each stream reports what went wrong in one line of its own; the libraries' running
   // commentary on damaged packets would only repeat it on stderr.
   av_log_set_level(AV_LOG_FATAL);

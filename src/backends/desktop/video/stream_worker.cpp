@@ -3,10 +3,8 @@
 namespace engine::desktop {
 
 StreamWorker::StreamWorker(std::string path, StreamAudioSink audio, int audio_rate) {
-  thread_ =
-      std::thread([this, path = std::move(path), audio = std::move(audio), audio_rate]() mutable {
-        run(std::move(path), std::move(audio), audio_rate);
-      });
+  thread_ = std::thread([this, path = std::move(path), audio = std::move(audio),
+                         audio_rate]() mutable { run(path, std::move(audio), audio_rate); });
 }
 
 StreamWorker::~StreamWorker() {
@@ -93,7 +91,7 @@ std::uint64_t StreamWorker::rewind() {
   return generation;
 }
 
-void StreamWorker::run(std::string path, StreamAudioSink audio, int audio_rate) {
+void StreamWorker::run(const std::string& path, StreamAudioSink audio, int audio_rate) {
   AudioSink tagged;
   if (audio) {
     tagged = [this, audio = std::move(audio)](std::span<const float> samples) {

@@ -76,7 +76,7 @@ class StreamWorker {
   std::uint64_t rewind();
 
  private:
-  void run(std::string path, StreamAudioSink audio, int audio_rate);
+  void run(const std::string& path, StreamAudioSink audio, int audio_rate);
   bool picture_or_end(int pass) const;  // with the lock held
 
   mutable std::mutex mutex_;
