@@ -218,8 +218,11 @@ TEST_F(RendererTest, IconsDrawTheirShapeInTheImagesColour) {
 
 // The share's notice shows over the screen it was given on and ends when a popup's dimming
 // comes up over it, instead of shining through the popup's backdrop.
-TEST_F(RendererTest, TheNoticeEndsUnderAPopupsDimming) {
-  open(540, 960);
+class NoticeWindow : public RendererTest,
+                     public ::testing::WithParamInterface<std::array<int, 2>> {};
+
+TEST_P(NoticeWindow, TheNoticeEndsUnderAPopupsDimming) {
+  open(GetParam()[0], GetParam()[1]);
   auto& canvas = game::ui::canvas(engine(), "canvas", 0);
   game::ui::image(game::ui::element(engine(), "back", canvas, game::ui::stretch()), Color::black(),
                   false);
@@ -231,6 +234,15 @@ TEST_F(RendererTest, TheNoticeEndsUnderAPopupsDimming) {
   frame();
   EXPECT_EQ(renderer->notice(), "");
 }
+
+// In a landscape window the screens are a portrait column: its dimming counts as well.
+INSTANTIATE_TEST_SUITE_P(Windows, NoticeWindow,
+                         ::testing::Values(std::array<int, 2>{540, 960},
+                                           std::array<int, 2>{1280, 720}),
+                         [](const auto& info) {
+                           return std::to_string(info.param[0]) + "x" +
+                                  std::to_string(info.param[1]);
+                         });
 
 TEST_F(RendererTest, PointerAtAButtonsCentreReachesItAfterAResize) {
   open(540, 960);

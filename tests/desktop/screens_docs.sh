@@ -14,10 +14,10 @@ trap 'rm -rf "$data"' EXIT
 
 # SCRIPT CONTENT SECOND NAME ...
 shots=(
-  "tour.sim sample 0.9 boot 9.8 choice 38.2 success 39.25 map 40.3 settings"
+  "tour.sim sample 0.9 boot 9.8 choice 37.7 success 38.7 map 39.7 settings"
   "download.sim synthetic 14 download"
-  "popup.sim sample 40.8 popup"
-  "map20.sim sample 42.5 map20"
+  "popup.sim sample 39.5 popup"
+  "map20.sim sample 42.7 map20"
   "gameover.sim sample 18.5 gameover"
 )
 for size in 360x640 540x960 1280x720; do

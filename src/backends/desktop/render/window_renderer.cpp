@@ -203,11 +203,12 @@ bool covers_output(const UiDrawItem& item, const UiSystem& ui, int width, int he
   return dynamic_cast<const RawImage*>(&graphic) != nullptr;
 }
 
-// Whether the item dims the whole output: a translucent full-screen plain image, the
-// backdrop of a popup or of the loading overlay.
+// Whether the item dims the screen: a translucent plain image over the output's whole
+// height and most of its width (in a landscape window the screens are a portrait column),
+// the backdrop of a popup or of the loading overlay.
 bool dims_output(const UiDrawItem& item, const UiSystem& ui, int width, int height) {
   const Rect& r = item.screen;
-  if (r.x > 0.5f || r.y > 0.5f || r.x + r.width < width - 0.5f || r.y + r.height < height - 0.5f)
+  if (r.y > 0.5f || r.y + r.height < height - 0.5f || r.width < 0.3f * static_cast<float>(width))
     return false;
   const auto* image = dynamic_cast<const Image*>(item.graphic);
   if (!image || image->sprite() || image->icon() != Icon::None) return false;

@@ -30,8 +30,9 @@
 // With the software renderer a resize gives the window new pixels: the renderer lets its
 // textures go and makes them again as they are drawn.
 //
-// The notice ends when a popup's dimming (a translucent full-screen plain image) comes up:
-// it belongs to the screen it was given on, and never shines through a popup's backdrop.
+// The notice ends when a popup's dimming (a translucent plain image the screen's height)
+// comes up: it belongs to the screen it was given on, and never shines through a popup's
+// backdrop.
 
 #include <SDL.h>
 
