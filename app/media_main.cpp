@@ -73,9 +73,10 @@ int run_demo() {
 int run(std::span<const std::string_view> args) {
   if (args.empty()) {
     // The window when there is a display; otherwise the headless demo, and why.
-    std::string why;
-    if (play::display_available(why)) return play::run_play_command({});
-    std::cout << "glimmerfen: no window (" << why << "); running the headless demo instead\n\n";
+    const engine::Result<void> display = play::display_available();
+    if (display) return play::run_play_command({});
+    std::cout << "glimmerfen: no window (" << display.error().message
+              << "); running the headless demo instead\n\n";
     return run_demo();
   }
   std::string_view command = args.front();

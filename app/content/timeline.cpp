@@ -96,12 +96,10 @@ double idle_length(const sim::Content& content, int level, int part) {
   return 6;
 }
 
-bool run(const TimelineRequest& request, const sim::Content& content,
-         const sim::ParseResult& parsed, std::string& trace, std::string& error) {
-  if (parsed.error) {
-    error = "internal script: " + parsed.error->message;
-    return false;
-  }
+// The trace of one run of `parsed`.
+engine::Result<std::string> run(const TimelineRequest& request, const sim::Content& content,
+                                const sim::ParseResult& parsed) {
+  if (parsed.error) return engine::Error{"internal script: " + parsed.error->message};
   std::ostringstream out;
   auto store = sim::make_memory_store();
   std::optional<sim::ScriptFailure> failure;
@@ -109,12 +107,8 @@ bool run(const TimelineRequest& request, const sim::Content& content,
     sim::Simulator simulator(request.options, content, *store, out);
     failure = simulator.run(parsed.script);
   }
-  trace = out.str();
-  if (failure) {
-    error = "the part did not reach its choices: " + failure->message;
-    return false;
-  }
-  return true;
+  if (failure) return engine::Error{"the part did not reach its choices: " + failure->message};
+  return out.str();
 }
 
 void read_idle(const std::vector<TraceLine>& lines, const TimelineRequest& r,
@@ -152,8 +146,8 @@ bool ends_with(const std::string& s, const std::string& suffix) {
 
 }  // namespace
 
-std::optional<PartTimeline> compute_timeline(const TimelineRequest& request,
-                                             const sim::Content& content, std::string& error) {
+engine::Result<PartTimeline> compute_timeline(const TimelineRequest& request,
+                                              const sim::Content& content) {
   const int choices = game::choice_count(request.level, request.part);
   const std::vector<std::pair<std::string, std::string>> roles = {
       {"right", "r0"}, {"wrong", "w0"}, {"wrong2", "wrong2"}};
@@ -167,27 +161,20 @@ std::optional<PartTimeline> compute_timeline(const TimelineRequest& request,
     if (c < 0) {
       auto idle = idle_length(content, request.level, request.part);
       auto parsed = sim::parse_script(script_for(request, "", panel, 2 * idle + 1));
-      std::string trace;
-      if (!run(request, content, parsed, trace, error)) return std::nullopt;
+      const std::string trace = TRY(run(request, content, parsed));
       read_idle(read_trace(trace), request, panel, timeline);
-      if (!timeline.panel_shown) {
-        error = "the part never showed its choices (a clip missing or too short?)";
-        return std::nullopt;
-      }
+      if (!timeline.panel_shown)
+        return engine::Error{"the part never showed its choices (a clip missing or too short?)"};
       continue;
     }
     const auto& [choice, slot] = roles[static_cast<std::size_t>(c)];
     auto parsed = sim::parse_script(script_for(request, choice, panel, run_for));
-    std::string trace;
-    if (!run(request, content, parsed, trace, error)) return std::nullopt;
+    const std::string trace = TRY(run(request, content, parsed));
     auto lines = read_trace(trace);
     auto start = std::find_if(lines.begin(), lines.end(), [&](const TraceLine& t) {
       return t.kind == "log" && t.rest == start_line(request.level, request.part);
     });
-    if (start == lines.end()) {
-      error = "the part did not start";
-      return std::nullopt;
-    }
+    if (start == lines.end()) return engine::Error{"the part did not start"};
     const double t0 = start->at;
     ChoiceTimeline ct;
     ct.choice = choice;
@@ -224,10 +211,7 @@ std::optional<PartTimeline> compute_timeline(const TimelineRequest& request,
       if (!ct.game_over && it->kind == "active" && rest == "maincanvas/gameover 1")
         ct.game_over = at;
     }
-    if (!tapped) {
-      error = "the " + choice + " choice played no clip";
-      return std::nullopt;
-    }
+    if (!tapped) return engine::Error{"the " + choice + " choice played no clip"};
     timeline.choices.push_back(ct);
   }
   return timeline;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/result.h"
 #include "sim/content.h"
 #include "sim/simulator.h"
 
@@ -42,10 +43,10 @@ struct TimelineRequest {
   sim::SimOptions options;
 };
 
-// Runs the part once per choice. On failure (the part never reached its choices), the
-// reason in `error`.
-std::optional<PartTimeline> compute_timeline(const TimelineRequest& request,
-                                             const sim::Content& content, std::string& error);
+// Runs the part once per choice; an error when the part never reached its choices (or a
+// choice played no clip).
+engine::Result<PartTimeline> compute_timeline(const TimelineRequest& request,
+                                              const sim::Content& content);
 
 // The table and the text chart.
 void print_timeline(const PartTimeline& timeline, double tap_after, std::ostream& out);

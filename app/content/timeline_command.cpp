@@ -76,11 +76,10 @@ int run_timeline(std::span<const std::string_view> args) {
     request.options.pack_store = store->path().string();
   }
 
-  std::string why;
-  auto timeline = compute_timeline(request, content, why);
+  auto timeline = compute_timeline(request, content);
   if (!timeline) {
     std::cerr << "glimmerfen timeline: level " << request.level << " part " << request.part << ": "
-              << why << "\n";
+              << timeline.error().message << "\n";
     return 1;
   }
   print_timeline(*timeline, request.tap_after, std::cout);

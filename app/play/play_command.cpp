@@ -134,36 +134,30 @@ void say(std::string_view line) {
 
 }  // namespace
 
-bool display_available(std::string& why) {
-  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+engine::Result<void> display_available() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return {};
 #ifdef __linux__
   auto set = [](const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
   };
   if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
-    why = "DISPLAY and WAYLAND_DISPLAY are not set";
-    return false;
+    return engine::Error{"DISPLAY and WAYLAND_DISPLAY are not set"};
   }
 #endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    why = SDL_GetError();
-    if (why.empty()) why = "the video system did not start";
-    return false;
+    const std::string why = SDL_GetError();
+    return engine::Error{why.empty() ? "the video system did not start" : why};
   }
   // SDL falls back on drivers that show nothing (offscreen, dummy) or need a console of
   // their own (kmsdrm); none of them is a window a player can see.
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   if (driver != "x11" && driver != "wayland" && driver != "cocoa" && driver != "windows") {
-    why = "SDL found no display, only its '" + driver + "' video driver";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
+    return engine::Error{"SDL found no display, only its '" + driver + "' video driver"};
   }
-  if (SDL_GetNumVideoDisplays() < 1) {
-    why = "no display";
-    return false;
-  }
-  return true;
+  if (SDL_GetNumVideoDisplays() < 1) return engine::Error{"no display"};
+  return {};
 }
 
 namespace {

@@ -11,12 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "engine/result.h"
+
 namespace play {
 
 // `args` are the words after "play".
 int run_play_command(std::span<const std::string_view> args);
 
-// Whether a window can be opened here; `why` says why not.
-bool display_available(std::string& why);
+// Whether a window can be opened here; the error says why not.
+engine::Result<void> display_available();
 
 }  // namespace play

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/random.h"
+#include "engine/result.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/ui_system.h"
@@ -35,9 +36,8 @@ constexpr std::size_t kTraceTail = 40;
 constexpr const char* kDragTime = "0.3";
 constexpr long kDragFrames = 18 + 2;
 
-struct CommandFailed {
-  std::string message;
-};
+// Whether a command of the soak's own ran; an error ends the run as a dead end.
+using Ran = engine::Result<void>;
 
 class Runner {
  public:
@@ -50,12 +50,8 @@ class Runner {
         random_(options.seed * 0x2545f4914f6cdd1dull + 0x5851f42d4c957f2dull) {}
 
   SoakResult run() {
-    try {
-      set_up_device();
-      play();
-    } catch (const CommandFailed& failed) {
-      dead_end("the soak's own command failed: " + failed.message);
-    }
+    if (Ran ran = set_up_and_play(); !ran)
+      dead_end("the soak's own command failed: " + ran.error().message);
     flush_wait();
     result_.script = std::move(script_);
     result_.simulated_seconds = seconds();
@@ -65,22 +61,27 @@ class Runner {
   }
 
  private:
+  Ran set_up_and_play() {
+    TRY(set_up_device());
+    return play();
+  }
+
   // [SECTION] Commands: run through the simulator, recorded as the replay script
 
-  void command(const std::string& line) {
+  Ran command(const std::string& line) {
     flush_wait();
     script_.push_back(line);
     // A tap, a key or the wheel runs the frame that delivers it; a drag a frame a move.
     if (line.starts_with("tap ") || line.starts_with("wheel ")) ++frames_;
     if (line.starts_with("drag ")) frames_ += kDragFrames;
-    execute(line);
+    return execute(line);
   }
 
-  void wait_frames(long frames) {
-    if (frames <= 0) return;
+  Ran wait_frames(long frames) {
+    if (frames <= 0) return {};
     pending_wait_ += frames;
     frames_ += frames;
-    execute("wait " + frames_text(frames));
+    return execute("wait " + frames_text(frames));
   }
 
   void flush_wait() {
@@ -95,12 +96,12 @@ class Runner {
     return buffer;
   }
 
-  void execute(const std::string& line) {
+  Ran execute(const std::string& line) {
     sim::ParseResult parsed = sim::parse_script(line);
-    if (parsed.error) throw CommandFailed{line + ": " + parsed.error->message};
-    if (auto failure = simulator_.run(parsed.script)) {
-      throw CommandFailed{line + ": " + failure->message};
-    }
+    if (parsed.error) return engine::Error{line + ": " + parsed.error->message};
+    if (auto failure = simulator_.run(parsed.script))
+      return engine::Error{line + ": " + failure->message};
+    return {};
   }
 
   double seconds() const { return static_cast<double>(frames_) / kFps; }
@@ -110,46 +111,45 @@ class Runner {
 
   // [SECTION] The device and the player
 
-  void set_up_device() {
+  Ran set_up_device() {
     // In whole-game runs some devices carry a finished game (stored level 21, every level
     // reached) without any pack on them, as after a restore onto a new phone: levels
     // picked on the map wait for packs that the downloader has yet to fetch.
     if (options_.levels >= game::Datamanager::kLevels && chance() < 0.15) {
       finished_device_ = true;
-      command("pref set currentlevel int 21");
-      command("pref set Highestlevel int 21");
-      command("packs time 4");
-      command("launch");
-      return;
+      TRY(command("pref set currentlevel int 21"));
+      TRY(command("pref set Highestlevel int 21"));
+      TRY(command("packs time 4"));
+      return command("launch");
     }
     // Half the devices have fetched every pack before; the others fetch them as they play,
     // some slowly enough that a level waits for its pack.
     bool fetched = chance() < 0.5;
     if (fetched) {
       for (int level = 2; level <= game::Datamanager::kLevels; ++level)
-        command("pref set set" + std::to_string(level) + " int 1");
+        TRY(command("pref set set" + std::to_string(level) + " int 1"));
     } else {
       const int times[] = {2, 5, 15, 30};
-      command("packs time " + std::to_string(times[pick(4)]));
+      TRY(command("packs time " + std::to_string(times[pick(4)])));
     }
-    if (chance() < 0.5) command("pref set introplayed int 1");
-    if (chance() < 0.3) command("pref set isAutoplay int 0");
-    command("launch");
+    if (chance() < 0.5) TRY(command("pref set introplayed int 1"));
+    if (chance() < 0.3) TRY(command("pref set isAutoplay int 0"));
+    return command("launch");
   }
 
-  void play() {
+  Ran play() {
     double stuck_since = 0;
     double fault_since = -1;
     while (!done_) {
-      if (seconds() > options_.time_limit) return;
+      if (seconds() > options_.time_limit) return {};
       engine::Engine* e = engine();
-      if (!e) throw CommandFailed{"no process running"};
+      if (!e) return engine::Error{"no process running"};
       Survey now = survey(*e);
 
       if (!now.ways.empty()) stuck_since = seconds();
       if (seconds() - stuck_since > kStuckLimit) {
         dead_end("no button moves the game on for " + std::to_string(int(kStuckLimit)) + " s");
-        return;
+        return {};
       }
       if (now.faults.empty()) {
         fault_since = -1;
@@ -157,18 +157,19 @@ class Runner {
         fault_since = seconds();
       } else if (seconds() - fault_since >= kFaultLimit) {
         dead_end(now.faults.front());
-        return;
+        return {};
       }
 
-      act(now);
-      if (done_) return;
-      wait_frames(1 + pick(30));  // the next moment, up to half a second on
+      TRY(act(now));
+      if (done_) return {};
+      TRY(wait_frames(1 + pick(30)));  // the next moment, up to half a second on
     }
+    return {};
   }
 
   // One step of the player: mostly nothing (a moment passes), else a tap on a way on, or
   // on something else, or a restart of the app.
-  void act(const Survey& now) {
+  Ran act(const Survey& now) {
     // Per step (a quarter of a second on average): a way on is taken within a second or
     // so; a stray tap comes every minute and a half, the settings every few minutes, the
     // connection goes or comes back every five, the way home or the autoplay switch every
@@ -176,32 +177,22 @@ class Runner {
     double r = chance();
     if (r > 0.4 && r < 0.4008) {
       offline_ = !offline_;
-      command(offline_ ? "net none" : "net local");
-      return;
+      return command(offline_ ? "net none" : "net local");
     }
     if (r < 0.0002) {
-      command("quit");
-      command("launch");
-      return;
+      TRY(command("quit"));
+      return command("launch");
     }
-    if (r < 0.25 && !now.ways.empty()) {
-      take_way(now.ways);
-      return;
-    }
-    if (r < 0.3) {
-      scroll_map();
-      return;
-    }
-    if (r > 1 - 0.003) {
-      tap_something();
-    } else if (r > 1 - 0.004) {
-      tap_if_reachable({"maincanvas/settings", "levelselector/settings"});
-    } else if (r > 1 - 0.0045) {
-      tap_if_reachable({"maincanvas/home", "maincanvas/levelsucces/panel/AutoplayParent"});
-    }
+    if (r < 0.25 && !now.ways.empty()) return take_way(now.ways);
+    if (r < 0.3) return scroll_map();
+    if (r > 1 - 0.003) return tap_something();
+    if (r > 1 - 0.004) return tap_if_reachable({"maincanvas/settings", "levelselector/settings"});
+    if (r > 1 - 0.0045)
+      return tap_if_reachable({"maincanvas/home", "maincanvas/levelsucces/panel/AutoplayParent"});
+    return {};
   }
 
-  void take_way(const std::vector<Way>& ways) {
+  Ran take_way(const std::vector<Way>& ways) {
     // Choices lean to the right one so that play gets through the levels.
     std::vector<double> weights;
     for (const Way& w : ways) {
@@ -235,7 +226,7 @@ class Runner {
     while (i + 1 < ways.size() && at >= weights[i]) at -= weights[i++];
     const Way& way = ways[i];
     bool ends_the_game = way.kind == WayKind::Ok && way.path.ends_with("finalpopup/panel/ok");
-    command("tap " + way.path);
+    TRY(command("tap " + way.path));
     // After the game's end the player goes on to a level from the map and makes its first
     // choice: what comes after the final popup must be playable too.
     if (game_over_ && way.kind == WayKind::Choice) done_ = true;
@@ -243,13 +234,14 @@ class Runner {
     if (game::Datamanager::Highestlevel > options_.levels &&
         options_.levels < game::Datamanager::kLevels)
       done_ = true;
+    return {};
   }
 
   // On the level map, a finger's drag up or down (a flick or a slow pull) or a turn of the
   // wheel, to look for a level out of view.
-  void scroll_map() {
+  Ran scroll_map() {
     engine::GameObject* view = engine()->find("levelselector/sr");
-    if (!view || !reachable_area(*view)) return;
+    if (!view || !reachable_area(*view)) return {};
     // With every level out of view (the empty map above the last one), the player pulls
     // back towards them; otherwise either way.
     int way = pick(2) == 0 ? -1 : 1;
@@ -258,11 +250,10 @@ class Runner {
     if (last_rect && last_rect->center().y < 0) way = 1;
     if (chance() < 0.7) {
       const int distance = way * (200 + pick(3000));
-      command("drag levelselector/sr 0 " + std::to_string(distance) + " in " +
-              std::string(kDragTime));
-    } else {
-      command("wheel levelselector/sr " + std::to_string(-way * (1 + pick(5))));
+      return command("drag levelselector/sr 0 " + std::to_string(distance) + " in " +
+                     std::string(kDragTime));
     }
+    return command("wheel levelselector/sr " + std::to_string(-way * (1 + pick(5))));
   }
 
   // Whether a drag starting at the centre of `object` would start on the map itself, not
@@ -280,14 +271,14 @@ class Runner {
 
   // A tap on any UI object on screen (a picture, a backdrop, a button), as a player's
   // stray finger would.
-  void tap_something() {
+  Ran tap_something() {
     std::vector<engine::GameObject*> candidates;
     for (engine::GameObject* root : engine()->roots()) collect(*root, candidates);
-    if (candidates.empty()) return;
+    if (candidates.empty()) return {};
     engine::GameObject* target = candidates[static_cast<std::size_t>(pick(int(candidates.size())))];
     std::string path = target->path();
-    if (engine()->find_by_path_tail(path).size() != 1) return;  // `tap` needs one object
-    command("tap " + path);
+    if (engine()->find_by_path_tail(path).size() != 1) return {};  // `tap` needs one object
+    return command("tap " + path);
   }
 
   void collect(engine::GameObject& object, std::vector<engine::GameObject*>& out) {
@@ -302,14 +293,12 @@ class Runner {
     for (std::size_t i = 0; i < object.child_count(); ++i) collect(object.child(i), out);
   }
 
-  void tap_if_reachable(std::initializer_list<const char*> paths) {
+  Ran tap_if_reachable(std::initializer_list<const char*> paths) {
     for (const char* path : paths) {
       engine::GameObject* object = engine()->find(path);
-      if (object && reachable(*engine(), *object)) {
-        command(std::string("tap ") + path);
-        return;
-      }
+      if (object && reachable(*engine(), *object)) return command(std::string("tap ") + path);
     }
+    return {};
   }
 
   // [SECTION] Reporting

@@ -266,10 +266,18 @@ TEST_F(HttpPackUpdatesTest, AMissingPackDoesNotWaitForAnUpdate) {
   advance_to(61);  // the check is due; it finds set2 outdated, and the update starts
   delivery->wait_until_idle(std::chrono::seconds(30));
   delivery->poll(now);
+  // Until the bytes sent before the stall are in the download file.
+  auto downloaded = [&] {
+    std::uintmax_t bytes = 0;
+    std::error_code ec;
+    for (const auto& file : std::filesystem::directory_iterator(store / ".partial", ec))
+      bytes += std::filesystem::file_size(file.path(), ec);
+    return bytes;
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (server.hits("/set2-b.zip") == 0 && std::chrono::steady_clock::now() < deadline)
+  while (downloaded() < 100'000 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_EQ(server.hits("/set2-b.zip"), 1);
+  ASSERT_EQ(downloaded(), 100'000u);
 
   auto missing = fetch("set3");
   EXPECT_EQ(missing->error(), PackError::None) << all_lines();
