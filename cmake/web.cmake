@@ -74,7 +74,7 @@ target_link_options(glimmerfen PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_R
 # platform (src/backends/web), linked into game.js and game.wasm for the page under web/;
 # scripts/web puts them into build/web/ beside it, the fonts and the media.
 glimmerfen_layer(glimmerfen_web_backend src/backends/web)
-target_link_libraries(glimmerfen_web_backend PUBLIC glimmerfen_engine)
+target_link_libraries(glimmerfen_web_backend PUBLIC glimmerfen_backends_common)
 file(GLOB web_app_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/web/*.cpp)
 add_executable(glimmerfen-web ${web_app_sources})
 set_target_properties(glimmerfen-web PROPERTIES OUTPUT_NAME game)

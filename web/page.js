@@ -7,8 +7,8 @@
 // URL parameters: ?script=PATH runs a script of the simulator's language (docs/scripting.md)
 // from this site instead of a game played by hand, its trace kept in
 // `GlimmerfenPage.traceText()` (a test may instead set `window.GLIMMERFEN_SCRIPT` to the
-// script's text before the page loads, and `window.GLIMMERFEN_SHOTS` to the simulated
-// seconds at which to keep the canvas' picture, `GlimmerfenPage.shots()`);
+// script's text before the page loads, and `window.GLIMMERFEN_SHOTS` to the moments at
+// which to keep the canvas' picture, `GlimmerfenPage.shots()`);
 // ?probe=1 reads the canvas back after every frame to count blank and frozen frames at the
 // clips' hand-overs (tests/web/, bench/).
 'use strict';
@@ -679,12 +679,25 @@ const GlimmerfenPage = (() => {
     return { handovers, blank, frozen, frames: frames.length, where };
   }
 
-  // Pictures of the canvas at given simulated seconds of a scripted run.
-  const shotTimes = Array.isArray(window.GLIMMERFEN_SHOTS) ? [...window.GLIMMERFEN_SHOTS] : [];
+  // Pictures of the canvas in a scripted run (window.GLIMMERFEN_SHOTS): each `{ name, after,
+  // delay }` is taken `delay` simulated seconds after the first trace line that contains
+  // `after` (or after the run's start when `after` is empty).
+  const shotSpecs = Array.isArray(window.GLIMMERFEN_SHOTS)
+    ? window.GLIMMERFEN_SHOTS.map((spec) => ({ ...spec, due: spec.after ? null : spec.delay }))
+    : [];
   const shots = [];
+  function findShotTimes(text) {
+    for (const spec of shotSpecs) {
+      if (spec.due !== null) continue;
+      const line = text.split('\n').find((l) => l.includes(spec.after));
+      if (line) spec.due = Number(line.split(' ')[0]) + spec.delay;
+    }
+  }
   function takeShots(now) {
-    while (shots.length < shotTimes.length && now + 1e-9 >= shotTimes[shots.length]) {
-      shots.push({ at: shotTimes[shots.length], now, png: canvas.toDataURL('image/png') });
+    for (const spec of shotSpecs) {
+      if (spec.taken || spec.due === null || now + 1e-9 < spec.due) continue;
+      spec.taken = true;
+      shots.push({ name: spec.name, at: spec.due, now, png: canvas.toDataURL('image/png') });
     }
   }
 
@@ -767,7 +780,10 @@ const GlimmerfenPage = (() => {
     soundLoad, soundPlay, soundGain, soundStop,
     vibrate, keepAwake, openLink, share, takeShareResult,
     consoleLine: (line) => console.log(line),
-    trace: (text) => traceChunks.push(text),
+    trace: (text) => {
+      traceChunks.push(text);
+      if (shotSpecs.length) findShotTimes(text);
+    },
     scriptEnded,
     // For the tests and the benchmarks.
     traceText: () => traceChunks.join(''),

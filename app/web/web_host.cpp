@@ -1,6 +1,5 @@
 #include "web/web_host.h"
 
-#include "backends/common/linear_tweener.h"
 #include "backends/web/browser.h"
 #include "backends/web/web_application.h"
 #include "backends/web/web_network.h"
@@ -84,7 +83,6 @@ sim::ProcessPlatform WebHost::make_platform(const sim::PlatformSettings& setting
   engine::web::WebOptions web;
   web.preferences = std::move(preferences);
   web.network = engine::web::make_page_network();
-  web.tweener = std::make_unique<engine::common::LinearTweener>();
   web.media_folder = settings.media_folder;
   // The game asks for level 1's files as "<media folder>/videos/…"; content knows them by
   // the part below the folder.

@@ -111,8 +111,8 @@ async function launchBrowser() {
 }
 
 // A page of the game at `url` in a phone-sized window; `script` (text) drives it, `shots`
-// are simulated seconds at which the page keeps the canvas' picture. Console lines are
-// kept in `lines`.
+// are the moments at which the page keeps the canvas' picture (web/page.js). Console lines
+// are kept in `lines`.
 async function openGame(browser, url, { script = null, shots = [], width = 360, height = 640,
   scale = 1.5, query = '' } = {}) {
   const context = await browser.newContext({
@@ -120,6 +120,8 @@ async function openGame(browser, url, { script = null, shots = [], width = 360, 
     deviceScaleFactor: scale,
     isMobile: false,
     hasTouch: true,
+    // The share falls back to the clipboard where the browser has no share sheet.
+    permissions: ['clipboard-read', 'clipboard-write'],
   });
   const tab = await context.newPage();
   const lines = [];

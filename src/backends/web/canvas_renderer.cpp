@@ -236,7 +236,12 @@ void CanvasRenderer::draw_image(const Image& image, const Rect& rect, float scal
   const int method = fill_code(image.fill_method());
   const float radius = image.corner_radius() * scale;
   const float outline = image.outline_width() * scale;
-  const bool round = radius * 2 >= std::min(rect.width, rect.height) - 0.5f;
+  // A radial fill or a turned shape follows the outline around the centre: a circle for a
+  // shape whose corners meet (the window build's outline points), else the rectangle. Any
+  // other shape is a rounded rectangle, its radius capped at half the shorter side (a pill).
+  const bool radial = fill < 1 && image.fill_method() == Image::FillMethod::Radial360;
+  const bool round = (radial || std::abs(rotation) > 0.01f) &&
+                     radius * 2 >= std::min(rect.width, rect.height) - 0.5f;
 
   if (const auto& sprite = image.sprite()) {
     const int drawn =

@@ -1,5 +1,6 @@
 #include "backends/web/web_platform.h"
 
+#include "backends/common/linear_tweener.h"
 #include "backends/web/browser.h"
 #include "backends/web/canvas_renderer.h"
 #include "backends/web/console_events.h"
@@ -56,7 +57,8 @@ WebPlatform make_web_platform(WebOptions options) {
       options.preferences ? std::move(options.preferences) : std::make_unique<MemoryPreferences>();
   p.network = std::move(options.network);
   p.packs = options.packs ? std::move(options.packs) : std::make_unique<UnavailablePacks>(log);
-  p.tweener = std::move(options.tweener);
+  p.tweener =
+      options.tweener ? std::move(options.tweener) : std::make_unique<common::LinearTweener>();
 
   auto device = std::make_unique<WebDevice>();
   device->on_vibrate = options.events.vibrate;

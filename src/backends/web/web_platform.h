@@ -14,7 +14,7 @@
 //                "Copied to the clipboard"
 //   analytics    lines on the console (attribution too)
 //   push         none on the web: a client that never delivers
-//   tweener      the given one
+//   tweener      the given one, else linear moves (backends/common)
 //   video        one <video> element a stream (web_video.h)
 //
 // The seams stay synchronous for the game: what the browser does asynchronously is kept by

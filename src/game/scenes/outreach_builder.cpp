@@ -84,11 +84,13 @@ void build_rate_popup(engine::Engine& engine, GameObject& popup) {
         if (self) self->RateMebtn();
       },
       engine::Icon::Star);
-  ui::quiet_button(engine, "Close", panel, ui::at({0.5f, 0}, {190, 110}, {340, 116}), "LATER",
-                   [self] {
-                     if (self) self->Close();
-                   })
-      .set_back(true);
+  auto& later = ui::quiet_button(engine, "Close", panel, ui::at({0.5f, 0}, {190, 110}, {340, 116}),
+                                 "LATER", [self] {
+                                   if (self) self->Close();
+                                 });
+  later.set_back(true);
+  // The popup's panel is the raised colour itself: the quiet button takes the deeper one.
+  later.game_object().get_component<engine::Image>()->set_color(ui::palette::kPanel);
 }
 
 GameObject& build_push_registration(engine::Engine& engine) {

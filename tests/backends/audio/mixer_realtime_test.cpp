@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -27,15 +28,52 @@ thread_local int allocations = 0;
 thread_local int frees = 0;
 }  // namespace
 
-void* operator new(std::size_t size) {
+// Every form of the global operator new and delete is replaced (the library's own nothrow
+// and aligned forms included), so that each block is freed by the function family that
+// made it.
+namespace {
+void* counted_alloc(std::size_t size, std::size_t align = 0) {
   if (counting) ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
+  if (size == 0) size = 1;
+  if (align > alignof(std::max_align_t)) {
+    size = (size + align - 1) / align * align;
+    return std::aligned_alloc(align, size);
+  }
+  return std::malloc(size);
+}
+void* counted_alloc_or_throw(std::size_t size, std::size_t align = 0) {
+  if (void* p = counted_alloc(size, align)) return p;
   throw std::bad_alloc();
 }
+void counted_free(void* p) noexcept {
+  if (counting && p) ++frees;
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return counted_alloc_or_throw(size);
+}
 void* operator new[](std::size_t size) {
-  if (counting) ++allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
+  return counted_alloc_or_throw(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return counted_alloc(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return counted_alloc(size);
+}
+void* operator new(std::size_t size, std::align_val_t align) {
+  return counted_alloc_or_throw(size, static_cast<std::size_t>(align));
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+  return counted_alloc_or_throw(size, static_cast<std::size_t>(align));
+}
+void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+  return counted_alloc(size, static_cast<std::size_t>(align));
+}
+void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+  return counted_alloc(size, static_cast<std::size_t>(align));
 }
 // The nothrow forms too (std::stable_sort's buffer takes one), so that every block this
 // binary frees with free() came from malloc(), as the address sanitizer checks.
@@ -56,20 +94,40 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
   std::free(p);
 }
 void operator delete(void* p) noexcept {
-  if (counting && p) ++frees;
-  std::free(p);
+  counted_free(p);
 }
 void operator delete[](void* p) noexcept {
-  if (counting && p) ++frees;
-  std::free(p);
+  counted_free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  counted_free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  counted_free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
-  if (counting && p) ++frees;
-  std::free(p);
+  counted_free(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
-  if (counting && p) ++frees;
-  std::free(p);
+  counted_free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  counted_free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+  counted_free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  counted_free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+  counted_free(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+  counted_free(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+  counted_free(p);
 }
 
 namespace engine::testing {
