@@ -75,24 +75,6 @@ void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_
 void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
   return counted_alloc(size, static_cast<std::size_t>(align));
 }
-// The nothrow forms too (std::stable_sort's buffer takes one), so that every block this
-// binary frees with free() came from malloc(), as the address sanitizer checks.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (counting) ++allocations;
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  if (counting) ++allocations;
-  return std::malloc(size ? size : 1);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-  if (counting && p) ++frees;
-  std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  if (counting && p) ++frees;
-  std::free(p);
-}
 void operator delete(void* p) noexcept {
   counted_free(p);
 }
