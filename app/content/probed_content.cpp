@@ -117,14 +117,14 @@ ProbedContent probe_content_folder(const std::filesystem::path& dir) {
     }
   }
   result.content.pack = [packs](std::string_view name) -> std::optional<engine::PackContents> {
-    auto found = packs->find(std::string(name));
-    if (found == packs->end()) return std::nullopt;
-    return found->second;
+    auto pack = packs->find(std::string(name));
+    if (pack == packs->end()) return std::nullopt;
+    return pack->second;
   };
   result.content.file = [files](std::string_view path) -> std::optional<engine::VideoClip> {
-    auto found = files->find(std::string(path));
-    if (found == files->end()) return std::nullopt;
-    return found->second;
+    auto file = files->find(std::string(path));
+    if (file == files->end()) return std::nullopt;
+    return file->second;
   };
   return result;
 }
@@ -142,9 +142,9 @@ sim::Content with_shipped_files(sim::Content base, const std::filesystem::path& 
                                     std::filesystem::absolute(file).string()};
   }
   base.file = [files](std::string_view path) -> std::optional<engine::VideoClip> {
-    auto found = files->find(std::string(path));
-    if (found == files->end()) return std::nullopt;
-    return found->second;
+    auto file = files->find(std::string(path));
+    if (file == files->end()) return std::nullopt;
+    return file->second;
   };
   return base;
 }
