@@ -445,6 +445,39 @@ TEST_F(BusyStoreTest, AStoreLockedAtStartIsRetriedOnItsScheduleAndGetsEveryWaiti
   EXPECT_EQ(reopened.get_int("Highestlevel"), 6) << "what was stored before is kept";
 }
 
+// A run that read defaults because the store was busy played from them; once the store
+// opens, its saved progress is not overwritten by what that run made of the defaults.
+// A read made after the lock was freed opens the store and reads what it holds.
+TEST_F(BusyStoreTest, AStoreThatOpensLateKeepsItsSavedProgressAndAReadOpensItWhenDue) {
+  SqlitePreferences(folder).set_int("Highestlevel", 7);
+  {
+    ReaderLockHolder other(database());
+    ASSERT_TRUE(other.locked());
+    auto store = open_busy_store();
+    EXPECT_EQ(store->get_int("Highestlevel"), std::nullopt) << "busy: the run plays a default";
+    EXPECT_FALSE(store->set_int("Highestlevel", 1));
+    EXPECT_FALSE(store->set_int("isMusicOn", 0)) << "a key the store does not hold yet";
+    other.release();
+    clock += 0.6;
+    EXPECT_TRUE(store->retry_open());
+    EXPECT_TRUE(logged("its saved progress is kept and this run's 1 change to saved values"));
+  }
+  {
+    SqlitePreferences reopened(folder);
+    EXPECT_EQ(reopened.get_int("Highestlevel"), 7) << "the saved progress was overwritten";
+    EXPECT_EQ(reopened.get_int("isMusicOn"), 0) << "a new key is still written";
+  }
+
+  lines.clear();
+  ReaderLockHolder other(database());
+  ASSERT_TRUE(other.locked());
+  auto store = open_busy_store();
+  other.release();
+  clock += 0.6;
+  EXPECT_EQ(store->get_int("Highestlevel"), 7) << "the due try opens the store for the read";
+  EXPECT_FALSE(store->waiting_to_open());
+}
+
 TEST_F(BusyStoreTest, TheRunsEndTriesOnceMoreAndSaysSoWhenTheWritesAreLost) {
   const struct {
     const char* what;

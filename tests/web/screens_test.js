@@ -5,7 +5,7 @@
 // tests/desktop/reference/, and compared with them: the same screen drawn from the same
 // model differs only in the fonts' rasterising, the moment of a clip and the content (the
 // window tests' references are drawn on the synthetic content, the page plays the sample;
-// the choice is compared with the README's picture, on the sample), so most pixels agree.
+// the choice is compared with docs/screens/540x960/, on the sample), so most pixels agree.
 'use strict';
 
 const fs = require('fs');
@@ -38,9 +38,9 @@ run('browser.screens', async ({ server, browser }) => {
   for (const shot of taken) {
     const png = Buffer.from(shot.png.split(',')[1], 'base64');
     fs.writeFileSync(path.join(out, `${shot.name}.png`), png);
-    // The choice is on the sample content in the README's picture (docs/screens/), the others
+    // The choice is on the sample content in docs/screens/540x960/, the others
     // on the synthetic content in the window tests' references.
-    const referencePath = shot.name === 'choice_panel' ? 'docs/screens/choice.png'
+    const referencePath = shot.name === 'choice_panel' ? 'docs/screens/540x960/choice.png'
       : `tests/desktop/reference/${shot.name}.png`;
     const reference = fs.readFileSync(path.join(root, referencePath));
     const share = await tab.evaluate(async ([a, b]) => {

@@ -192,12 +192,41 @@ bool SqlitePreferences::retry_open(bool force) {
     return false;
   }
   writable_ = !why_not_writable().has_value();
+  keep_saved_values();
   const std::size_t waiting = pending_.size();
   if (commit_pending() == SQLITE_OK) {
     report("preferences: " + file_.string() + " is free again; " + std::to_string(waiting) +
            (waiting == 1 ? " waiting write is" : " waiting writes are") + " saved");
   }
   return true;
+}
+
+void SqlitePreferences::keep_saved_values() {
+  if (!read_defaults_) return;
+  std::size_t dropped = 0;
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    ResetOnExit reset{select_};
+    if (find(it->first)) {
+      it = pending_.erase(it);
+      ++dropped;
+    } else {
+      ++it;
+    }
+  }
+  if (dropped > 0) {
+    report("preferences: " + file_.string() +
+           " opened after this run had started from the defaults; its saved progress is kept "
+           "and this run's " +
+           std::to_string(dropped) + (dropped == 1 ? " change" : " changes") +
+           " to saved values dropped");
+  }
+}
+
+void SqlitePreferences::before_read(std::string_view key) const {
+  if (!waiting_to_open_) return;
+  // Reading does not change what the store holds; opening it late is part of reading it.
+  if (const_cast<SqlitePreferences*>(this)->retry_open()) return;
+  if (!waiting(key)) read_defaults_ = true;
 }
 
 double SqlitePreferences::now() const {
@@ -395,6 +424,7 @@ std::optional<T> waiting_as(
 }  // namespace
 
 std::optional<std::int32_t> SqlitePreferences::get_int(std::string_view key) const {
+  before_read(key);
   if (const auto* value = waiting(key)) return waiting_as<std::int32_t>(*value);
   ResetOnExit reset{select_};
   if (!find(key) || row_type() != ValueType::Int) return std::nullopt;
@@ -408,6 +438,7 @@ std::optional<std::int32_t> SqlitePreferences::get_int(std::string_view key) con
 }
 
 std::optional<float> SqlitePreferences::get_float(std::string_view key) const {
+  before_read(key);
   if (const auto* value = waiting(key)) return waiting_as<float>(*value);
   ResetOnExit reset{select_};
   if (!find(key) || row_type() != ValueType::Float) return std::nullopt;
@@ -428,6 +459,7 @@ std::optional<float> SqlitePreferences::get_float(std::string_view key) const {
 }
 
 std::optional<std::string> SqlitePreferences::get_string(std::string_view key) const {
+  before_read(key);
   if (const auto* value = waiting(key)) return waiting_as<std::string>(*value);
   ResetOnExit reset{select_};
   if (!find(key) || row_type() != ValueType::String) return std::nullopt;
@@ -438,6 +470,7 @@ std::optional<std::string> SqlitePreferences::get_string(std::string_view key) c
 }
 
 bool SqlitePreferences::has(std::string_view key) const {
+  before_read(key);
   if (const auto* value = waiting(key)) return value->has_value();
   ResetOnExit reset{select_};
   return find(key);

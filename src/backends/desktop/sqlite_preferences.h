@@ -136,6 +136,12 @@ class SqlitePreferences final : public PreferenceStore {
   std::optional<ValueType> row_type() const;
   // A write not yet committed for `key`, when there is one (nullopt inside: a removal).
   const std::optional<Value>* waiting(std::string_view key) const;
+  // Before a read of `key`: a store still busy since opening is tried when a try is due,
+  // and a read it cannot answer is remembered (the run then plays from a default).
+  void before_read(std::string_view key) const;
+  // Once a store busy since opening opens: the waiting writes to keys it already holds are
+  // dropped when the run read defaults in its place, since they were made from those.
+  void keep_saved_values();
 
   // Queues the write (a removal when `value` is empty) and commits every queued write in
   // one transaction; true when it committed.
@@ -149,6 +155,7 @@ class SqlitePreferences final : public PreferenceStore {
   bool failing_ = false;  // the last write did not commit
   bool closing_ = false;
   bool waiting_to_open_ = false;
+  mutable bool read_defaults_ = false;  // a read was answered while the store had not opened
   OpenRetry retry_;
   std::size_t retries_ = 0;
   double next_retry_ = 0;
