@@ -4,56 +4,29 @@
 // shares it with the Web Share API where the browser has one, else copies it to the
 // clipboard (and the renderer then says "Copied to the clipboard").
 //
-// Implements: PlatformBridge with the part of android.content.Intent a text share uses
-// (the constructor with no arguments; setAction, setType, putExtra(String, String); the
-// static fields ACTION_SEND, ACTION_CHOOSER, EXTRA_SUBJECT, EXTRA_TEXT, EXTRA_TITLE,
-// EXTRA_INTENT; createChooser(Intent, String)) and the current activity's
-// startActivity(Intent). Starting a chooser around a plain-text ACTION_SEND intent calls
+// Implements: the text share's intents (common::TextShareIntents); a plain-text share calls
 // the sharer with its text. Does not implement: any other class or member (they return an
 // empty value).
 
-#include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
-#include <string_view>
 
-#include "engine/platform/bridge.h"
-#include "engine/platform/share_intent.h"
+#include "backends/common/text_share_intents.h"
 
 namespace engine::web {
 
-class TextShareBridge final : public PlatformBridge {
+class TextShareBridge final : public common::TextShareIntents {
  public:
   using Sharer = std::function<void(const std::string& text)>;
 
   explicit TextShareBridge(Sharer sharer) : sharer_(std::move(sharer)) {}
 
-  bool has_class(std::string_view class_name) const override {
-    return class_name == share_intent::kIntent;
-  }
-  BridgeObject current_activity() override { return activity_; }
-  BridgeObject new_object(std::string_view class_name, const BridgeArgs& args) override;
-  BridgeValue get_static(std::string_view class_name, std::string_view field) override;
-  BridgeValue call_static(std::string_view class_name, std::string_view method,
-                          const BridgeArgs& args) override;
-  BridgeValue call(BridgeObject object, std::string_view method, const BridgeArgs& args) override;
-  void release(BridgeObject object) override { intents_.erase(object.id); }
-
  private:
-  struct Intent {
-    std::string action;
-    std::string type;
-    std::map<std::string, std::string, std::less<>> extras;
-    BridgeObject chosen;  // the intent a chooser wraps
-  };
-  BridgeObject make(Intent intent);
-  void start_activity(const BridgeArgs& args);
+  void share(const std::string& text) override {
+    if (sharer_) sharer_(text);
+  }
 
   Sharer sharer_;
-  BridgeObject activity_{1};
-  std::uint32_t next_id_ = 2;
-  std::map<std::uint32_t, Intent> intents_;
 };
 
 }  // namespace engine::web

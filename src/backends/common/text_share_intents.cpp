@@ -1,28 +1,28 @@
-#include "backends/web/text_share_bridge.h"
+#include "backends/common/text_share_intents.h"
 
-namespace engine::web {
+namespace engine::common {
 
 using namespace share_intent;
 
-BridgeObject TextShareBridge::make(Intent intent) {
+BridgeObject TextShareIntents::make(Intent intent) {
   BridgeObject object{next_id_++};
   intents_.emplace(object.id, std::move(intent));
   return object;
 }
 
-BridgeObject TextShareBridge::new_object(std::string_view class_name, const BridgeArgs& args) {
+BridgeObject TextShareIntents::new_object(std::string_view class_name, const BridgeArgs& args) {
   if (class_name != kIntent || !args.empty()) return {};
   return make({});
 }
 
-BridgeValue TextShareBridge::get_static(std::string_view class_name, std::string_view name) {
+BridgeValue TextShareIntents::get_static(std::string_view class_name, std::string_view name) {
   if (class_name != kIntent) return {};
   if (auto value = field(name)) return *value;
   return {};
 }
 
-BridgeValue TextShareBridge::call_static(std::string_view class_name, std::string_view method,
-                                         const BridgeArgs& args) {
+BridgeValue TextShareIntents::call_static(std::string_view class_name, std::string_view method,
+                                          const BridgeArgs& args) {
   if (class_name != kIntent || method != "createChooser" || args.size() != 2) return {};
   BridgeObject target = object_of(args[0]);
   if (!intents_.count(target.id)) return {};
@@ -33,8 +33,8 @@ BridgeValue TextShareBridge::call_static(std::string_view class_name, std::strin
   return make(std::move(chooser));
 }
 
-BridgeValue TextShareBridge::call(BridgeObject object, std::string_view method,
-                                  const BridgeArgs& args) {
+BridgeValue TextShareIntents::call(BridgeObject object, std::string_view method,
+                                   const BridgeArgs& args) {
   if (object == activity_) {
     if (method == "startActivity") start_activity(args);
     return {};
@@ -55,7 +55,7 @@ BridgeValue TextShareBridge::call(BridgeObject object, std::string_view method,
   return object;  // the intent's setters return the intent
 }
 
-void TextShareBridge::start_activity(const BridgeArgs& args) {
+void TextShareIntents::start_activity(const BridgeArgs& args) {
   if (args.size() != 1) return;
   auto chooser = intents_.find(object_of(args[0]).id);
   if (chooser == intents_.end() || chooser->second.action != kActionChooser) return;
@@ -64,7 +64,7 @@ void TextShareBridge::start_activity(const BridgeArgs& args) {
       send->second.type != kTextType)
     return;
   auto text = send->second.extras.find(kExtraText);
-  if (text != send->second.extras.end() && sharer_) sharer_(text->second);
+  if (text != send->second.extras.end()) share(text->second);
 }
 
-}  // namespace engine::web
+}  // namespace engine::common
