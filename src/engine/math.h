@@ -38,6 +38,16 @@ struct Color {
   friend bool operator==(Color, Color) = default;
 };
 
+// A colour tinted by another, channel by channel (how tints combine when drawn).
+constexpr Color multiply(Color a, Color b) {
+  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+// The colour `t` of the way from `a` to `b`.
+constexpr Color mix(Color a, Color b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+          a.a + (b.a - a.a) * t};
+}
+
 // An axis-aligned rectangle: x, y is the lower-left corner (y grows upwards).
 struct Rect {
   float x = 0;

@@ -12,6 +12,7 @@
 #include "engine/media/video_player.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/draw_model.h"
 #include "engine/ui/icon.h"
 #include "engine/ui/image.h"
 #include "engine/ui/layout.h"
@@ -32,72 +33,6 @@ constexpr Color kStillFrameText{0.78f, 0.80f, 0.86f, 1};
 constexpr Color kPlaceholder{0.20f, 0.24f, 0.32f, 1};
 constexpr Color kNoticeBack{0.07f, 0.08f, 0.11f, 0.92f};
 constexpr Color kNoticeText{0.98f, 0.96f, 0.90f, 1};
-
-Color multiply(Color a, Color b) {
-  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
-}
-
-Color mix(Color a, Color b, float t) {
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
-          a.a + (b.a - a.a) * t};
-}
-
-// The tint of a button's state, from the nearest button on the object or above it.
-Color state_tint(const GameObject& object, const UiSystem& ui) {
-  for (const GameObject* o = &object; o; o = o->parent()) {
-    const auto* button = o->get_component<Button>();
-    if (!button || !button->is_active_and_enabled()) continue;
-    if (!button->interactable()) return button->tints().disabled;
-    if (ui.pressed(*o)) return button->tints().pressed;
-    return button->tints().normal;
-  }
-  return Color::white();
-}
-
-// Canvas pixels per unit of the object's own rectangle.
-float units_to_pixels(const GameObject& object, const Rect& screen) {
-  if (const auto* rect = object.get_component<RectTransform>()) {
-    Rect local = rect->rect();
-    if (local.height > 0) return screen.height / local.height;
-    if (local.width > 0) return screen.width / local.width;
-  }
-  auto layout = layout_of(object);
-  return layout ? std::abs(layout->scale.y) : 1.0f;
-}
-
-// Degrees clockwise on screen: the object's and its parents' rotations (counter-clockwise
-// in the engine, whose y axis points up).
-float screen_rotation(const GameObject& object) {
-  float degrees = 0;
-  for (const GameObject* o = &object; o; o = o->parent()) {
-    if (o->get_component<Canvas>() && o->get_component<Canvas>()->draws_separately()) break;
-    degrees += o->transform().local_rotation_z;
-  }
-  return -degrees;
-}
-
-// The viewport of the nearest scroll view above the object, in screen pixels (y up).
-std::optional<Rect> scroll_clip(const GameObject& object) {
-  for (const GameObject* o = object.parent(); o; o = o->parent()) {
-    const auto* scroll = o->get_component<ScrollRect>();
-    if (!scroll || !scroll->is_active_and_enabled()) continue;
-    const GameObject& viewport = scroll->viewport() ? scroll->viewport()->game_object() : *o;
-    return screen_rect(viewport);
-  }
-  return std::nullopt;
-}
-
-std::string clip_name(const VideoPlayer& player) {
-  if (player.source == VideoSource::Clip) return player.clip ? player.clip->name : "";
-  auto slash = player.url.find_last_of('/');
-  return slash == std::string::npos ? player.url : player.url.substr(slash + 1);
-}
-
-// A clip slot's player: the one on the raw image's object drawing into its texture.
-const VideoPlayer* slot_player(const RawImage& raw) {
-  const auto* player = raw.game_object().get_component<VideoPlayer>();
-  return player && player->target_texture == raw.texture() ? player : nullptr;
-}
 
 // The element whose picture a raw image shows: its own player's (the slots share one
 // render texture, which during a hand-over already holds the incoming player's pictures

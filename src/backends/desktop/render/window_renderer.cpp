@@ -14,6 +14,7 @@
 #include "engine/media/video_player.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/draw_model.h"
 #include "engine/ui/icon.h"
 #include "engine/ui/image.h"
 #include "engine/ui/layout.h"
@@ -44,65 +45,10 @@ PixelColor pixel(Color c) {
   return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)};
 }
 
-Color multiply(Color a, Color b) {
-  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
-}
-
-Color mix(Color a, Color b, float t) {
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
-          a.a + (b.a - a.a) * t};
-}
-
 void tint_texture(SDL_Texture* texture, Color tint) {
   PixelColor p = pixel(tint);
   SDL_SetTextureColorMod(texture, p.r, p.g, p.b);
   SDL_SetTextureAlphaMod(texture, p.a);
-}
-
-// The tint of a button's state, from the nearest button on the object or above it.
-Color state_tint(const GameObject& object, const UiSystem& ui) {
-  for (const GameObject* o = &object; o; o = o->parent()) {
-    const auto* button = o->get_component<Button>();
-    if (!button || !button->is_active_and_enabled()) continue;
-    if (!button->interactable()) return button->tints().disabled;
-    if (ui.pressed(*o)) return button->tints().pressed;
-    if (ui.highlighted(*o)) return button->tints().highlighted;
-    return button->tints().normal;
-  }
-  return Color::white();
-}
-
-// Drawable pixels per unit of the object's own rectangle.
-float units_to_pixels(const GameObject& object, const Rect& screen) {
-  if (const auto* rect = object.get_component<RectTransform>()) {
-    Rect local = rect->rect();
-    if (local.height > 0) return screen.height / local.height;
-    if (local.width > 0) return screen.width / local.width;
-  }
-  auto layout = layout_of(object);
-  return layout ? std::abs(layout->scale.y) : 1.0f;
-}
-
-// Degrees clockwise on screen: the object's and its parents' rotations (counter-clockwise
-// in the engine, whose y axis points up).
-float screen_rotation(const GameObject& object) {
-  float degrees = 0;
-  for (const GameObject* o = &object; o; o = o->parent()) {
-    if (o->get_component<Canvas>() && o->get_component<Canvas>()->draws_separately()) break;
-    degrees += o->transform().local_rotation_z;
-  }
-  return -degrees;
-}
-
-// The viewport of the nearest scroll view above the object, in drawable pixels (y up).
-std::optional<Rect> scroll_clip(const GameObject& object) {
-  for (const GameObject* o = object.parent(); o; o = o->parent()) {
-    const auto* scroll = o->get_component<ScrollRect>();
-    if (!scroll || !scroll->is_active_and_enabled()) continue;
-    const GameObject& viewport = scroll->viewport() ? scroll->viewport()->game_object() : *o;
-    return screen_rect(viewport);
-  }
-  return std::nullopt;
 }
 
 // The part two rectangles share (empty: a width or height of 0 or less).
@@ -111,12 +57,6 @@ Rect overlap(const Rect& a, const Rect& b) {
   const float x1 = std::min(a.x + a.width, b.x + b.width);
   const float y1 = std::min(a.y + a.height, b.y + b.height);
   return {x0, y0, x1 - x0, y1 - y0};
-}
-
-std::string clip_name(const VideoPlayer& player) {
-  if (player.source == VideoSource::Clip) return player.clip ? player.clip->name : "";
-  auto slash = player.url.find_last_of('/');
-  return slash == std::string::npos ? player.url : player.url.substr(slash + 1);
 }
 
 // A point on the boundary of the shape at `angle` (radians, y down) from its centre: the
@@ -524,11 +464,6 @@ void WindowRenderer::draw_icon(Icon icon, const SDL_FRect& rect, Color tint, flo
 }
 
 // [SECTION] Raw images and clip slots -----------------------------------------------------
-
-const VideoPlayer* WindowRenderer::slot_player(const RawImage& raw) {
-  const auto* player = raw.game_object().get_component<VideoPlayer>();
-  return player && player->target_texture == raw.texture() ? player : nullptr;
-}
 
 Picture WindowRenderer::video_picture(const RawImage& raw) {
   // A clip slot shows its own player's picture: the slots share one render texture, which

@@ -145,8 +145,6 @@ class WindowRenderer final : public Renderer {
   void draw_bars(const SDL_FRect& rect, const SDL_FRect& picture, Color tint);
   // The picture a raw image shows: its slot's own player's, else its render texture's.
   static const VideoPicture* shown_picture(const RawImage& raw);
-  // The video player of a clip slot that draws into the slot's render texture, or null.
-  static const VideoPlayer* slot_player(const RawImage& raw);
   // What a raw image shows: its slot's own player's picture, else its render texture's.
   Picture video_picture(const RawImage& raw);
   void draw_text(const Text& text, const SDL_FRect& rect, float units_to_pixels, Color tint);

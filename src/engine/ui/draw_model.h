@@ -1,0 +1,41 @@
+#pragma once
+
+// What a renderer reads off the UI model besides the draw list, so that every renderer
+// (the window's, the page's) draws the same looks from the same data.
+
+#include <optional>
+#include <string>
+
+#include "engine/math.h"
+#include "engine/ui/ui_system.h"
+
+namespace engine {
+
+class GameObject;
+class RawImage;
+class VideoPlayer;
+
+// The tint of a button's state (normal, pressed, highlighted, not interactable), from the
+// nearest enabled button on the object or above it; white without one.
+Color state_tint(const GameObject& object, const UiSystem& ui);
+
+// Output pixels per unit of the object's own rectangle, for sizes given in those units
+// (corner radii, outlines, font sizes).
+float units_to_pixels(const GameObject& object, const Rect& screen);
+
+// Degrees clockwise on screen: the object's and its parents' rotations up to the canvas
+// that draws it (counter-clockwise in the engine, whose y axis points up).
+float screen_rotation(const GameObject& object);
+
+// The viewport of the nearest enabled scroll view above the object, in screen pixels
+// (y up): what of the object may be seen.
+std::optional<Rect> scroll_clip(const GameObject& object);
+
+// A clip slot's player: the one on the raw image's object drawing into its texture; null
+// for a raw image that is not a slot.
+const VideoPlayer* slot_player(const RawImage& raw);
+
+// The clip's name, or the last part of the file location in file mode, for a still frame.
+std::string clip_name(const VideoPlayer& player);
+
+}  // namespace engine
