@@ -44,37 +44,6 @@ int shown_element(const RawImage& raw) {
   return raw.texture() ? WebVideoBackend::element_of(raw.texture()->picture()) : 0;
 }
 
-// Whether the item paints every pixel of a `width` x `height` canvas opaquely, so that
-// nothing drawn before it can be seen.
-bool covers_output(const UiDrawItem& item, const UiSystem& ui, int width, int height) {
-  const Rect& r = item.screen;
-  if (r.x > 0.5f || r.y > 0.5f || r.x + r.width < width - 0.5f || r.y + r.height < height - 0.5f)
-    return false;
-  const Graphic& graphic = *item.graphic;
-  const GameObject& object = graphic.game_object();
-  if (multiply(graphic.color(), state_tint(object, ui)).a < 1) return false;
-  if (scroll_clip(object) || std::abs(screen_rotation(object)) > 0.01f) return false;
-  if (const auto* image = dynamic_cast<const Image*>(&graphic)) {
-    return !image->sprite() && image->icon() == Icon::None && image->fill_amount() >= 1 &&
-           image->corner_radius() <= 0 && image->outline_width() <= 0;
-  }
-  // A raw image paints its rectangle: the picture with black bars, a still frame, or its
-  // colour.
-  return dynamic_cast<const RawImage*>(&graphic) != nullptr;
-}
-
-// Whether the item dims the whole canvas: a translucent full-screen plain image, the
-// backdrop of a popup or of the loading overlay.
-bool dims_output(const UiDrawItem& item, const UiSystem& ui, int width, int height) {
-  const Rect& r = item.screen;
-  if (r.x > 0.5f || r.y > 0.5f || r.x + r.width < width - 0.5f || r.y + r.height < height - 0.5f)
-    return false;
-  const auto* image = dynamic_cast<const Image*>(item.graphic);
-  if (!image || image->sprite() || image->icon() != Icon::None) return false;
-  const float alpha = multiply(image->color(), state_tint(image->game_object(), ui)).a;
-  return alpha > 0.05f && alpha < 1;
-}
-
 // An icon's parts as the page reads them (gf_draw_icon).
 std::vector<float> icon_data(Icon icon) {
   std::vector<float> data;

@@ -6,6 +6,8 @@
 #include "engine/media/video_player.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/icon.h"
+#include "engine/ui/image.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/rect_transform.h"
@@ -52,6 +54,33 @@ std::optional<Rect> scroll_clip(const GameObject& object) {
     return screen_rect(viewport);
   }
   return std::nullopt;
+}
+
+bool covers_output(const UiDrawItem& item, const UiSystem& ui, int width, int height) {
+  const Rect& r = item.screen;
+  if (r.x > 0.5f || r.y > 0.5f || r.x + r.width < width - 0.5f || r.y + r.height < height - 0.5f)
+    return false;
+  const Graphic& graphic = *item.graphic;
+  const GameObject& object = graphic.game_object();
+  if (multiply(graphic.color(), state_tint(object, ui)).a < 1) return false;
+  if (scroll_clip(object) || std::abs(screen_rotation(object)) > 0.01f) return false;
+  if (const auto* image = dynamic_cast<const Image*>(&graphic)) {
+    return !image->sprite() && image->icon() == Icon::None && image->fill_amount() >= 1 &&
+           image->corner_radius() <= 0 && image->outline_width() <= 0;
+  }
+  // A raw image paints its rectangle: the picture with black bars, a still frame, or its
+  // colour.
+  return dynamic_cast<const RawImage*>(&graphic) != nullptr;
+}
+
+bool dims_output(const UiDrawItem& item, const UiSystem& ui, int width, int height) {
+  const Rect& r = item.screen;
+  if (r.y > 0.5f || r.y + r.height < height - 0.5f || r.width < 0.3f * static_cast<float>(width))
+    return false;
+  const auto* image = dynamic_cast<const Image*>(item.graphic);
+  if (!image || image->sprite() || image->icon() != Icon::None) return false;
+  const float alpha = multiply(image->color(), state_tint(image->game_object(), ui)).a;
+  return alpha > 0.05f && alpha < 1;
 }
 
 const VideoPlayer* slot_player(const RawImage& raw) {

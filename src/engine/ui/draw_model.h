@@ -31,6 +31,15 @@ float screen_rotation(const GameObject& object);
 // (y up): what of the object may be seen.
 std::optional<Rect> scroll_clip(const GameObject& object);
 
+// Whether the item paints every pixel of a `width` x `height` output opaquely, so that
+// nothing drawn before it can be seen (a renderer may start drawing there).
+bool covers_output(const UiDrawItem& item, const UiSystem& ui, int width, int height);
+
+// Whether the item dims the screen: a translucent plain image over the output's whole
+// height and most of its width (in a landscape window the screens are a portrait column),
+// the backdrop of a popup or of the loading overlay.
+bool dims_output(const UiDrawItem& item, const UiSystem& ui, int width, int height);
+
 // A clip slot's player: the one on the raw image's object drawing into its texture; null
 // for a raw image that is not a slot.
 const VideoPlayer* slot_player(const RawImage& raw);

@@ -124,38 +124,6 @@ SDL_Rect whole_pixels(const SDL_FRect& r) {
   return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
-// Whether the item paints every pixel of a `width` x `height` output opaquely, so that
-// nothing drawn before it can be seen.
-bool covers_output(const UiDrawItem& item, const UiSystem& ui, int width, int height) {
-  const Rect& r = item.screen;
-  if (r.x > 0.5f || r.y > 0.5f || r.x + r.width < width - 0.5f || r.y + r.height < height - 0.5f)
-    return false;
-  const Graphic& graphic = *item.graphic;
-  const GameObject& object = graphic.game_object();
-  if (multiply(graphic.color(), state_tint(object, ui)).a < 1) return false;
-  if (scroll_clip(object) || std::abs(screen_rotation(object)) > 0.01f) return false;
-  if (const auto* image = dynamic_cast<const Image*>(&graphic)) {
-    return !image->sprite() && image->icon() == Icon::None && image->fill_amount() >= 1 &&
-           image->corner_radius() <= 0 && image->outline_width() <= 0;
-  }
-  // A raw image paints its rectangle: the picture with black bars, a still frame, or its
-  // colour.
-  return dynamic_cast<const RawImage*>(&graphic) != nullptr;
-}
-
-// Whether the item dims the screen: a translucent plain image over the output's whole
-// height and most of its width (in a landscape window the screens are a portrait column),
-// the backdrop of a popup or of the loading overlay.
-bool dims_output(const UiDrawItem& item, const UiSystem& ui, int width, int height) {
-  const Rect& r = item.screen;
-  if (r.y > 0.5f || r.y + r.height < height - 0.5f || r.width < 0.3f * static_cast<float>(width))
-    return false;
-  const auto* image = dynamic_cast<const Image*>(item.graphic);
-  if (!image || image->sprite() || image->icon() != Icon::None) return false;
-  const float alpha = multiply(image->color(), state_tint(image->game_object(), ui)).a;
-  return alpha > 0.05f && alpha < 1;
-}
-
 }  // namespace
 
 // [SECTION] Caches, and the window's new pixels after a resize -----------------------------
