@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "game/scenes/screen_parts.h"
 #include "game/screens/btnclicksound.h"
 
 namespace game::ui {
@@ -16,15 +17,7 @@ Placement at(engine::Vec2 anchor, engine::Vec2 position, engine::Vec2 size) {
 }
 
 engine::GameObject& canvas(engine::Engine& engine, std::string name, int sort_order) {
-  auto& object = engine.create_object(std::move(name));
-  object.add_component<engine::RectTransform>();
-  object.add_component<engine::Canvas>().set_sort_order(sort_order);
-  auto& scaler = object.add_component<engine::CanvasScaler>();
-  scaler.set_reference_resolution({1080, 1920});
-  // A landscape window shows the screens in a portrait column, the clip's own shape, with
-  // the controls over the clip rather than out in the bars beside it.
-  scaler.set_max_aspect_ratio(kWidestAspect);
-  return object;
+  return make_canvas(engine.create_object(std::move(name)), sort_order);
 }
 
 engine::GameObject& element(engine::Engine& engine, std::string name, engine::GameObject& parent,
