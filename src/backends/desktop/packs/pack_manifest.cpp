@@ -13,37 +13,40 @@ namespace {
 using nlohmann::json;
 
 // A whole number from 1 to `max`.
-long whole(const json& object, const std::string& parent, std::string_view key, long max) {
-  const json& value = json_member(object, parent, key);
+Result<long> whole(const json& object, const std::string& parent, std::string_view key, long max) {
+  const json& value = *TRY(json_member(object, parent, key));
   if (!value.is_number_unsigned() || value.get<std::uint64_t>() < 1 ||
       value.get<std::uint64_t>() > static_cast<std::uint64_t>(max))
-    json_fail(json_field(parent, key), "a whole number from 1 to " + std::to_string(max), value);
+    return json_fail(json_field(parent, key), "a whole number from 1 to " + std::to_string(max),
+                     value);
   return static_cast<long>(value.get<std::uint64_t>());
 }
 
 // A finite number above 0 and at most `max`.
-double positive(const json& object, const std::string& parent, std::string_view key, double max) {
-  const json& value = json_member(object, parent, key);
+Result<double> positive(const json& object, const std::string& parent, std::string_view key,
+                        double max) {
+  const json& value = *TRY(json_member(object, parent, key));
   if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() <= 0 ||
       value.get<double>() > max)
-    json_fail(json_field(parent, key), "a number above 0 and at most " + std::to_string(long(max)),
-              value);
+    return json_fail(json_field(parent, key),
+                     "a number above 0 and at most " + std::to_string(long(max)), value);
   return value.get<double>();
 }
 
 // Each asset record of one kind, by name, after checking the name.
 template <typename Read>
-void read_kind(const json& document, AssetKind kind, Read read) {
+Result<void> read_kind(const json& document, AssetKind kind, Read read) {
   const std::string kind_key(folder_of(kind));
   auto it = document.find(kind_key);
-  if (it == document.end()) return;  // a pack may carry no asset of a kind
-  if (!it->is_object()) json_fail(kind_key, "an object of assets by name", *it);
+  if (it == document.end()) return {};  // a pack may carry no asset of a kind
+  if (!it->is_object()) return json_fail(kind_key, "an object of assets by name", *it);
   for (const auto& [name, record] : it->items()) {
     const std::string field = json_field(kind_key, name);
-    if (!is_safe_segment(name)) json_fail(field + ": not an asset name (A-Z a-z 0-9 _ - .)");
-    if (!record.is_object()) json_fail(field, "an object", record);
-    read(name, record, field);
+    if (!is_safe_segment(name)) return json_fail(field + ": not an asset name (A-Z a-z 0-9 _ - .)");
+    if (!record.is_object()) return json_fail(field, "an object", record);
+    TRY(read(name, record, field));
   }
+  return {};
 }
 
 }  // namespace
@@ -77,41 +80,47 @@ std::optional<EntryAsset> asset_of_entry(std::string_view path) {
 }
 
 Result<PackManifest> parse_pack_manifest(std::string_view text) {
-  return read_strict_json(text, [](const json& document) {
-    if (!document.is_object()) json_fail("the manifest", "an object", document);
-    const json& format = json_member(document, "", "format");
+  return read_strict_json(text, [](const json& document) -> Result<PackManifest> {
+    if (!document.is_object()) return json_fail("the manifest", "an object", document);
+    const json& format = *TRY(json_member(document, "", "format"));
     if (!format.is_number_integer() || format.get<std::int64_t>() != 1)
-      json_fail("format", "1", format);
-    const json& pack = json_member(document, "", "pack");
+      return json_fail("format", "1", format);
+    const json& pack = *TRY(json_member(document, "", "pack"));
     if (!pack.is_string() || !is_valid_pack_name(pack.get_ref<const std::string&>()))
-      json_fail("pack", "a pack name", pack);
+      return json_fail("pack", "a pack name", pack);
 
     PackManifest manifest;
     manifest.pack = pack.get<std::string>();
     PackContents& contents = manifest.contents;
-    read_kind(document, AssetKind::Video,
-              [&](const std::string& name, const json& record, const std::string& field) {
-                VideoClip clip;
-                clip.name = name;
-                clip.frame_rate = positive(record, field, "frame_rate", 1000);
-                clip.frame_count = whole(record, field, "frame_count", 100'000'000);
-                contents.videos.push_back(std::move(clip));
-              });
-    read_kind(document, AssetKind::Sprite,
-              [&](const std::string& name, const json& record, const std::string& field) {
-                Sprite sprite;
-                sprite.name = name;
-                sprite.width = static_cast<int>(whole(record, field, "width", 65536));
-                sprite.height = static_cast<int>(whole(record, field, "height", 65536));
-                contents.sprites.push_back(std::move(sprite));
-              });
-    read_kind(document, AssetKind::Audio,
-              [&](const std::string& name, const json& record, const std::string& field) {
-                AudioClip clip;
-                clip.name = name;
-                clip.length = positive(record, field, "length", 1e7);
-                contents.audio.push_back(std::move(clip));
-              });
+    TRY(read_kind(
+        document, AssetKind::Video,
+        [&](const std::string& name, const json& record, const std::string& field) -> Result<void> {
+          VideoClip clip;
+          clip.name = name;
+          clip.frame_rate = TRY(positive(record, field, "frame_rate", 1000));
+          clip.frame_count = TRY(whole(record, field, "frame_count", 100'000'000));
+          contents.videos.push_back(std::move(clip));
+          return {};
+        }));
+    TRY(read_kind(
+        document, AssetKind::Sprite,
+        [&](const std::string& name, const json& record, const std::string& field) -> Result<void> {
+          Sprite sprite;
+          sprite.name = name;
+          sprite.width = static_cast<int>(TRY(whole(record, field, "width", 65536)));
+          sprite.height = static_cast<int>(TRY(whole(record, field, "height", 65536)));
+          contents.sprites.push_back(std::move(sprite));
+          return {};
+        }));
+    TRY(read_kind(
+        document, AssetKind::Audio,
+        [&](const std::string& name, const json& record, const std::string& field) -> Result<void> {
+          AudioClip clip;
+          clip.name = name;
+          clip.length = TRY(positive(record, field, "length", 1e7));
+          contents.audio.push_back(std::move(clip));
+          return {};
+        }));
     return manifest;
   });
 }

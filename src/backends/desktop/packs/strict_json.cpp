@@ -64,20 +64,21 @@ Result<nlohmann::json> parse_strict_json(std::string_view text) {
   }
 }
 
-void json_fail(const std::string& field, std::string_view expected, const nlohmann::json& seen) {
-  throw json_detail::FieldError{field + ": expected " + std::string(expected) + ", saw " +
-                                json_shown(seen)};
+PackFailure json_fail(const std::string& field, std::string_view expected,
+                      const nlohmann::json& seen) {
+  return pack_failure(PackError::Corrupt,
+                      field + ": expected " + std::string(expected) + ", saw " + json_shown(seen));
 }
 
-void json_fail(std::string message) {
-  throw json_detail::FieldError{std::move(message)};
+PackFailure json_fail(std::string message) {
+  return pack_failure(PackError::Corrupt, std::move(message));
 }
 
-const nlohmann::json& json_member(const nlohmann::json& object, const std::string& parent,
-                                  std::string_view key) {
+Result<const nlohmann::json*> json_member(const nlohmann::json& object, const std::string& parent,
+                                          std::string_view key) {
   auto it = object.find(key);
-  if (it == object.end()) json_fail(json_field(parent, key) + ": missing");
-  return *it;
+  if (it == object.end()) return json_fail(json_field(parent, key) + ": missing");
+  return &*it;
 }
 
 std::string json_field(std::string_view parent, std::string_view key) {

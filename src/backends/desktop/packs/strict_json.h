@@ -31,36 +31,25 @@ std::string json_field(std::string_view parent, std::string_view key);
 std::string json_shown(const nlohmann::json& value);
 
 // --- Reading a document field by field ----------------------------------------------------
-// The first field that does not fit ends the reading, with a message that names it:
-// `read_strict_json` runs `read` on the parsed document and turns that end into Corrupt.
+// The first field that does not fit ends the reading with Corrupt and a message that names
+// it; readers hand it up with TRY.
 
-// Ends the reading: "FIELD: expected EXPECTED, saw SEEN".
-[[noreturn]] void json_fail(const std::string& field, std::string_view expected,
-                            const nlohmann::json& seen);
-// Ends the reading with `message` as it is.
-[[noreturn]] void json_fail(std::string message);
-// The member `key` of `object` (at `parent`), or the reading ends with "PARENT.KEY: missing".
-const nlohmann::json& json_member(const nlohmann::json& object, const std::string& parent,
-                                  std::string_view key);
+// Corrupt with "FIELD: expected EXPECTED, saw SEEN".
+PackFailure json_fail(const std::string& field, std::string_view expected,
+                      const nlohmann::json& seen);
+// Corrupt with `message` as it is.
+PackFailure json_fail(std::string message);
+// The member `key` of `object` (at `parent`), or Corrupt with "PARENT.KEY: missing".
+Result<const nlohmann::json*> json_member(const nlohmann::json& object, const std::string& parent,
+                                          std::string_view key);
 
-namespace json_detail {
-struct FieldError {
-  std::string message;
-};
-}  // namespace json_detail
-
-// `read(document)` on the strict parse of `text`; Corrupt with the parse error or the field
-// that ended the reading.
+// `read(document)` on the strict parse of `text`: the parse error, or what `read` returns
+// (a Result).
 template <typename Read>
 auto read_strict_json(std::string_view text, Read read)
-    -> Result<decltype(read(std::declval<const nlohmann::json&>()))> {
-  auto parsed = parse_strict_json(text);
-  if (!parsed) return parsed.release_error();
-  try {
-    return read(*parsed);
-  } catch (const json_detail::FieldError& error) {
-    return pack_failure(PackError::Corrupt, error.message);
-  }
+    -> decltype(read(std::declval<const nlohmann::json&>())) {
+  const nlohmann::json document = TRY(parse_strict_json(text));
+  return read(document);
 }
 
 }  // namespace engine::desktop
