@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <random>
 
 #include "backends/desktop/packs/pack_catalog.h"
@@ -38,7 +39,7 @@ int run_timeline(std::span<const std::string_view> args) {
   if (auto status = parse(app, args)) return *status;
 
   sim::Content content = sim::synthetic_content();
-  std::optional<content::ScratchFolder> store;
+  std::unique_ptr<content::ScratchFolder> store;
   std::error_code error;
   if (!content_dir.empty()) {
     if (!std::filesystem::is_directory(content_dir, error)) {
@@ -71,7 +72,12 @@ int run_timeline(std::span<const std::string_view> args) {
       std::cerr << "glimmerfen timeline: --packs: " << catalog.error().message << "\n";
       return 2;
     }
-    store.emplace("timeline");
+    auto made = content::ScratchFolder::make("timeline");
+    if (!made) {
+      std::cerr << "glimmerfen timeline: " << made.error().message << "\n";
+      return 2;
+    }
+    store = made.release_value();
     request.options.packs_source = packs;
     request.options.pack_store = store->path().string();
   }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -229,12 +230,12 @@ engine::Result<std::string> choose_content(const CommandLine& cl, sim::Content& 
 // when another copy uses it, its lock file is not one, or the system names no folder.
 engine::Result<std::filesystem::path> claim_data_folder(
     const CommandLine& cl, std::optional<engine::desktop::DataFolderLock>& lock,
-    std::optional<content::ScratchFolder>& preview) {
+    std::unique_ptr<content::ScratchFolder>& preview) {
   std::filesystem::path data_dir =
       cl.data_dir ? *cl.data_dir : engine::desktop::default_data_folder();
   if (cl.level > 0 && !cl.data_dir) {
     // A preview never touches the player's progress.
-    preview.emplace("preview");
+    preview = TRY(content::ScratchFolder::make("preview"));
     data_dir = preview->path();
   }
   if (data_dir.empty())
@@ -306,7 +307,7 @@ int run_play_command(std::span<const std::string_view> args) {
   }
   const std::string packs_source = chosen.release_value();
 
-  std::optional<content::ScratchFolder> preview;  // outlives the lock on it
+  std::unique_ptr<content::ScratchFolder> preview;  // outlives the lock on it
   std::optional<engine::desktop::DataFolderLock> data_lock;
   auto data_dir = claim_data_folder(cl, data_lock, preview);
   if (!data_dir) {

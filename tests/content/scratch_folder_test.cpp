@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,7 +34,9 @@ TEST_P(ScratchFolderEnding, TheFolderIsGoneOnceTheRunHasEnded) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    ScratchFolder scratch(purpose);
+    auto made = ScratchFolder::make(purpose);
+    if (!made) _exit(1);
+    const ScratchFolder& scratch = **made;
     fs::create_directories(scratch.path() / "set2");
     std::ofstream(scratch.path() / "set2" / "clip.mp4") << "bytes";
     std::ofstream(scratch.path() / "set2.zip") << "bytes";
@@ -56,9 +59,10 @@ TEST_P(ScratchFolderEnding, TheFolderIsGoneOnceTheRunHasEnded) {
   EXPECT_EQ(WTERMSIG(status), GetParam().signal) << "the process ends as the signal ends it";
   EXPECT_EQ(fs::exists(folder), !GetParam().removed_at_once);
 
-  ScratchFolder next(purpose);
+  auto next = ScratchFolder::make(purpose);
+  ASSERT_TRUE(next) << next.error().message;
   EXPECT_FALSE(fs::exists(folder)) << "the next run removes what a killed one left";
-  EXPECT_TRUE(fs::is_directory(next.path()));
+  EXPECT_TRUE(fs::is_directory((*next)->path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ScratchFolderEnding,
@@ -69,9 +73,32 @@ INSTANTIATE_TEST_SUITE_P(Signals, ScratchFolderEnding,
 
 TEST(ScratchFolder, TheFolderOfARunStillGoingIsLeftAlone) {
   const std::string purpose = "test-alive-" + std::to_string(getpid());
-  ScratchFolder mine(purpose);
+  auto mine = ScratchFolder::make(purpose);
+  ASSERT_TRUE(mine) << mine.error().message;
   EXPECT_EQ(ScratchFolder::remove_abandoned(purpose), 0);
-  EXPECT_TRUE(fs::is_directory(mine.path()));
+  EXPECT_TRUE(fs::is_directory((*mine)->path()));
+}
+
+// A temporary folder that is not one is an error to report, not a folder made elsewhere.
+TEST(ScratchFolder, NoTemporaryFolderIsAnErrorThatSaysSo) {
+  const std::string purpose = "test-notemp-" + std::to_string(getpid());
+  auto mine = ScratchFolder::make(purpose);
+  ASSERT_TRUE(mine) << mine.error().message;
+  const fs::path not_a_folder = (*mine)->path() / "a-file";
+  std::ofstream(not_a_folder) << "bytes";
+
+  const char* before = std::getenv("TMPDIR");
+  const std::string kept = before ? before : "";
+  setenv("TMPDIR", not_a_folder.c_str(), 1);
+  auto refused = ScratchFolder::make(purpose);
+  if (before) {
+    setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().message.starts_with("cannot make ")) << refused.error().message;
 }
 
 }  // namespace

@@ -185,7 +185,19 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
     return problems;
   }
 
-  ScratchFolder scratch("check");
+  auto made_scratch = ScratchFolder::make("check");
+  if (!made_scratch) {
+    problems.push_back({Severity::Error,
+                        0,
+                        0,
+                        "level packs",
+                        made_scratch.error().message,
+                        "the level packs are not checked",
+                        "give the temporary folder (TMPDIR) room and write access",
+                        {}});
+    return problems;
+  }
+  const ScratchFolder& scratch = **made_scratch;
   std::map<int, UnpackedLevel> levels;
   const int packs = kLastLevel - kFirstPackLevel + 1;
   for (int level = kFirstPackLevel; level <= kLastLevel; ++level) {

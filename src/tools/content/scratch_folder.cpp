@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 namespace content {
 
@@ -99,21 +100,28 @@ std::string prefix(const std::string& purpose) {
 
 }  // namespace
 
-ScratchFolder::ScratchFolder(const std::string& purpose) {
+engine::Result<std::unique_ptr<ScratchFolder>> ScratchFolder::make(const std::string& purpose) {
   remove_abandoned(purpose);
-  std::string pattern =
-      (fs::temp_directory_path() / (prefix(purpose) + std::to_string(getpid()) + "-XXXXXX"))
-          .string();
-  if (!mkdtemp(pattern.data()))
-    throw std::system_error(errno, std::generic_category(), "cannot make " + pattern);
-  path_ = pattern;
+  std::error_code no_temp;
+  const fs::path temp = fs::temp_directory_path(no_temp);
+  if (no_temp) return engine::Error{"cannot make a scratch folder: " + no_temp.message()};
+  std::string pattern = (temp / (prefix(purpose) + std::to_string(getpid()) + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) {
+    const int why = errno;
+    return engine::Error{"cannot make " + pattern + ": " + std::generic_category().message(why)};
+  }
+  return std::unique_ptr<ScratchFolder>(new ScratchFolder(pattern));
+}
+
+ScratchFolder::ScratchFolder(fs::path path) : path_(std::move(path)) {
   install_handlers();
+  const std::string& made = path_.native();
   std::lock_guard lock(g_slots);
   for (std::size_t i = 0; i < kSlots; ++i) {
-    if (g_folders[i][0] != 0 || pattern.size() >= kPathBytes) continue;
-    std::memcpy(g_folders[i].data() + 1, pattern.data() + 1, pattern.size());  // NUL included
+    if (g_folders[i][0] != 0 || made.size() >= kPathBytes) continue;
+    std::memcpy(g_folders[i].data() + 1, made.data() + 1, made.size());  // NUL included
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    g_folders[i][0] = pattern[0];  // in use from here
+    g_folders[i][0] = made[0];  // in use from here
     slot_ = static_cast<int>(i);
     break;
   }

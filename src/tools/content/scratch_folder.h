@@ -8,14 +8,19 @@
 // removed then.
 
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "engine/result.h"
 
 namespace content {
 
 class ScratchFolder {
  public:
   // Makes TMP/glimmerfen-PURPOSE-PID-XXXXXX; `purpose` names the tool ("check", "timeline").
-  explicit ScratchFolder(const std::string& purpose);
+  // An error says which folder could not be made and why. Held by pointer: the folder is
+  // registered for the signal handler where it stands.
+  static engine::Result<std::unique_ptr<ScratchFolder>> make(const std::string& purpose);
   ~ScratchFolder();
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -26,6 +31,8 @@ class ScratchFolder {
   static int remove_abandoned(const std::string& purpose);
 
  private:
+  explicit ScratchFolder(std::filesystem::path path);
+
   std::filesystem::path path_;
   int slot_ = -1;
 };
