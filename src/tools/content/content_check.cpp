@@ -5,7 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -228,28 +231,50 @@ std::vector<Problem> check_assets(const AssetLocator& locate, const CheckOptions
   for (std::size_t i = 0; i < catalogue.size(); ++i)
     if (wanted(catalogue[i], options)) files[i] = locate(catalogue[i]);
 
+  // The biggest files first: one long clip started last would keep a single core busy while
+  // the others sit idle at the end.
+  std::vector<std::size_t> order;
+  std::vector<std::uintmax_t> bytes(catalogue.size(), 0);
+  for (std::size_t i = 0; i < catalogue.size(); ++i) {
+    std::error_code error;
+    if (!files[i] || files[i]->file.empty() ||
+        !std::filesystem::is_regular_file(files[i]->file, error))
+      continue;
+    const auto size = std::filesystem::file_size(files[i]->file, error);
+    bytes[i] = error ? 0 : size;
+    order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return bytes[a] > bytes[b]; });
+
+  const int total = static_cast<int>(order.size());
   std::atomic<std::size_t> next{0};
   std::atomic<int> done{0};
+  std::mutex finished_mutex;
+  std::condition_variable finished;
   auto worker = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < catalogue.size(); ++done) {
-      std::error_code error;
-      if (!files[i] || files[i]->file.empty() ||
-          !std::filesystem::is_regular_file(files[i]->file, error))
-        continue;
+    for (std::size_t n; (n = next.fetch_add(1)) < order.size();) {
+      const std::size_t i = order[n];
       const MediaKind kind = catalogue[i].kind;
       probes[i] = probe_media(files[i]->file, options.decode_all && kind == MediaKind::Video,
                               game_path(kind));
+      if (++done == total) {
+        std::lock_guard lock(finished_mutex);
+        finished.notify_all();
+      }
     }
   };
   {
     std::vector<std::jthread> workers;
     for (int i = 0; i < worker_count(options.jobs); ++i) workers.emplace_back(worker);
-    while (progress && done < static_cast<int>(catalogue.size())) {
-      progress(done, static_cast<int>(catalogue.size()));
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Woken by the last probe, so the end of the work is not rounded up to the next tick.
+    std::unique_lock lock(finished_mutex);
+    while (progress && done < total) {
+      progress(done, total);
+      finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return done == total; });
     }
   }
-  if (progress) progress(static_cast<int>(catalogue.size()), static_cast<int>(catalogue.size()));
+  if (progress) progress(total, total);
 
   // The usual clip: the size and frame rate most clips have.
   std::map<std::pair<int, int>, int> sizes;
