@@ -24,10 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "backends/desktop/platform/desktop_device.h"
 #include "backends/desktop/render/window_renderer.h"
 #include "backends/desktop/window/window.h"
-#include "backends/headless/headless_platform.h"
+#include "bench_window.h"
 #include "engine/engine.h"
 #include "engine/ui/layout.h"
 #include "engine/ui/scroll_rect.h"
@@ -57,32 +56,11 @@ int main(int argc, char** argv) {
     }
   }
 
-  engine::desktop::WindowOptions options;
-  options.width = 1080;
-  options.height = 1920;
-  options.renderer = choice;
-  auto opened = engine::desktop::Window::open(options);
-  if (!opened) return fail(opened.error().message.c_str());
-  auto& window = **opened;
-  engine::desktop::WindowRenderer renderer(window, {GLIMMERFEN_FONT_DIR, [](std::string_view line) {
-                                                      std::fprintf(stderr, "map_drag_frame: %.*s\n",
-                                                                   static_cast<int>(line.size()),
-                                                                   line.data());
-                                                    }});
-
-  engine::headless::HeadlessOptions headless;
-  headless.pack_catalog = game::synthetic_pack;
-  headless.media_folder = "media";
-  headless.video_files = [](std::string_view url) -> std::optional<engine::VideoClip> {
-    if (!url.starts_with("media/")) return std::nullopt;
-    return game::synthetic_file(url.substr(6));
-  };
-  engine::Platform platform = engine::headless::make_headless_platform(headless);
-  engine::desktop::Window* w = &window;
-  platform.device = std::make_unique<engine::desktop::DesktopDevice>([w]() -> std::pair<int, int> {
-    return {w->drawable_width(), w->drawable_height()};
-  });
-  platform.preferences->set_int("introplayed", 1);
+  bench::BenchWindow opened = bench::open_bench_window("map_drag_frame", choice);
+  if (!opened.window) return 1;
+  auto& window = *opened.window;
+  auto& renderer = *opened.renderer;
+  engine::Platform platform = bench::synthetic_platform(window);
   platform.preferences->set_int("currentlevel", 3);
   platform.preferences->set_int("Highestlevel", 20);
   for (int n = 2; n <= 20; ++n) platform.preferences->set_int("set" + std::to_string(n), 1);
