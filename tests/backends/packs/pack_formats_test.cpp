@@ -7,8 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "backends/desktop/packs/pack_catalog.h"
-#include "backends/desktop/packs/pack_manifest.h"
+#include "backends/desktop/packs/pack_formats.h"
 #include "backends/desktop/packs/sha256.h"
 
 namespace engine {
