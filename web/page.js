@@ -132,7 +132,8 @@ const GlimmerfenPage = (() => {
     for (const record of videos.values()) {
       if (!record.playing) continue;
       if (hidden) record.video.pause();
-      else record.video.play().catch(() => {});
+      // A clip that had played to its end stays there: play() would start it again.
+      else if (!record.video.ended) record.video.play().catch(() => {});
     }
     if (audio) (hidden ? audio.suspend() : audio.resume()).catch(() => {});
     if (hidden) releaseWakeLock();
