@@ -59,17 +59,19 @@ void remade(const game::MediaAsset& asset, const std::filesystem::path& file, do
   auto options = tiny_options();
   options.width = width;
   options.fps = fps;
-  make_sample_asset(changed, options, file);
+  auto made = make_sample_asset(changed, options, file);
+  ASSERT_TRUE(made.ok()) << made.error().message;
 }
 
 void silent(const game::MediaAsset& asset, const std::filesystem::path& file) {
   const auto& o = tiny_options();
   VideoSpec video{o.width, o.height, o.fps, std::lround(asset.length * o.fps)};
-  write_mp4(file, video,
-            [](long, YuvFrame& f) {
-              f.vertical_gradient({40, 80, 40}, {10, 20, 10});
-            },
-            {}, {});
+  auto written = write_mp4(file, video,
+                           [](long, YuvFrame& f) {
+                             f.vertical_gradient({40, 80, 40}, {10, 20, 10});
+                           },
+                           {}, {});
+  ASSERT_TRUE(written.ok()) << written.error().message;
 }
 
 struct BrokenAsset {
