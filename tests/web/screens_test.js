@@ -23,12 +23,29 @@ const shots = [
 // The share of pixels that may differ by more than a sixth of the range in a channel.
 const kMostDifferent = 0.35;
 
+// A share sheet that refuses (as a desktop browser with no share target does): the tour's
+// share is offered to it first, then goes to the clipboard with the notice.
+function refusingShareSheet() {
+  window.offeredShares = [];
+  navigator.share = (data) => {
+    window.offeredShares.push(data.text);
+    return Promise.reject(new DOMException('no share target', 'NotAllowedError'));
+  };
+}
+
 run('browser.screens', async ({ server, browser }) => {
   const { tab, lines } = await openGame(browser, server.url, {
-    script, shots, width: 540, height: 960, scale: 1,
+    script, shots, width: 540, height: 960, scale: 1, before: refusingShareSheet,
   });
   const result = await waitForEnd(tab, 300);
   check(result.status === 0, `the tour did not hold: ${result.message}`);
+  const shared = await tab.evaluate(async () => ({
+    offered: window.offeredShares,
+    copied: await navigator.clipboard.readText(),
+  }));
+  check(shared.offered.length === 1 && shared.offered[0].includes('https://example.invalid/app'),
+    `offered to the share sheet: ${JSON.stringify(shared.offered)}`);
+  check(shared.copied === shared.offered[0], `the clipboard holds ${JSON.stringify(shared.copied)}`);
   const taken = await tab.evaluate(() => GlimmerfenPage.shots());
   const out = outputDir('screens');
   fs.writeFileSync(path.join(out, 'console.txt'), lines.join('\n') + '\n');
