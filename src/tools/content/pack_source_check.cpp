@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "backends/desktop/packs/pack_archive.h"
-#include "backends/desktop/packs/pack_catalog.h"
+#include "backends/desktop/packs/pack_formats.h"
 #include "backends/desktop/packs/pack_source.h"
 #include "backends/desktop/packs/sha256.h"
 #include "game/content/media_names.h"

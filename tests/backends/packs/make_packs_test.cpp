@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "backends/desktop/packs/catalog_signature.h"
-#include "backends/desktop/packs/pack_catalog.h"
+#include "backends/desktop/packs/pack_formats.h"
 #include "backends/desktop/packs/sha256.h"
 #include "backends/packs/delivery_fixture.h"
 #include "game/content/media_catalogue.h"
