@@ -28,8 +28,8 @@ const GlimmerfenPage = (() => {
   let activePointer = null;
 
   // --- The screen: the canvas at the device pixel ratio -------------------------------
-  // The safe area is a box placed by the browser's env(safe-area-inset-*) (page.css); a
-  // rotation, a resize or new insets change its size, and the observer measures again.
+  // The safe area is a box placed by the browser's env(safe-area-inset-*) (page.css),
+  // measured again when it or the canvas changes size (a resize, new insets) and at a turn.
   const safeBox = document.getElementById('safe-area');
   function measure() {
     const ratio = window.devicePixelRatio || 1;
@@ -46,6 +46,8 @@ const GlimmerfenPage = (() => {
   if (safeBox) resized.observe(safeBox);
   window.addEventListener('resize', measure);
   window.addEventListener('orientationchange', measure);
+  // A half turn (landscape to the other landscape) swaps the insets and changes no size.
+  if (screen.orientation) screen.orientation.addEventListener('change', measure);
   measure();
 
   // Canvas pixels from the lower-left corner, the engine's screen coordinates.
@@ -130,7 +132,8 @@ const GlimmerfenPage = (() => {
     for (const record of videos.values()) {
       if (!record.playing) continue;
       if (hidden) record.video.pause();
-      else record.video.play().catch(() => {});
+      // A clip that had played to its end stays there: play() would start it again.
+      else if (!record.video.ended) record.video.play().catch(() => {});
     }
     if (audio) (hidden ? audio.suspend() : audio.resume()).catch(() => {});
     if (hidden) releaseWakeLock();

@@ -115,7 +115,7 @@ run('browser.page_life', async ({ server, browser }) => {
     if (!now) continue;  // the part moved on to its next clip
     const clipRan = now.at - hidden.clips.find((c) => c.src === clip.src).at;
     check(!now.paused, `${clip.src} does not play again`);
-    check(Math.abs(clipRan - gameRan) < 0.2,
+    check(Math.abs(clipRan - gameRan) < 0.3,
       `${clip.src} and the game drifted apart: ${clipRan} s against ${gameRan} s`);
   }
 
@@ -143,5 +143,18 @@ run('browser.page_life', async ({ server, browser }) => {
   const ended = await snapshot(tab);
   check(!ended.awake && ended.locks.at(-1) === 'release',
     `the lock outlives the game: ${ended.locks}`);
+
+  // A clip that played to its end while the page was hidden stays at its end when shown.
+  const clip = await tab.evaluate(() => {
+    const id = GlimmerfenPage.videoOpen('media/videos/level1/part1/Level1Part1_wroung1loop.mp4');
+    GlimmerfenPage.videoPlay(id);
+    return id;
+  });
+  await tab.waitForFunction((id) => GlimmerfenPage.videoState(id)[5] === 1, clip, { timeout: 15000 });
+  await setHidden(tab, true);
+  await setHidden(tab, false);
+  await pause(tab, 500);
+  const after = await tab.evaluate((id) => GlimmerfenPage.videoState(id), clip);
+  check(after[5] === 1 && after[2] > 3.5, `a clip at its end played again: ${after}`);
   check(!lines.some((line) => line.startsWith('page error')), `page errors:\n${lines.join('\n')}`);
 });

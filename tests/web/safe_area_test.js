@@ -90,10 +90,18 @@ run('browser.safe_area', async ({ server, browser }) => {
 
   // The phone turned: the notch on the left, the home bar at the bottom.
   viewport = { width: 640, height: 360 };
-  const landscape = { top: 0, bottom: 21, left: 44, right: 44 };
-  await tab.setViewportSize(viewport);
+  const turn = (type, angle) => cdp.send('Emulation.setDeviceMetricsOverride', {
+    ...viewport, deviceScaleFactor: scale, mobile: false, screenOrientation: { type, angle },
+  });
+  const landscape = { top: 0, bottom: 21, left: 44, right: 0 };
   await setInsets(landscape);
+  await turn('landscapePrimary', 90);
   await expectLayout(landscape, 'turned to landscape');
+  // Half a turn more: the notch goes to the right, and no size changes.
+  const otherWay = { top: 0, bottom: 21, left: 0, right: 44 };
+  await setInsets(otherWay);
+  await turn('landscapeSecondary', 270);
+  await expectLayout(otherWay, 'turned the other way');
 
   await setInsets({ top: 0, bottom: 0, left: 0, right: 0 });
   await expectLayout({}, 'the insets gone');
