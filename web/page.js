@@ -131,16 +131,16 @@ const GlimmerfenPage = (() => {
       if (!record.failed) console.warn(`glimmerfen: the clip ${url} cannot be played`);
       record.failed = true;
     });
-    const onFrame = (now, meta) => {
-      if (record.closed) return;
-      if (record.playing) {
+    // A picture presented while playing counts once it can be drawn (web/video_pictures.js).
+    record.pictures = GlimmerfenVideoPictures.follow(video, {
+      counts: () => record.playing,
+      ready: (meta, counted) => {
+        if (!counted || record.closed) return;
         if (meta.mediaTime + 0.05 < record.mediaTime) record.wraps += 1;
         record.presented += 1;
         record.mediaTime = meta.mediaTime;
-      }
-      video.requestVideoFrameCallback(onFrame);
-    };
-    video.requestVideoFrameCallback(onFrame);
+      },
+    });
     video.src = url;
     videoHolder.appendChild(video);
     video.load();
@@ -151,6 +151,7 @@ const GlimmerfenPage = (() => {
     const record = videos.get(id);
     if (!record) return;
     record.closed = true;
+    record.pictures.close();
     record.video.pause();
     record.video.removeAttribute('src');
     record.video.load();
@@ -175,6 +176,7 @@ const GlimmerfenPage = (() => {
     record.playing = false;
     record.video.pause();
     if (record.video.currentTime !== 0) record.video.currentTime = 0;
+    record.pictures.reset();
     record.presented = 0;
     record.mediaTime = 0;
     record.wraps = 0;
@@ -408,13 +410,18 @@ const GlimmerfenPage = (() => {
     ctx.restore();
   }
 
+  // The clip's picture: its bitmap when one is ready, else the element itself.
   function drawVideo(id, x, y, w, h, alpha) {
     const record = videos.get(id);
-    if (!record || record.video.readyState < 2) return false;
-    const v = record.video;
-    const scale = Math.min(w / v.videoWidth, h / v.videoHeight);
-    const pw = v.videoWidth * scale;
-    const ph = v.videoHeight * scale;
+    if (!record) return false;
+    const bitmap = record.pictures.bitmap();
+    if (!bitmap && record.video.readyState < 2) return false;
+    const source = bitmap || record.video;
+    const [sw, sh] = bitmap ? [bitmap.width, bitmap.height]
+      : [record.video.videoWidth, record.video.videoHeight];
+    const scale = Math.min(w / sw, h / sh);
+    const pw = sw * scale;
+    const ph = sh * scale;
     ctx.save();
     ctx.globalAlpha = clamp01(alpha);
     ctx.fillStyle = '#000';
@@ -425,7 +432,7 @@ const GlimmerfenPage = (() => {
       ctx.fillRect(x, y, w, (h - ph) / 2);
       ctx.fillRect(x, y + (h + ph) / 2, w, (h - ph) / 2);
     }
-    ctx.drawImage(v, x + (w - pw) / 2, y + (h - ph) / 2, pw, ph);
+    ctx.drawImage(source, x + (w - pw) / 2, y + (h - ph) / 2, pw, ph);
     ctx.restore();
     probe.element = id;
     return true;
@@ -756,7 +763,8 @@ const GlimmerfenPage = (() => {
       const frame = (timestamp) => {
         const begun = performance.now();
         const going = game._glimmerfen_frame(timestamp);
-        const spent = performance.now() - begun;
+        // With the clips' pictures taken in their own callbacks since the last frame.
+        const spent = performance.now() - begun + GlimmerfenVideoPictures.takeSpentMs();
         if (scriptMs.length < 100000) scriptMs.push(spent);
         probeFrame(timestamp);
         takeShots(game._glimmerfen_time());
