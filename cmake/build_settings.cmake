@@ -63,9 +63,17 @@ if(NOT GLIMMERFEN_MAX_PICTURE_MB MATCHES "^[1-9][0-9]*$")
   message(FATAL_ERROR "GLIMMERFEN_MAX_PICTURE_MB: expected a number, saw "
                       "'${GLIMMERFEN_MAX_PICTURE_MB}'")
 endif()
+# The largest header (an MP4's moov: the index of every picture and sound packet) a media
+# file may have, in MB: the demuxer reads it whole before the first picture.
+set(GLIMMERFEN_MAX_HEADER_MB 16 CACHE STRING "The largest header a clip or sound may have, in MB")
+if(NOT GLIMMERFEN_MAX_HEADER_MB MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "GLIMMERFEN_MAX_HEADER_MB: expected a number, saw "
+                      "'${GLIMMERFEN_MAX_HEADER_MB}'")
+endif()
 if(TARGET glimmerfen_desktop)  # not in the web build
   target_compile_definitions(glimmerfen_desktop PUBLIC
                              GLIMMERFEN_MAX_PICTURE_WIDTH=${GLIMMERFEN_MAX_PICTURE_WIDTH}
                              GLIMMERFEN_MAX_PICTURE_HEIGHT=${GLIMMERFEN_MAX_PICTURE_HEIGHT}
-                             GLIMMERFEN_MAX_PICTURE_MB=${GLIMMERFEN_MAX_PICTURE_MB})
+                             GLIMMERFEN_MAX_PICTURE_MB=${GLIMMERFEN_MAX_PICTURE_MB}
+                             GLIMMERFEN_MAX_HEADER_MB=${GLIMMERFEN_MAX_HEADER_MB})
 endif()

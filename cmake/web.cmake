@@ -15,10 +15,11 @@ add_link_options(${GLIMMERFEN_WEB_FLAGS} -sALLOW_MEMORY_GROWTH=1)
 add_compile_definitions(GLIMMERFEN_SYMMETRIC_TRANSFER=0)
 
 # Header-only libraries from the system (CLI11 for the simulator's command line, {fmt} for
-# numbers): the toolchain searches only its own sysroot, so their folders are linked into
-# one of the build's own rather than adding /usr/include (the host's C library) to the path.
+# numbers, nlohmann/json for the pack formats): the toolchain searches only its own
+# sysroot, so their folders are linked into one of the build's own rather than adding
+# /usr/include (the host's C library) to the path.
 set(GLIMMERFEN_WEB_HEADERS ${CMAKE_BINARY_DIR}/system_headers)
-foreach(library CLI fmt)
+foreach(library CLI fmt nlohmann)
   find_path(${library}_HEADER_ROOT NAMES ${library} PATHS /usr/include NO_DEFAULT_PATH
             NO_CMAKE_FIND_ROOT_PATH REQUIRED)
   file(MAKE_DIRECTORY ${GLIMMERFEN_WEB_HEADERS})

@@ -5,7 +5,7 @@
 #include <memory>
 #include <random>
 
-#include "backends/desktop/packs/pack_catalog.h"
+#include "backends/desktop/packs/pack_formats.h"
 #include "backends/desktop/packs/pack_source.h"
 #include "content/cli_args.h"
 #include "content/probed_content.h"

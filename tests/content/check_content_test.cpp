@@ -10,6 +10,7 @@
 #include "content/decode_frames.h"
 #include "content/sample_content.h"
 #include "game/content/media_catalogue.h"
+#include "support/grown_moov.h"
 #include "tools/content/content_check.h"
 #include "tools/content/media_writer.h"
 
@@ -58,17 +59,19 @@ void remade(const game::MediaAsset& asset, const std::filesystem::path& file, do
   auto options = tiny_options();
   options.width = width;
   options.fps = fps;
-  make_sample_asset(changed, options, file);
+  auto made = make_sample_asset(changed, options, file);
+  ASSERT_TRUE(made.ok()) << made.error().message;
 }
 
 void silent(const game::MediaAsset& asset, const std::filesystem::path& file) {
   const auto& o = tiny_options();
   VideoSpec video{o.width, o.height, o.fps, std::lround(asset.length * o.fps)};
-  write_mp4(file, video,
-            [](long, YuvFrame& f) {
-              f.vertical_gradient({40, 80, 40}, {10, 20, 10});
-            },
-            {}, {});
+  auto written = write_mp4(file, video,
+                           [](long, YuvFrame& f) {
+                             f.vertical_gradient({40, 80, 40}, {10, 20, 10});
+                           },
+                           {}, {});
+  ASSERT_TRUE(written.ok()) << written.error().message;
 }
 
 struct BrokenAsset {
@@ -139,7 +142,16 @@ INSTANTIATE_TEST_SUITE_P(
                     [](auto& a, auto& f) {
                       testing::copy_without_first_keyframe(tiny_sample() / a.content_path, f);
                     },
-                    Severity::Error, "does not start on a keyframe"}),
+                    Severity::Error, "does not start on a keyframe"},
+        // The game reads a clip's header whole before its first picture: one of 64 MB is
+        // refused unread, with its size and the limit.
+        BrokenAsset{"Level13Part1_walk0",
+                    [](auto& a, auto& f) {
+                      test_support::write_with_moov_of(tiny_sample() / a.content_path, f,
+                                                       std::int64_t{64} << 20);
+                    },
+                    Severity::Error,
+                    "a header box 'moov' of 64.0 MB is larger than the limit of 16.0 MB"}),
     [](const auto& info) { return info.param.asset; });
 
 TEST(CheckContent, TheTableNamesLevelPartAssetProblemAndWhatTheGameDoes) {

@@ -148,7 +148,12 @@ TEST(MakeContent, TheIdleClipEndsOnThePictureItStartsWith) {
   auto first_and_last = [](const std::string& name) {
     for (const auto& asset : game::media_catalogue()) {
       if (asset.name != name) continue;
-      ClipPainter painter(asset, tiny_options());
+      auto made = ClipPainter::make(asset, tiny_options());
+      if (!made) {
+        ADD_FAILURE() << made.error().message;
+        return false;
+      }
+      const ClipPainter painter = made.release_value();
       YuvFrame first(tiny_options().width, tiny_options().height), last = first;
       painter.draw(0, first);
       painter.draw(painter.frames() - 1, last);

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "backends/desktop/packs/pack_archive.h"
-#include "backends/desktop/packs/pack_catalog.h"
+#include "backends/desktop/packs/pack_formats.h"
 #include "backends/desktop/packs/pack_writer.h"
 #include "content/sample_content.h"
 

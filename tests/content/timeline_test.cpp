@@ -127,7 +127,8 @@ TEST(Timeline, TakesTheLengthsOfTheContentsClips) {
     if (asset.name != "Level4Part3_r0") continue;
     auto shorter = asset;
     shorter.length = 24.8;
-    make_sample_asset(shorter, testing::tiny_options(), dir / asset.content_path);
+    auto made = make_sample_asset(shorter, testing::tiny_options(), dir / asset.content_path);
+    ASSERT_TRUE(made.ok()) << made.error().message;
   }
   int status = -1;
   auto text = run(std::string(GLIMMERFEN_EXE) + " timeline 4 3 --content " + dir.string() + " 2>&1",

@@ -16,8 +16,7 @@
 #include <string_view>
 
 #include "backends/desktop/packs/pack_archive.h"
-#include "backends/desktop/packs/pack_manifest.h"
-#include "backends/desktop/packs/pack_names.h"
+#include "backends/desktop/packs/pack_formats.h"
 
 namespace {
 

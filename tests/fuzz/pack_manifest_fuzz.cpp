@@ -9,8 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backends/desktop/packs/pack_manifest.h"
-#include "backends/desktop/packs/pack_names.h"
+#include "backends/desktop/packs/pack_formats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace engine::desktop;

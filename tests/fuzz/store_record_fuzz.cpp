@@ -7,8 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "backends/desktop/packs/pack_names.h"
-#include "backends/desktop/packs/store_record.h"
+#include "backends/desktop/packs/pack_formats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace engine::desktop;

@@ -87,14 +87,9 @@ engine::Result<void> write_sound(const fs::path& in, const fs::path& out) {
   if (!decoded) return decoded.error();
   const std::vector<float> samples = mono(**decoded);
   AudioSpec audio{kRate, static_cast<long>(samples.size())};
-  try {
-    write_mp4(out, VideoSpec{}, {}, audio, [&](long first, int count, float* to) {
-      std::copy_n(samples.begin() + first, count, to);
-    });
-  } catch (const std::exception& error) {
-    return engine::Error{error.what()};
-  }
-  return {};
+  return write_mp4(out, VideoSpec{}, {}, audio, [&](long first, int count, float* to) {
+    std::copy_n(samples.begin() + first, count, to);
+  });
 }
 
 }  // namespace
@@ -126,19 +121,15 @@ engine::Result<void> conform_clip(const fs::path& in, const fs::path& out, int w
   VideoSpec video{width, height, fps, std::max(1L, std::lround(length * fps))};
   AudioSpec audio{kRate, static_cast<long>(sound.size())};
   bool drawn = true;
-  try {
-    write_mp4(
-        out, video,
-        [&](long index, YuvFrame& frame) { drawn = pictures.draw(index, frame) && drawn; }, audio,
-        [&](long from, int count, float* to) {
-          for (int i = 0; i < count; ++i) {
-            const auto at = static_cast<std::size_t>(from + i);
-            to[i] = at < sound.size() ? sound[at] : 0.0f;
-          }
-        });
-  } catch (const std::exception& error) {
-    return engine::Error{error.what()};
-  }
+  TRY(write_mp4(
+      out, video,
+      [&](long index, YuvFrame& frame) { drawn = pictures.draw(index, frame) && drawn; }, audio,
+      [&](long from, int count, float* to) {
+        for (int i = 0; i < count; ++i) {
+          const auto at = static_cast<std::size_t>(from + i);
+          to[i] = at < sound.size() ? sound[at] : 0.0f;
+        }
+      }));
   if (!drawn) return engine::Error{"some of its pictures could not be decoded or scaled"};
   return {};
 }

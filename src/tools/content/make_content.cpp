@@ -10,7 +10,6 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -160,11 +159,12 @@ engine::Result<MakeSummary> make_content(const fs::path& dir, const MakeOptions&
       const auto file = dir / asset.content_path;
       std::string failure;
       std::uintmax_t size = 0;
-      try {
-        make_sample_asset(asset, options.sample, file);
-        size = fs::file_size(file);
-      } catch (const std::exception& error) {
-        failure = asset.name + ": " + error.what();
+      if (auto made = make_sample_asset(asset, options.sample, file); !made) {
+        failure = asset.name + ": " + made.error().message;
+      } else {
+        std::error_code unread;
+        size = fs::file_size(file, unread);
+        if (unread) failure = asset.name + ": " + file.string() + ": " + unread.message();
       }
       std::lock_guard lock(mutex);
       if (failure.empty()) {

@@ -11,9 +11,9 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -21,9 +21,13 @@ namespace content {
 
 namespace {
 
-void check(int code, const char* what) {
-  if (code < 0)
-    throw std::runtime_error(std::string(what) + ": " + engine::desktop::av_error_text(code));
+engine::Error av_failure(int code, const char* what) {
+  return engine::Error{std::string(what) + ": " + engine::desktop::av_error_text(code)};
+}
+
+engine::Result<void> check(int code, const char* what) {
+  if (code < 0) return av_failure(code, what);
+  return {};
 }
 
 struct CodecDeleter {
@@ -41,30 +45,34 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 
 class Output {
  public:
-  explicit Output(const std::filesystem::path& path) {
-    check(avformat_alloc_output_context2(&format_, nullptr, "mp4", path.c_str()), "mp4 output");
-  }
+  Output() = default;
   ~Output() {
     if (format_ && format_->pb) avio_closep(&format_->pb);
     avformat_free_context(format_);
   }
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
+
+  engine::Result<void> open(const std::filesystem::path& path) {
+    return check(avformat_alloc_output_context2(&format_, nullptr, "mp4", path.c_str()),
+                 "mp4 output");
+  }
   AVFormatContext* get() const { return format_; }
 
  private:
   AVFormatContext* format_ = nullptr;
 };
 
-const AVCodec* h264_encoder() {
+engine::Result<const AVCodec*> h264_encoder() {
   if (const auto* codec = avcodec_find_encoder_by_name("libx264")) return codec;
   if (const auto* codec = avcodec_find_encoder(AV_CODEC_ID_H264)) return codec;
-  throw std::runtime_error("this FFmpeg has no H.264 encoder (install Debian's libavcodec)");
+  return engine::Error{"this FFmpeg has no H.264 encoder (install Debian's libavcodec)"};
 }
 
-CodecPtr open_video(const VideoSpec& spec, AVFormatContext* format) {
-  const AVCodec* codec = h264_encoder();
+engine::Result<CodecPtr> open_video(const VideoSpec& spec, AVFormatContext* format) {
+  const AVCodec* codec = TRY(h264_encoder());
   CodecPtr c(avcodec_alloc_context3(codec));
+  if (!c) return av_failure(AVERROR(ENOMEM), "H.264 encoder");
   c->width = spec.width;
   c->height = spec.height;
   c->time_base = AVRational{1, spec.fps};
@@ -80,14 +88,15 @@ CodecPtr open_video(const VideoSpec& spec, AVFormatContext* format) {
   av_opt_set(c->priv_data, "preset", "superfast", 0);
   av_opt_set(c->priv_data, "crf", "30", 0);
   av_opt_set(c->priv_data, "x264-params", "scenecut=0:bframes=0:open-gop=0:forced-idr=1", 0);
-  check(avcodec_open2(c.get(), codec, nullptr), "H.264 encoder");
+  TRY(check(avcodec_open2(c.get(), codec, nullptr), "H.264 encoder"));
   return c;
 }
 
-CodecPtr open_audio(const AudioSpec& spec, AVFormatContext* format) {
+engine::Result<CodecPtr> open_audio(const AudioSpec& spec, AVFormatContext* format) {
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-  if (!codec) throw std::runtime_error("this FFmpeg has no AAC encoder");
+  if (!codec) return engine::Error{"this FFmpeg has no AAC encoder"};
   CodecPtr c(avcodec_alloc_context3(codec));
+  if (!c) return av_failure(AVERROR(ENOMEM), "AAC encoder");
   c->sample_rate = spec.sample_rate;
   c->sample_fmt = AV_SAMPLE_FMT_FLTP;
   c->bit_rate = 96000;
@@ -95,130 +104,155 @@ CodecPtr open_audio(const AudioSpec& spec, AVFormatContext* format) {
   c->time_base = AVRational{1, spec.sample_rate};
   av_channel_layout_default(&c->ch_layout, 1);
   if (format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  check(avcodec_open2(c.get(), codec, nullptr), "AAC encoder");
+  TRY(check(avcodec_open2(c.get(), codec, nullptr), "AAC encoder"));
   return c;
 }
 
+// A stream of `format` for what `codec` encodes.
+engine::Result<AVStream*> add_stream(AVFormatContext* format, const AVCodecContext* codec,
+                                     const char* what) {
+  AVStream* stream = avformat_new_stream(format, nullptr);
+  if (!stream) return av_failure(AVERROR(ENOMEM), what);
+  TRY(check(avcodec_parameters_from_context(stream->codecpar, codec), what));
+  stream->time_base = codec->time_base;
+  return stream;
+}
+
 // Sends `frame` (nullptr: flush) and writes every packet the encoder gives back.
-void encode(AVCodecContext* c, AVFrame* frame, AVStream* stream, AVFormatContext* format,
-            AVPacket* packet) {
-  check(avcodec_send_frame(c, frame), "encoding");
+engine::Result<void> encode(AVCodecContext* c, AVFrame* frame, AVStream* stream,
+                            AVFormatContext* format, AVPacket* packet) {
+  TRY(check(avcodec_send_frame(c, frame), "encoding"));
   while (true) {
     int status = avcodec_receive_packet(c, packet);
-    if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return;
-    check(status, "encoding");
+    if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return {};
+    TRY(check(status, "encoding"));
     av_packet_rescale_ts(packet, c->time_base, stream->time_base);
     packet->stream_index = stream->index;
-    check(av_interleaved_write_frame(format, packet), "writing");
+    TRY(check(av_interleaved_write_frame(format, packet), "writing"));
   }
+}
+
+// Copies `picture` into the encoder's frame, whose rows may be padded.
+void copy_picture(const YuvFrame& picture, AVFrame* frame) {
+  const int width = picture.width, height = picture.height;
+  for (int row = 0; row < height; ++row) {
+    std::memcpy(frame->data[0] + row * frame->linesize[0], &picture.y[row * width],
+                static_cast<std::size_t>(width));
+  }
+  for (int row = 0; row < height / 2; ++row) {
+    std::memcpy(frame->data[1] + row * frame->linesize[1], &picture.u[row * (width / 2)],
+                static_cast<std::size_t>(width / 2));
+    std::memcpy(frame->data[2] + row * frame->linesize[2], &picture.v[row * (width / 2)],
+                static_cast<std::size_t>(width / 2));
+  }
+}
+
+// The whole file at `path`; on an error what was written is left for the caller to remove.
+engine::Result<void> write_file(const std::filesystem::path& path, const VideoSpec& video,
+                                const FrameSource& frames, const AudioSpec& audio,
+                                const SampleSource& samples) {
+  Output output;
+  TRY(output.open(path));
+  AVFormatContext* format = output.get();
+  CodecPtr vc, ac;
+  AVStream* vs = nullptr;
+  AVStream* as = nullptr;
+  if (video.frame_count > 0) {
+    vc = TRY(open_video(video, format));
+    vs = TRY(add_stream(format, vc.get(), "video stream"));
+    vs->avg_frame_rate = vc->framerate;
+  }
+  if (audio.sample_count > 0) {
+    ac = TRY(open_audio(audio, format));
+    as = TRY(add_stream(format, ac.get(), "audio stream"));
+  }
+  TRY(check(avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE), "opening the file"));
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "movflags", "+faststart", 0);
+  int status = avformat_write_header(format, &options);
+  av_dict_free(&options);
+  TRY(check(status, "writing the header"));
+
+  PacketPtr packet(av_packet_alloc());
+  if (!packet) return av_failure(AVERROR(ENOMEM), "encoding");
+  FramePtr vframe, aframe;
+  YuvFrame picture;
+  if (vc) {
+    vframe.reset(av_frame_alloc());
+    if (!vframe) return av_failure(AVERROR(ENOMEM), "video frame");
+    vframe->format = vc->pix_fmt;
+    vframe->width = vc->width;
+    vframe->height = vc->height;
+    TRY(check(av_frame_get_buffer(vframe.get(), 0), "video frame"));
+    picture = YuvFrame(video.width, video.height);
+  }
+  int audio_block = 0;
+  if (ac) {
+    audio_block = ac->frame_size > 0 ? ac->frame_size : 1024;
+    aframe.reset(av_frame_alloc());
+    if (!aframe) return av_failure(AVERROR(ENOMEM), "audio frame");
+    aframe->format = ac->sample_fmt;
+    aframe->nb_samples = audio_block;
+    aframe->sample_rate = ac->sample_rate;
+    TRY(check(av_channel_layout_copy(&aframe->ch_layout, &ac->ch_layout), "audio layout"));
+    TRY(check(av_frame_get_buffer(aframe.get(), 0), "audio frame"));
+  }
+
+  // Video and audio in time order, so the muxer interleaves without buffering much.
+  long next_frame = 0, next_sample = 0;
+  while ((vc && next_frame < video.frame_count) || (ac && next_sample < audio.sample_count)) {
+    double video_time =
+        vc && next_frame < video.frame_count ? double(next_frame) / video.fps : 1e300;
+    double audio_time =
+        ac && next_sample < audio.sample_count ? double(next_sample) / audio.sample_rate : 1e300;
+    if (video_time <= audio_time) {
+      frames(next_frame, picture);
+      TRY(check(av_frame_make_writable(vframe.get()), "video frame"));
+      copy_picture(picture, vframe.get());
+      vframe->pts = next_frame;
+      // The first frame and every second start a new group, so a loop rewinds to a keyframe.
+      vframe->pict_type = next_frame % video.fps == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+      TRY(encode(vc.get(), vframe.get(), vs, format, packet.get()));
+      ++next_frame;
+    } else {
+      int count = static_cast<int>(std::min<long>(audio_block, audio.sample_count - next_sample));
+      TRY(check(av_frame_make_writable(aframe.get()), "audio frame"));
+      auto* out = reinterpret_cast<float*>(aframe->data[0]);
+      std::fill_n(out, audio_block, 0.0f);
+      samples(next_sample, count, out);
+      aframe->nb_samples = count;
+      aframe->pts = next_sample;
+      TRY(encode(ac.get(), aframe.get(), as, format, packet.get()));
+      next_sample += count;
+    }
+  }
+  if (vc) TRY(encode(vc.get(), nullptr, vs, format, packet.get()));
+  if (ac) TRY(encode(ac.get(), nullptr, as, format, packet.get()));
+  return check(av_write_trailer(format), "writing the index");
 }
 
 }  // namespace
 
-void write_mp4(const std::filesystem::path& path, const VideoSpec& video, const FrameSource& frames,
-               const AudioSpec& audio, const SampleSource& samples) {
+engine::Result<void> write_mp4(const std::filesystem::path& path, const VideoSpec& video,
+                               const FrameSource& frames, const AudioSpec& audio,
+                               const SampleSource& samples) {
   // The encoders' chatter (settings, statistics) would bury the progress bar.
   av_log_set_level(AV_LOG_ERROR);
   auto partial = path;
   partial += ".part";
-  try {
-    Output output(partial);
-    AVFormatContext* format = output.get();
-    CodecPtr vc, ac;
-    AVStream* vs = nullptr;
-    AVStream* as = nullptr;
-    if (video.frame_count > 0) {
-      vc = open_video(video, format);
-      vs = avformat_new_stream(format, nullptr);
-      check(avcodec_parameters_from_context(vs->codecpar, vc.get()), "video stream");
-      vs->time_base = vc->time_base;
-      vs->avg_frame_rate = vc->framerate;
-    }
-    if (audio.sample_count > 0) {
-      ac = open_audio(audio, format);
-      as = avformat_new_stream(format, nullptr);
-      check(avcodec_parameters_from_context(as->codecpar, ac.get()), "audio stream");
-      as->time_base = ac->time_base;
-    }
-    check(avio_open(&format->pb, partial.c_str(), AVIO_FLAG_WRITE), "opening the file");
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "movflags", "+faststart", 0);
-    int status = avformat_write_header(format, &options);
-    av_dict_free(&options);
-    check(status, "writing the header");
-
-    PacketPtr packet(av_packet_alloc());
-    FramePtr vframe, aframe;
-    YuvFrame picture;
-    if (vc) {
-      vframe.reset(av_frame_alloc());
-      vframe->format = vc->pix_fmt;
-      vframe->width = vc->width;
-      vframe->height = vc->height;
-      check(av_frame_get_buffer(vframe.get(), 0), "video frame");
-      picture = YuvFrame(video.width, video.height);
-    }
-    int audio_block = 0;
-    if (ac) {
-      audio_block = ac->frame_size > 0 ? ac->frame_size : 1024;
-      aframe.reset(av_frame_alloc());
-      aframe->format = ac->sample_fmt;
-      aframe->nb_samples = audio_block;
-      aframe->sample_rate = ac->sample_rate;
-      check(av_channel_layout_copy(&aframe->ch_layout, &ac->ch_layout), "audio layout");
-      check(av_frame_get_buffer(aframe.get(), 0), "audio frame");
-    }
-
-    // Video and audio in time order, so the muxer interleaves without buffering much.
-    long next_frame = 0, next_sample = 0;
-    while ((vc && next_frame < video.frame_count) || (ac && next_sample < audio.sample_count)) {
-      double video_time =
-          vc && next_frame < video.frame_count ? double(next_frame) / video.fps : 1e300;
-      double audio_time =
-          ac && next_sample < audio.sample_count ? double(next_sample) / audio.sample_rate : 1e300;
-      if (video_time <= audio_time) {
-        frames(next_frame, picture);
-        check(av_frame_make_writable(vframe.get()), "video frame");
-        for (int row = 0; row < video.height; ++row) {
-          std::memcpy(vframe->data[0] + row * vframe->linesize[0], &picture.y[row * video.width],
-                      static_cast<std::size_t>(video.width));
-        }
-        for (int row = 0; row < video.height / 2; ++row) {
-          std::memcpy(vframe->data[1] + row * vframe->linesize[1],
-                      &picture.u[row * (video.width / 2)],
-                      static_cast<std::size_t>(video.width / 2));
-          std::memcpy(vframe->data[2] + row * vframe->linesize[2],
-                      &picture.v[row * (video.width / 2)],
-                      static_cast<std::size_t>(video.width / 2));
-        }
-        vframe->pts = next_frame;
-        // The first frame and every second start a new group, so a loop rewinds to a keyframe.
-        vframe->pict_type = next_frame % video.fps == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-        encode(vc.get(), vframe.get(), vs, format, packet.get());
-        ++next_frame;
-      } else {
-        int count = static_cast<int>(std::min<long>(audio_block, audio.sample_count - next_sample));
-        check(av_frame_make_writable(aframe.get()), "audio frame");
-        auto* out = reinterpret_cast<float*>(aframe->data[0]);
-        std::fill_n(out, audio_block, 0.0f);
-        samples(next_sample, count, out);
-        aframe->nb_samples = count;
-        aframe->pts = next_sample;
-        encode(ac.get(), aframe.get(), as, format, packet.get());
-        next_sample += count;
-      }
-    }
-    if (vc) encode(vc.get(), nullptr, vs, format, packet.get());
-    if (ac) encode(ac.get(), nullptr, as, format, packet.get());
-    check(av_write_trailer(format), "writing the index");
-  } catch (...) {
+  if (auto written = write_file(partial, video, frames, audio, samples); !written) {
     std::error_code ignored;
     std::filesystem::remove(partial, ignored);
-    throw;
+    return written;
   }
   std::error_code error;
   std::filesystem::rename(partial, path, error);
-  if (error) throw std::runtime_error("cannot rename " + partial.string() + ": " + error.message());
+  if (error) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    return engine::Error{"cannot rename " + partial.string() + ": " + error.message()};
+  }
+  return {};
 }
 
 }  // namespace content

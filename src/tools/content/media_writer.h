@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/result.h"
 #include "tools/content/raster.h"
 
 namespace content {
@@ -30,9 +31,11 @@ using FrameSource = std::function<void(long index, YuvFrame& frame)>;
 using SampleSource = std::function<void(long first, int count, float* out)>;
 
 // Writes `path` (via a temporary file renamed at the end, so a cut-off run leaves no file
-// that looks whole). `video` may have no frames for an audio-only file. Throws
-// std::runtime_error with FFmpeg's reason on failure.
-void write_mp4(const std::filesystem::path& path, const VideoSpec& video, const FrameSource& frames,
-               const AudioSpec& audio, const SampleSource& samples);
+// that looks whole). `video` may have no frames for an audio-only file. An error says
+// which step failed with FFmpeg's reason ("H.264 encoder: Invalid argument"); the partial
+// file is gone then.
+engine::Result<void> write_mp4(const std::filesystem::path& path, const VideoSpec& video,
+                               const FrameSource& frames, const AudioSpec& audio,
+                               const SampleSource& samples);
 
 }  // namespace content

@@ -7,9 +7,10 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <system_error>
 
 #include "backends/desktop/packs/pack_archive.h"
-#include "backends/desktop/packs/pack_catalog.h"
+#include "backends/desktop/packs/pack_formats.h"
 #include "backends/desktop/packs/pack_source.h"
 #include "backends/desktop/packs/sha256.h"
 #include "game/content/media_names.h"
@@ -63,8 +64,12 @@ std::optional<fs::path> level1_clip(desktop::PackSource& source, bool url, const
   auto fetched = source.fetch_text(file, kMaxMediaBytes);
   if (!fetched) return fs::path();
   auto local = scratch / "media" / asset.shipped_path;
-  fs::create_directories(local.parent_path());
-  std::ofstream(local, std::ios::binary) << fetched->text;
+  std::error_code unmade;
+  fs::create_directories(local.parent_path(), unmade);
+  std::ofstream out(local, std::ios::binary);
+  out << fetched->text;
+  // A copy that could not be kept is as good as one that could not be fetched.
+  if (unmade || !out) return fs::path();
   return local;
 }
 
@@ -228,7 +233,13 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
       continue;
     }
     const fs::path folder = scratch.path() / name;
-    fs::create_directories(folder);
+    std::error_code unmade;
+    fs::create_directories(folder, unmade);
+    if (unmade) {
+      problems.push_back(pack_problem(level, entry->file,
+                                      "cannot make " + folder.string() + ": " + unmade.message()));
+      continue;
+    }
     auto unpacked = desktop::unpack_pack_archive(archive, name, folder, limits);
     if (!unpacked) {
       problems.push_back(pack_problem(level, entry->file, unpacked.error().message));
@@ -246,7 +257,8 @@ std::vector<Problem> check_pack_source(const std::string& root, const CheckOptio
                           {}});
     }
     levels[level] = {folder, unpacked->contents};
-    fs::remove(archive);
+    std::error_code kept;  // the scratch folder goes as a whole at the end anyway
+    fs::remove(archive, kept);
   }
 
   // The media, by the content folder's rules, where the source holds them.

@@ -3,14 +3,12 @@
 #include <png.h>
 
 #include <cstdio>
-#include <memory>
-#include <stdexcept>
+#include <string>
 #include <system_error>
-#include <vector>
 
 namespace content {
 
-void write_png(const std::filesystem::path& path, const RgbaImage& image) {
+engine::Result<void> write_png(const std::filesystem::path& path, const RgbaImage& image) {
   auto partial = path;
   partial += ".part";
   png_image png{};
@@ -23,11 +21,16 @@ void write_png(const std::filesystem::path& path, const RgbaImage& image) {
     png_image_free(&png);
     std::error_code ignored;
     std::filesystem::remove(partial, ignored);
-    throw std::runtime_error("cannot write " + path.string() + ": " + reason);
+    return engine::Error{"cannot write " + path.string() + ": " + reason};
   }
   std::error_code error;
   std::filesystem::rename(partial, path, error);
-  if (error) throw std::runtime_error("cannot rename " + partial.string() + ": " + error.message());
+  if (error) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    return engine::Error{"cannot rename " + partial.string() + ": " + error.message()};
+  }
+  return {};
 }
 
 }  // namespace content

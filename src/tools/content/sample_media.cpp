@@ -23,6 +23,10 @@ using game::MediaKind;
 using game::MediaRole;
 
 constexpr double kTau = 2 * std::numbers::pi;
+
+engine::Result<TextRenderer> caption_font(const SampleOptions& options) {
+  return TextRenderer::open(options.font.empty() ? default_font() : options.font);
+}
 const Rgb kWhite{245, 245, 240};
 const Rgb kInk{28, 26, 34};
 
@@ -270,10 +274,11 @@ struct ClipPainter::Scene {
   double w = 0, h = 0, radius = 0, ground = 0, steps = 1;
 };
 
-ClipPainter::ClipPainter(const MediaAsset& asset, const SampleOptions& options)
-    : scene_(std::make_unique<Scene>()) {
-  TextRenderer text(options.font.empty() ? default_font() : options.font);
-  auto& s = *scene_;
+engine::Result<ClipPainter> ClipPainter::make(const MediaAsset& asset,
+                                              const SampleOptions& options) {
+  TextRenderer text = TRY(caption_font(options));
+  auto scene = std::make_unique<Scene>();
+  auto& s = *scene;
   s.background = clip_background(asset, options, text);
   s.frames = frame_count(asset, options.fps);
   s.periodic = asset.role == MediaRole::Idle;
@@ -286,9 +291,13 @@ ClipPainter::ClipPainter(const MediaAsset& asset, const SampleOptions& options)
   s.ground = s.h * 0.66;
   // Whole steps over the clip, so the idle clip's bobbing closes on itself too.
   s.steps = std::max(1.0, std::round(asset.length * 2));
+  return ClipPainter(std::move(scene));
 }
 
+ClipPainter::ClipPainter(std::unique_ptr<Scene> scene) : scene_(std::move(scene)) {}
 ClipPainter::~ClipPainter() = default;
+ClipPainter::ClipPainter(ClipPainter&&) noexcept = default;
+ClipPainter& ClipPainter::operator=(ClipPainter&&) noexcept = default;
 
 long ClipPainter::frames() const {
   return scene_->frames;
@@ -324,25 +333,25 @@ void ClipPainter::draw(long index, YuvFrame& frame) const {
 
 namespace {
 
-void make_clip(const MediaAsset& asset, const SampleOptions& options,
-               const std::filesystem::path& file) {
-  const ClipPainter painter(asset, options);
+engine::Result<void> make_clip(const MediaAsset& asset, const SampleOptions& options,
+                               const std::filesystem::path& file) {
+  const ClipPainter painter = TRY(ClipPainter::make(asset, options));
   const long frames = painter.frames();
   VideoSpec video{options.width, options.height, options.fps, frames};
   const int rate = options.sample_rate;
   AudioSpec audio{rate, std::lround(static_cast<double>(frames) / options.fps * rate)};
-  write_mp4(
+  return write_mp4(
       file, video, [&](long index, YuvFrame& frame) { painter.draw(index, frame); }, audio,
       clip_melody(asset.role, rate));
 }
 
-void make_audio(const MediaAsset& asset, const SampleOptions& options,
-                const std::filesystem::path& file) {
+engine::Result<void> make_audio(const MediaAsset& asset, const SampleOptions& options,
+                                const std::filesystem::path& file) {
   const int rate = options.sample_rate;
   AudioSpec audio{rate, std::lround(asset.length * rate)};
   SampleSource samples = asset.role == MediaRole::LevelAudio ? level_tune(asset.level, rate)
                                                              : blip(asset.name, asset.length, rate);
-  write_mp4(file, VideoSpec{}, nullptr, audio, samples);
+  return write_mp4(file, VideoSpec{}, nullptr, audio, samples);
 }
 
 // Which of three things each button of a part gets: a fixed shuffle of the three per level
@@ -379,9 +388,9 @@ float emblem_coverage(int kind, float x, float y, float pixel) {
 // colours with an emblem, a stripe and the choice written on it; the emblem and the
 // stripe's colour are shuffled among the part's cards, so only the caption tells them
 // apart.
-void make_button(const MediaAsset& asset, const SampleOptions& options,
-                 const std::filesystem::path& file) {
-  TextRenderer text(options.font.empty() ? default_font() : options.font);
+engine::Result<void> make_button(const MediaAsset& asset, const SampleOptions& options,
+                                 const std::filesystem::path& file) {
+  TextRenderer text = TRY(caption_font(options));
   const int size = std::max(
       16, static_cast<int>(std::lround(game::kButtonPictureSize * options.width / 1080.0)));
   const auto palette = level_palette(asset.level);
@@ -417,13 +426,13 @@ void make_button(const MediaAsset& asset, const SampleOptions& options,
     image.blend_mask(mask, (size - mask.width) / 2, top, kInk);
     top += line_height;
   }
-  write_png(file, image);
+  return write_png(file, image);
 }
 
 // A level's picture on the map: the level's colours, its number and a ring of stones.
-void make_map_picture(const MediaAsset& asset, const SampleOptions& options,
-                      const std::filesystem::path& file) {
-  TextRenderer text(options.font.empty() ? default_font() : options.font);
+engine::Result<void> make_map_picture(const MediaAsset& asset, const SampleOptions& options,
+                                      const std::filesystem::path& file) {
+  TextRenderer text = TRY(caption_font(options));
   const auto palette = level_palette(asset.level);
   const int w = options.width, h = options.height;
   RgbaImage image(w, h);
@@ -438,7 +447,7 @@ void make_map_picture(const MediaAsset& asset, const SampleOptions& options,
                    kWhite);
   auto title = text.render("Level " + std::to_string(asset.level), text_size(h, 1.0 / 24));
   image.blend_mask(title, (w - title.width) / 2, static_cast<int>(h * 0.12), kWhite);
-  write_png(file, image);
+  return write_png(file, image);
 }
 
 }  // namespace
@@ -475,23 +484,18 @@ std::string recipe_key(const MediaAsset& asset, const SampleOptions& options) {
   return key;
 }
 
-void make_sample_asset(const MediaAsset& asset, const SampleOptions& options,
-                       const std::filesystem::path& file) {
+engine::Result<void> make_sample_asset(const MediaAsset& asset, const SampleOptions& options,
+                                       const std::filesystem::path& file) {
   switch (asset.kind) {
     case MediaKind::Video:
-      make_clip(asset, options, file);
-      break;
+      return make_clip(asset, options, file);
     case MediaKind::Audio:
-      make_audio(asset, options, file);
-      break;
+      return make_audio(asset, options, file);
     case MediaKind::Picture:
-      if (asset.role == MediaRole::MapPicture) {
-        make_map_picture(asset, options, file);
-      } else {
-        make_button(asset, options, file);
-      }
-      break;
+      if (asset.role == MediaRole::MapPicture) return make_map_picture(asset, options, file);
+      return make_button(asset, options, file);
   }
+  return engine::Error{"no recipe for " + asset.name};
 }
 
 }  // namespace content

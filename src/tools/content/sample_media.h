@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/result.h"
 #include "game/content/media_catalogue.h"
 #include "tools/content/raster.h"
 
@@ -45,20 +46,25 @@ long frame_count(const game::MediaAsset& asset, int fps);
 // the bar.
 class ClipPainter {
  public:
-  ClipPainter(const game::MediaAsset& clip, const SampleOptions& options);
+  // An error when the caption's font cannot be read.
+  static engine::Result<ClipPainter> make(const game::MediaAsset& clip,
+                                          const SampleOptions& options);
   ~ClipPainter();
+  ClipPainter(ClipPainter&&) noexcept;
+  ClipPainter& operator=(ClipPainter&&) noexcept;
   long frames() const;
   // Frame `index` (0 … frames() - 1) into `frame`, sized options.width × options.height.
   void draw(long index, YuvFrame& frame) const;
 
  private:
   struct Scene;
+  explicit ClipPainter(std::unique_ptr<Scene> scene);
   std::unique_ptr<Scene> scene_;
 };
 
-// Makes `asset` at `file`. Throws std::runtime_error on failure.
-void make_sample_asset(const game::MediaAsset& asset, const SampleOptions& options,
-                       const std::filesystem::path& file);
+// Makes `asset` at `file`; an error says what could not be read or written.
+engine::Result<void> make_sample_asset(const game::MediaAsset& asset, const SampleOptions& options,
+                                       const std::filesystem::path& file);
 
 // The caption a clip shows: "Level 4 · Part 3 · right choice".
 std::string clip_caption(const game::MediaAsset& asset);

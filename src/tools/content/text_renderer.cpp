@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <stdexcept>
+#include <utility>
 
 namespace content {
 
@@ -42,6 +42,14 @@ struct TextRenderer::Impl {
   FT_Face face = nullptr;
   int size = 0;
 
+  Impl() = default;
+  ~Impl() {
+    if (face) FT_Done_Face(face);
+    if (library) FT_Done_FreeType(library);
+  }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
   void set_size(int pixel_height) {
     if (pixel_height == size) return;
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::max(pixel_height, 1)));
@@ -49,19 +57,24 @@ struct TextRenderer::Impl {
   }
 };
 
-TextRenderer::TextRenderer(const std::filesystem::path& font) : impl_(std::make_unique<Impl>()) {
-  if (FT_Init_FreeType(&impl_->library) != 0) throw std::runtime_error("FreeType did not start");
-  if (FT_New_Face(impl_->library, font.c_str(), 0, &impl_->face) != 0) {
-    FT_Done_FreeType(impl_->library);
-    throw std::runtime_error("cannot read the font " + font.string() +
-                             " (install fonts-dejavu-core or set GLIMMERFEN_FONT)");
+engine::Result<TextRenderer> TextRenderer::open(const std::filesystem::path& font) {
+  auto impl = std::make_unique<Impl>();
+  if (FT_Init_FreeType(&impl->library) != 0) {
+    impl->library = nullptr;
+    return engine::Error{"FreeType did not start"};
   }
+  if (FT_New_Face(impl->library, font.c_str(), 0, &impl->face) != 0) {
+    impl->face = nullptr;
+    return engine::Error{"cannot read the font " + font.string() +
+                         " (install fonts-dejavu-core or set GLIMMERFEN_FONT)"};
+  }
+  return TextRenderer(std::move(impl));
 }
 
-TextRenderer::~TextRenderer() {
-  FT_Done_Face(impl_->face);
-  FT_Done_FreeType(impl_->library);
-}
+TextRenderer::TextRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+TextRenderer::~TextRenderer() = default;
+TextRenderer::TextRenderer(TextRenderer&&) noexcept = default;
+TextRenderer& TextRenderer::operator=(TextRenderer&&) noexcept = default;
 
 int TextRenderer::width_of(std::string_view utf8, int pixel_height) {
   impl_->set_size(pixel_height);

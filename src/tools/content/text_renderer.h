@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/result.h"
 #include "tools/content/raster.h"
 
 namespace content {
@@ -18,9 +19,11 @@ std::filesystem::path default_font();
 
 class TextRenderer {
  public:
-  // Throws std::runtime_error when the font cannot be read.
-  explicit TextRenderer(const std::filesystem::path& font);
+  // A renderer of `font`; an error when FreeType does not start or cannot read the font.
+  static engine::Result<TextRenderer> open(const std::filesystem::path& font);
   ~TextRenderer();
+  TextRenderer(TextRenderer&&) noexcept;
+  TextRenderer& operator=(TextRenderer&&) noexcept;
   TextRenderer(const TextRenderer&) = delete;
   TextRenderer& operator=(const TextRenderer&) = delete;
 
@@ -33,6 +36,7 @@ class TextRenderer {
 
  private:
   struct Impl;
+  explicit TextRenderer(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
 

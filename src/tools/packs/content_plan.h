@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "backends/desktop/packs/pack_result.h"
+#include "backends/desktop/packs/pack_formats.h"
 #include "engine/platform/packs.h"
 
 namespace tools {

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "backends/desktop/packs/catalog_signature.h"
-#include "backends/desktop/packs/pack_result.h"
+#include "backends/desktop/packs/pack_formats.h"
 #include "tools/packs/pack_changes.h"
 
 namespace tools {

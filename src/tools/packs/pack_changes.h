@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/desktop/packs/pack_catalog.h"
+#include "backends/desktop/packs/pack_formats.h"
 
 namespace tools {
 

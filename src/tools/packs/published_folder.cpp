@@ -8,7 +8,7 @@
 #include <set>
 #include <system_error>
 
-#include "backends/desktop/packs/pack_names.h"
+#include "backends/desktop/packs/pack_formats.h"
 #include "backends/desktop/packs/regular_file.h"
 
 namespace tools {

@@ -18,8 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backends/desktop/packs/pack_catalog.h"
-#include "backends/desktop/packs/pack_result.h"
+#include "backends/desktop/packs/pack_formats.h"
 
 namespace tools {
 

@@ -12,10 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "backends/desktop/packs/pack_catalog.h"
-#include "backends/desktop/packs/pack_manifest.h"
+#include "backends/desktop/packs/pack_formats.h"
 #include "backends/desktop/packs/pack_store.h"
-#include "backends/desktop/packs/store_record.h"
 #include "backends/packs/delivery_fixture.h"
 
 namespace engine::test_packs {

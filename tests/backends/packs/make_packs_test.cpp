@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "backends/desktop/packs/catalog_signature.h"
-#include "backends/desktop/packs/pack_catalog.h"
+#include "backends/desktop/packs/pack_formats.h"
 #include "backends/desktop/packs/sha256.h"
 #include "backends/packs/delivery_fixture.h"
 #include "game/content/media_catalogue.h"
@@ -60,12 +60,32 @@ class MakePacksTest : public DeliveryFixture {
     }
   }
 
-  Result<tools::MadePacks> make(const std::vector<int>& levels) {
+  // make-packs of `levels` from the content copy into `folder`.
+  tools::MakePacksOptions options_for(const std::vector<int>& levels) const {
+    return options_for(levels, out);
+  }
+  tools::MakePacksOptions options_for(const std::vector<int>& levels,
+                                      const fs::path& folder) const {
     tools::MakePacksOptions options;
     options.content = content;
-    options.out = out;
+    options.out = folder;
     options.levels = levels;
-    return tools::make_packs(options);
+    return options;
+  }
+  Result<tools::MadePacks> make(const std::vector<int>& levels) {
+    return tools::make_packs(options_for(levels));
+  }
+
+  // `asset` made anew in the content copy at the sample's size, at `fps` frames and
+  // `sample_rate` samples a second.
+  void remake(const game::MediaAsset& asset, int fps, int sample_rate = 8000) {
+    content::SampleOptions options;
+    options.width = 64;
+    options.height = 112;
+    options.fps = fps;
+    options.sample_rate = sample_rate;
+    auto made = content::make_sample_asset(asset, options, content / asset.content_path);
+    ASSERT_TRUE(made.ok()) << made.error().message;
   }
 
   SourceCatalog catalog() {
@@ -174,12 +194,7 @@ class MakePacksAtAnotherRate : public MakePacksTest,
 TEST_P(MakePacksAtAnotherRate, AClipIsRecordedAtItsOwnRate) {
   make_content({2});
   const auto& walk = asset_named("Level2Part1_walk0");
-  content::SampleOptions options;
-  options.width = 64;
-  options.height = 112;
-  options.fps = GetParam().fps;
-  options.sample_rate = 8000;
-  content::make_sample_asset(walk, options, content / walk.content_path);
+  ASSERT_NO_FATAL_FAILURE(remake(walk, GetParam().fps));
   auto made = make({2});
   ASSERT_TRUE(made.ok()) << made.error().message;
 
@@ -316,12 +331,7 @@ TEST_F(MakePacksTest, SomeLevelsAreMergedIntoTheCatalogAndTheChangeIsReported) {
 
   // One clip of set3 made anew at another rate.
   const auto& clip = asset_named("Level3Part2_r0");
-  content::SampleOptions other;
-  other.width = 64;
-  other.height = 112;
-  other.fps = 10;
-  other.sample_rate = 8000;
-  content::make_sample_asset(clip, other, content / clip.content_path);
+  ASSERT_NO_FATAL_FAILURE(remake(clip, 10));
   auto made = make({3});
   ASSERT_TRUE(made.ok()) << made.error().message;
 
@@ -347,8 +357,7 @@ TEST_F(MakePacksTest, SomeLevelsAreMergedIntoTheCatalogAndTheChangeIsReported) {
   // The replaced archive stays one publish for clients that read the old catalog; then goes.
   EXPECT_TRUE(fs::exists(out / before.packs.at("set3").file));
   EXPECT_TRUE(made->removed.empty());
-  other.fps = 12;
-  content::make_sample_asset(clip, other, content / clip.content_path);
+  ASSERT_NO_FATAL_FAILURE(remake(clip, 12));
   auto third = make({3});
   ASSERT_TRUE(third.ok());
   EXPECT_EQ(third->removed, std::vector<std::string>{before.packs.at("set3").file});
@@ -361,18 +370,9 @@ TEST_F(MakePacksTest, ADiffWritesNothingAndPruneKeepsOnlyWhatTheCatalogNames) {
   ASSERT_TRUE(make({2}).ok());
   const auto published = files_below(out);
   const auto& sound = asset_named("LevelAudio2");
-  fs::remove(content / sound.content_path);
-  content::SampleOptions options;
-  options.width = 64;
-  options.height = 112;
-  options.fps = kSampleFps;
-  options.sample_rate = 16000;
-  content::make_sample_asset(sound, options, content / sound.content_path);
+  ASSERT_NO_FATAL_FAILURE(remake(sound, kSampleFps, 16000));
 
-  tools::MakePacksOptions diff;
-  diff.content = content;
-  diff.out = out;
-  diff.levels = {2};
+  tools::MakePacksOptions diff = options_for({2});
   diff.dry_run = true;
   auto seen = tools::make_packs(diff);
   ASSERT_TRUE(seen.ok()) << seen.error().message;
@@ -409,21 +409,12 @@ TEST_F(MakePacksTest, APublishKilledAtAnyStepLeavesAWholeSource) {
   make_content({2, 3});
   ASSERT_TRUE(make({2, 3}).ok());
   // A version of set3 to publish over it, and the steps it goes through.
-  const auto& clip = asset_named("Level3Part1_walk0");
-  content::SampleOptions other;
-  other.width = 64;
-  other.height = 112;
-  other.fps = 10;
-  other.sample_rate = 8000;
-  content::make_sample_asset(clip, other, content / clip.content_path);
+  ASSERT_NO_FATAL_FAILURE(remake(asset_named("Level3Part1_walk0"), 10));
   const fs::path rehearsal = temp.path() / "rehearsal";
   fs::copy(out, rehearsal, fs::copy_options::recursive);
   int steps = 0;
   {
-    tools::MakePacksOptions options;
-    options.content = content;
-    options.out = rehearsal;
-    options.levels = {2, 3};
+    tools::MakePacksOptions options = options_for({2, 3}, rehearsal);
     options.progress = [&](double, std::string_view) { ++steps; };
     ASSERT_TRUE(tools::make_packs(options).ok());
   }
@@ -435,10 +426,7 @@ TEST_F(MakePacksTest, APublishKilledAtAnyStepLeavesAWholeSource) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      tools::MakePacksOptions options;
-      options.content = content;
-      options.out = out;
-      options.levels = {2, 3};
+      tools::MakePacksOptions options = options_for({2, 3});
       int step = 0;
       options.progress = [&](double, std::string_view) {
         if (++step == kill_at) ::_exit(9);
@@ -471,10 +459,7 @@ TEST_F(MakePacksTest, APublishKilledAtAnyStepLeavesAWholeSource) {
 TEST_F(MakePacksTest, ASignedCatalogVerifiesAndAnUnsignedPublishRemovesAnOldSignature) {
   make_content({2});
   const SigningKey key = new_signing_key();
-  tools::MakePacksOptions options;
-  options.content = content;
-  options.out = out;
-  options.levels = {2};
+  tools::MakePacksOptions options = options_for({2});
   options.signing_key = key;
   auto made = tools::make_packs(options);
   ASSERT_TRUE(made.ok()) << made.error().message;

@@ -2,13 +2,13 @@
 // entry, and the SHA-256 that checks a download. Bad input is an error naming the field,
 // never a crash or a guess.
 
+#include "backends/desktop/packs/pack_formats.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <variant>
 
-#include "backends/desktop/packs/pack_catalog.h"
-#include "backends/desktop/packs/pack_manifest.h"
 #include "backends/desktop/packs/sha256.h"
 
 namespace engine {

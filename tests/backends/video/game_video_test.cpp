@@ -159,7 +159,18 @@ INSTANTIATE_TEST_SUITE_P(
                                                              .height = 16}),
                                                   file, fs::copy_options::overwrite_existing);
                                   },
-                                  "larger than the limit of 4096x4096"}),
+                                  "larger than the limit of 4096x4096"},
+                      DamagedClip{"oversized_moov",
+                                  [](const fs::path& file) {
+                                    fs::copy_file(engine::testing::clip_with_moov_of(
+                                                      test_clip({.name = "idle_index_last.mp4",
+                                                                 .seconds = 1.2,
+                                                                 .index_first = false}),
+                                                      "idle_moov_17mb.mp4", std::int64_t{17} << 20),
+                                                  file, fs::copy_options::overwrite_existing);
+                                  },
+                                  "a header box 'moov' of 17.0 MB is larger than the limit of "
+                                  "16.0 MB"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

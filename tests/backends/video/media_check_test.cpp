@@ -60,6 +60,31 @@ INSTANTIATE_TEST_SUITE_P(
                                         .height = 16});
                     },
                     "a picture of 4112x16 is larger than the limit of 4096x4096"},
+        // The moov is read whole before the first picture: 64 MB of it is refused unread,
+        // a megabyte (padding the demuxer skips) plays.
+        ClipVerdict{"moov_of_64_mb",
+                    [] {
+                      return clip_with_moov_of(
+                          test_clip({.name = "tone.mp4", .seconds = 1, .sound = true}),
+                          "moov_64mb.mp4", std::int64_t{64} << 20);
+                    },
+                    "a header box 'moov' of 64.0 MB is larger than the limit of 16.0 MB"},
+        ClipVerdict{"moov_of_64_mb_in_a_64_bit_size",
+                    [] {
+                      return clip_with_moov_of(
+                          test_clip(
+                              {.name = "index_last.mp4", .seconds = 0.5, .index_first = false}),
+                          "moov_64mb_large.mp4", std::int64_t{64} << 20, true);
+                    },
+                    "a header box 'moov' of 64.0 MB is larger than the limit of 16.0 MB"},
+        ClipVerdict{"moov_of_1_mb",
+                    [] {
+                      return clip_with_moov_of(
+                          test_clip(
+                              {.name = "index_last.mp4", .seconds = 0.5, .index_first = false}),
+                          "moov_1mb.mp4", std::int64_t{1} << 20, true);
+                    },
+                    ""},
         ClipVerdict{"missing", [] { return test_folder() + "/no-such.mp4"; }, "file not found"},
         ClipVerdict{"empty",
                     [] {
@@ -78,6 +103,19 @@ TEST(CheckSound, DecodesTheWholeSoundAsTheGameDoes) {
   const auto missing = desktop::check_sound(test_folder() + "/no-such.m4a");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message, "file not found");
+}
+
+TEST(CheckSound, ASoundWhoseHeaderIsPastTheLimitIsRefusedUnread) {
+  const std::string sound = clip_with_moov_of(test_clip({.name = "tone_index_last.m4a",
+                                                         .seconds = 1,
+                                                         .sound = true,
+                                                         .picture = false,
+                                                         .index_first = false}),
+                                              "tone_moov_20mb.m4a", std::int64_t{20} << 20);
+  const auto checked = desktop::check_sound(sound);
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error().message,
+            "a header box 'moov' of 20.0 MB is larger than the limit of 16.0 MB");
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "backends/video/test_clips.h"
@@ -76,6 +79,88 @@ TEST(Limits, AFileThatIsNotAPngIsLeftToItsDecoder) {
   EXPECT_FALSE(MediaLimits{}.refuse_png(path));
   EXPECT_FALSE(MediaLimits{}.refuse_png(path + ".missing"));
 }
+
+// Top-level boxes of an ISO base media file, each given by its type and the size it declares
+// (a size past 32 bits is written in 64), followed by `held` bytes of it (the file may end
+// before the box does).
+struct Box {
+  const char* type;
+  std::uint64_t size;
+  std::uint64_t held;
+};
+
+std::string boxes(std::initializer_list<Box> list) {
+  std::string bytes;
+  for (const Box& box : list) {
+    const bool large = box.size > 0xffffffffu;
+    std::string head;
+    for (int shift = 24; shift >= 0; shift -= 8)
+      head += static_cast<char>((large ? 1 : box.size) >> shift);
+    head += box.type;
+    if (large)
+      for (int shift = 56; shift >= 0; shift -= 8) head += static_cast<char>(box.size >> shift);
+    bytes += head + std::string(box.held - std::min<std::uint64_t>(box.held, head.size()), '\0');
+  }
+  return bytes;
+}
+
+struct HeaderCase {
+  const char* name;
+  std::string bytes;
+  const char* refusal;  // empty: taken
+};
+
+class Headers : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(Headers, AnMp4IsTakenOrRefusedByItsHeaderBoxesAsTheFileHoldsThem) {
+  const MediaLimits limits{.max_header_bytes = 1 << 20};  // 1 MB
+  const std::string& bytes = GetParam().bytes;
+  const auto refused = limits.refuse_mp4_header(
+      static_cast<std::int64_t>(bytes.size()),
+      [&](std::int64_t offset, unsigned char* out, int count) {
+        const auto got =
+            std::min<std::int64_t>(count, static_cast<std::int64_t>(bytes.size()) - offset);
+        std::memcpy(out, bytes.data() + offset, static_cast<std::size_t>(got));
+        return static_cast<int>(got);
+      });
+  if (std::string(GetParam().refusal).empty())
+    EXPECT_FALSE(refused) << *refused;
+  else
+    EXPECT_EQ(refused.value_or("taken"), GetParam().refusal);
+}
+
+constexpr std::uint64_t kMb = 1 << 20;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Headers,
+    ::testing::Values(
+        HeaderCase{"moov_at_the_limit",
+                   boxes({{"ftyp", 24, 24}, {"mdat", 4 * kMb, 4 * kMb}, {"moov", kMb, kMb}}), ""},
+        HeaderCase{"moov_past_the_limit",
+                   boxes({{"ftyp", 24, 24}, {"moov", kMb + 8, kMb + 8}, {"mdat", 64, 64}}),
+                   "a header box 'moov' of 1.1 MB is larger than the limit of 1.0 MB"},
+        HeaderCase{"moov_of_64_mb",
+                   boxes({{"ftyp", 24, 24}, {"mdat", 64, 64}, {"moov", 64 * kMb, 64 * kMb}}),
+                   "a header box 'moov' of 64.0 MB is larger than the limit of 1.0 MB"},
+        HeaderCase{"any_header_box_counts",
+                   boxes({{"ftyp", 24, 24}, {"meta", 3 * kMb, 3 * kMb}, {"moov", 64, 64}}),
+                   "a header box 'meta' of 3.0 MB is larger than the limit of 1.0 MB"},
+        HeaderCase{"media_and_padding_do_not",
+                   boxes({{"ftyp", 24, 24},
+                          {"free", 2 * kMb, 2 * kMb},
+                          {"mdat", 8 * kMb, 8 * kMb},
+                          {"moov", 64, 64}}),
+                   ""},
+        // Only what the file holds is read: a truncated moov that claims 64 MB is small.
+        HeaderCase{"claimed_past_the_end", boxes({{"ftyp", 24, 24}, {"moov", 64 * kMb, 4096}}), ""},
+        HeaderCase{"sixty_four_bit_size_to_the_end",
+                   boxes({{"ftyp", 24, 24}, {"moov", std::uint64_t{1} << 40, 2 * kMb}}),
+                   "a header box 'moov' of 2.0 MB is larger than the limit of 1.0 MB"},
+        HeaderCase{"size_zero_runs_to_the_end", boxes({{"ftyp", 24, 24}, {"moov", 0, 3 * kMb}}),
+                   "a header box 'moov' of 3.0 MB is larger than the limit of 1.0 MB"},
+        HeaderCase{"not_an_mp4", std::string(4 * kMb, 'x'), ""},
+        HeaderCase{"a_box_too_small_to_be_one", boxes({{"ftyp", 4, 4096}}), ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace engine::testing

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <map>
 
+#include "support/grown_moov.h"
+
 namespace engine::testing {
 
 std::string test_folder() {
@@ -43,6 +45,17 @@ std::string test_clip(const ClipSpec& spec) {
     return path;
   }
   made[spec.name] = path;
+  return path;
+}
+
+std::string clip_with_moov_of(const std::string& clip, const std::string& name,
+                              std::int64_t moov_bytes, bool large_size) {
+  const std::string path = test_folder() + "/" + name;
+  try {
+    test_support::write_with_moov_of(clip, path, moov_bytes, large_size);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
   return path;
 }
 

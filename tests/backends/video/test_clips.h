@@ -4,6 +4,7 @@
 // Each picture is marked by its frame index: its luma is 16 + 7 × (index mod 32), so a
 // test reads which frame a picture is from its first pixel.
 
+#include <cstdint>
 #include <string>
 
 #include "engine/media/video_backend.h"
@@ -25,6 +26,10 @@ struct ClipSpec {
 
 // The path of the clip, made the first time it is asked for in this process.
 std::string test_clip(const ClipSpec& spec);
+// A copy of `clip` named `name` whose moov box is grown to `moov_bytes` by padding that a
+// demuxer skips (support/grown_moov.h); with `large_size` its size is written in 64 bits.
+std::string clip_with_moov_of(const std::string& clip, const std::string& name,
+                              std::int64_t moov_bytes, bool large_size = false);
 // A folder for files the tests make.
 std::string test_folder();
 

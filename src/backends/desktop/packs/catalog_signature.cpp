@@ -34,53 +34,12 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// The keys GLIMMERFEN_CATALOG_KEYS names: 64 hex digits each, joined by commas (CMake
-// checked them).
-std::vector<PublicKey> keys_of(std::string_view list) {
-  std::vector<PublicKey> keys;
-  while (!list.empty()) {
-    const auto comma = list.find(',');
-    const std::string_view one = list.substr(0, comma);
-    if (auto key = parse_public_key(one)) keys.push_back(*key);
-    if (comma == std::string_view::npos) break;
-    list.remove_prefix(comma + 1);
-  }
-  return keys;
-}
-
 }  // namespace
-
-#ifndef GLIMMERFEN_CATALOG_KEYS
-#define GLIMMERFEN_CATALOG_KEYS ""
-#endif
-
-const std::vector<PublicKey>& built_catalog_keys() {
-  static const std::vector<PublicKey> keys = keys_of(GLIMMERFEN_CATALOG_KEYS);
-  return keys;
-}
-
-Result<PublicKey> parse_public_key(std::string_view hex) {
-  PublicKey key{};
-  if (!from_hex(trimmed(hex), key))
-    return pack_failure(PackError::Corrupt, "a public key is 64 hex digits");
-  return key;
-}
-
-std::string public_key_hex(const PublicKey& key) {
-  return hex_of(key.data(), key.size());
-}
 
 Result<void> verify_catalog(std::string_view catalog, std::string_view signature_text,
                             const std::vector<PublicKey>& keys) {
   if (!ready()) return pack_failure(PackError::Internal, "libsodium cannot be initialised");
-  const std::string_view encoded = trimmed(signature_text);
-  std::array<unsigned char, crypto_sign_BYTES> signature{};
-  std::size_t length = 0;
-  if (::sodium_base642bin(signature.data(), signature.size(), encoded.data(), encoded.size(),
-                          nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      length != signature.size())
-    return pack_failure(PackError::Corrupt,
-                        std::string(kSignatureFile) + ": not a base64 Ed25519 signature");
+  const Signature signature = TRY(parse_signature(signature_text));
   const auto* bytes = reinterpret_cast<const unsigned char*>(catalog.data());
   for (const auto& key : keys)
     if (::crypto_sign_verify_detached(signature.data(), bytes, catalog.size(), key.data()) == 0)

@@ -1,13 +1,9 @@
 #pragma once
 
 // Ed25519 signatures of a catalog (libsodium), so that a game built with a public key takes
-// only catalogs its publisher signed (docs/packs.md, "Signed catalogs").
-//
-// The signature sits beside the catalog as `catalog.json.sig`: the 64-byte Ed25519
-// signature (RFC 8032, pure Ed25519, no pre-hash) of the catalog file's exact bytes,
-// written in standard base64 with padding (88 characters) and an optional line end. A
-// signing key is kept as its 32-byte seed in 64 hex digits on one line; a public key is 64
-// hex digits.
+// only catalogs its publisher signed (docs/packs.md, "Signed catalogs"). The keys and the
+// signature file are read by backends/common/packs/catalog_keys.h. A signing key is kept as
+// its 32-byte seed in 64 hex digits on one line.
 
 #include <array>
 #include <cstdint>
@@ -15,22 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "backends/desktop/packs/pack_result.h"
+#include "backends/desktop/packs/pack_formats.h"
 
 namespace engine::desktop {
-
-inline constexpr std::string_view kSignatureFile = "catalog.json.sig";
-inline constexpr std::uint64_t kMaxSignatureBytes = 256;
-
-using PublicKey = std::array<unsigned char, 32>;
-
-// The public keys a game built with GLIMMERFEN_CATALOG_KEYS trusts; none when it was built
-// without (catalogs are then not checked).
-const std::vector<PublicKey>& built_catalog_keys();
-
-// A public key from 64 hex digits, or Corrupt.
-Result<PublicKey> parse_public_key(std::string_view hex);
-std::string public_key_hex(const PublicKey& key);
 
 // Whether `signature_text` (the signature file) is a signature of `catalog` by one of
 // `keys`; Corrupt with why not ("not base64", "signed by a key this build does not trust

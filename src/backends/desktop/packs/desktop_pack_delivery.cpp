@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "backends/desktop/packs/pack_names.h"
+#include "backends/desktop/packs/pack_formats.h"
 #include "backends/desktop/packs/stored_level_pack.h"
 #include "engine/clock.h"
 

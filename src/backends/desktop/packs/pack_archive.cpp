@@ -11,8 +11,7 @@
 #include <optional>
 #include <set>
 
-#include "backends/desktop/packs/pack_manifest.h"
-#include "backends/desktop/packs/pack_names.h"
+#include "backends/desktop/packs/pack_formats.h"
 #include "backends/desktop/packs/regular_file.h"
 
 namespace engine::desktop {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "backends/desktop/packs/pack_result.h"
+#include "backends/desktop/packs/pack_formats.h"
 #include "engine/platform/packs.h"
 
 namespace engine::desktop {

@@ -10,10 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "backends/desktop/packs/pack_manifest.h"
-#include "backends/desktop/packs/pack_names.h"
+#include "backends/desktop/packs/pack_formats.h"
 #include "backends/desktop/packs/regular_file.h"
-#include "backends/desktop/packs/store_record.h"
 
 namespace engine::desktop {
 

@@ -34,7 +34,7 @@
 #include <string_view>
 
 #include "backends/desktop/packs/pack_archive.h"
-#include "backends/desktop/packs/pack_result.h"
+#include "backends/desktop/packs/pack_formats.h"
 #include "engine/platform/packs.h"
 
 namespace engine::desktop {

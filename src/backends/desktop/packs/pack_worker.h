@@ -33,7 +33,7 @@
 
 #include "backends/desktop/packs/catalog_signature.h"
 #include "backends/desktop/packs/pack_archive.h"
-#include "backends/desktop/packs/pack_catalog.h"
+#include "backends/desktop/packs/pack_formats.h"
 #include "backends/desktop/packs/pack_source.h"
 #include "backends/desktop/packs/pack_store.h"
 #include "engine/platform/packs.h"

@@ -11,9 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backends/desktop/packs/pack_catalog.h"
-#include "backends/desktop/packs/pack_manifest.h"
-#include "backends/desktop/packs/pack_result.h"
+#include "backends/desktop/packs/pack_formats.h"
 #include "engine/platform/packs.h"
 
 namespace engine::desktop {

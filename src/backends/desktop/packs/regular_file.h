@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "backends/desktop/packs/pack_result.h"
+#include "backends/desktop/packs/pack_formats.h"
 
 namespace engine::desktop {
 

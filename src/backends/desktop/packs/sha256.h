@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "backends/desktop/packs/pack_result.h"
+#include "backends/desktop/packs/pack_formats.h"
 
 namespace engine::desktop {
 

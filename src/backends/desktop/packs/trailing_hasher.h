@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "backends/desktop/packs/pack_result.h"
+#include "backends/desktop/packs/pack_formats.h"
 #include "backends/desktop/packs/sha256.h"
 
 namespace engine::desktop {

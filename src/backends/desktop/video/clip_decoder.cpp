@@ -150,12 +150,12 @@ bool ClipDecoder::has_audio() const {
 
 Result<std::unique_ptr<ClipDecoder>> ClipDecoder::open(const std::string& path,
                                                        ClipDecoderOptions options) {
-  return start(TRY(MediaInput::open_file(path)), std::move(options));
+  return start(TRY(MediaInput::open_file(path, options.limits)), std::move(options));
 }
 
 Result<std::unique_ptr<ClipDecoder>> ClipDecoder::open_memory(std::span<const std::uint8_t> bytes,
                                                               ClipDecoderOptions options) {
-  return start(TRY(MediaInput::open_memory(bytes)), std::move(options));
+  return start(TRY(MediaInput::open_memory(bytes, options.limits)), std::move(options));
 }
 
 namespace {

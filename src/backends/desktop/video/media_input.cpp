@@ -1,5 +1,9 @@
 #include "backends/desktop/video/media_input.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -51,6 +55,37 @@ struct MediaInput::Memory {
   }
 };
 
+namespace {
+
+// The MP4 header check on a file, read with pread: opened without blocking, and only a
+// regular file is looked at (anything else is left to the demuxer, which says what it is).
+std::optional<std::string> refuse_file_header(const std::string& path, const MediaLimits& limits) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  std::optional<std::string> refused;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    refused = limits.refuse_mp4_header(
+        info.st_size, [fd](std::int64_t offset, unsigned char* buffer, int count) -> int {
+          const ssize_t got = ::pread(fd, buffer, static_cast<std::size_t>(count), offset);
+          return got < 0 ? 0 : static_cast<int>(got);
+        });
+  }
+  ::close(fd);
+  return refused;
+}
+
+// The index the demuxer built while reading the header (every container's, an MP4's
+// fragments' and a Matroska file's cues included), held to the same limit.
+std::optional<std::string> refuse_index(const AVFormatContext* format, const MediaLimits& limits) {
+  std::int64_t entries = 0;
+  for (unsigned i = 0; i < format->nb_streams; ++i)
+    entries += avformat_index_get_entries_count(format->streams[i]);
+  return limits.refuse_index(entries, entries * static_cast<std::int64_t>(sizeof(AVIndexEntry)));
+}
+
+}  // namespace
+
 MediaInput::~MediaInput() {
   avformat_close_input(&format_);
   if (io_) {
@@ -59,17 +94,30 @@ MediaInput::~MediaInput() {
   }
 }
 
-Result<std::unique_ptr<MediaInput>> MediaInput::open_file(const std::string& path) {
+Result<std::unique_ptr<MediaInput>> MediaInput::open_file(const std::string& path,
+                                                          const MediaLimits& limits) {
+  if (auto refused = refuse_file_header(path, limits)) return Error{*refused};
   std::unique_ptr<MediaInput> input(new MediaInput());
   const int code = avformat_open_input(&input->format_, path.c_str(), nullptr, nullptr);
   if (code < 0) {
     return Error{code == AVERROR(ENOENT) ? "file not found"
                                          : "cannot read the file (" + av_error_text(code) + ")"};
   }
+  if (auto refused = refuse_index(input->format_, limits)) return Error{*refused};
   return input;
 }
 
-Result<std::unique_ptr<MediaInput>> MediaInput::open_memory(std::span<const std::uint8_t> bytes) {
+Result<std::unique_ptr<MediaInput>> MediaInput::open_memory(std::span<const std::uint8_t> bytes,
+                                                            const MediaLimits& limits) {
+  const auto refused_header = limits.refuse_mp4_header(
+      static_cast<std::int64_t>(bytes.size()),
+      [bytes](std::int64_t offset, unsigned char* buffer, int count) -> int {
+        const auto left = static_cast<std::int64_t>(bytes.size()) - offset;
+        const int got = static_cast<int>(std::clamp<std::int64_t>(left, 0, count));
+        if (got > 0) std::memcpy(buffer, bytes.data() + offset, static_cast<std::size_t>(got));
+        return got;
+      });
+  if (refused_header) return Error{*refused_header};
   constexpr int kBufferSize = 32768;
   std::unique_ptr<MediaInput> input(new MediaInput());
   input->memory_ = std::make_unique<Memory>();
@@ -89,6 +137,7 @@ Result<std::unique_ptr<MediaInput>> MediaInput::open_memory(std::span<const std:
   // On failure avformat_open_input frees the context (not our reading context).
   const int code = avformat_open_input(&input->format_, nullptr, nullptr, nullptr);
   if (code < 0) return Error{"cannot read the file (" + av_error_text(code) + ")"};
+  if (auto refused = refuse_index(input->format_, limits)) return Error{*refused};
   return input;
 }
 

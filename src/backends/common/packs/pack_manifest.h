@@ -18,10 +18,10 @@
 #include <string_view>
 #include <vector>
 
-#include "backends/desktop/packs/pack_result.h"
+#include "backends/common/packs/pack_result.h"
 #include "engine/platform/packs.h"
 
-namespace engine::desktop {
+namespace engine::common {
 
 enum class AssetKind { Video, Sprite, Audio };
 
@@ -55,4 +55,4 @@ Result<PackManifest> parse_pack_manifest(std::string_view text);
 // without a record).
 Result<void> assign_sources(PackContents& contents, const std::vector<std::string>& asset_files);
 
-}  // namespace engine::desktop
+}  // namespace engine::common

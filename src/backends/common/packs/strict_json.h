@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "backends/desktop/packs/pack_result.h"
+#include "backends/common/packs/pack_result.h"
 
-namespace engine::desktop {
+namespace engine::common {
 
 // Objects and arrays inside each other; the formats need 3.
 inline constexpr int kMaxJsonDepth = 32;
@@ -52,4 +52,4 @@ auto read_strict_json(std::string_view text, Read read)
   return read(document);
 }
 
-}  // namespace engine::desktop
+}  // namespace engine::common

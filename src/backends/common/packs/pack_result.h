@@ -11,7 +11,7 @@
 #include "engine/platform/packs.h"
 #include "engine/result.h"
 
-namespace engine::desktop {
+namespace engine::common {
 
 struct PackFailure {
   PackError code = PackError::Internal;
@@ -39,4 +39,4 @@ inline PackFailure stopped_failure() {
 template <typename T>
 using Result = engine::Result<T, PackFailure>;
 
-}  // namespace engine::desktop
+}  // namespace engine::common

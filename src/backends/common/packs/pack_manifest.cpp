@@ -1,12 +1,12 @@
-#include "backends/desktop/packs/pack_manifest.h"
+#include "backends/common/packs/pack_manifest.h"
 
 #include <cmath>
 #include <map>
 
-#include "backends/desktop/packs/pack_names.h"
-#include "backends/desktop/packs/strict_json.h"
+#include "backends/common/packs/pack_names.h"
+#include "backends/common/packs/strict_json.h"
 
-namespace engine::desktop {
+namespace engine::common {
 
 namespace {
 
@@ -157,4 +157,4 @@ Result<void> assign_sources(PackContents& contents, const std::vector<std::strin
   return {};
 }
 
-}  // namespace engine::desktop
+}  // namespace engine::common

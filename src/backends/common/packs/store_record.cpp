@@ -1,9 +1,9 @@
-#include "backends/desktop/packs/store_record.h"
+#include "backends/common/packs/store_record.h"
 
-#include "backends/desktop/packs/pack_names.h"
-#include "backends/desktop/packs/strict_json.h"
+#include "backends/common/packs/pack_names.h"
+#include "backends/common/packs/strict_json.h"
 
-namespace engine::desktop {
+namespace engine::common {
 
 using nlohmann::json;
 
@@ -45,4 +45,4 @@ std::string store_record_text(const StoreRecord& record) {
   return document.dump(2) + "\n";
 }
 
-}  // namespace engine::desktop
+}  // namespace engine::common

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "backends/desktop/packs/pack_result.h"
+#include "backends/common/packs/pack_result.h"
 
-namespace engine::desktop {
+namespace engine::common {
 
 struct StoreRecord {
   std::string pack;
@@ -30,4 +30,4 @@ Result<StoreRecord> parse_store_record(std::string_view text, std::string_view p
 
 std::string store_record_text(const StoreRecord& record);
 
-}  // namespace engine::desktop
+}  // namespace engine::common

@@ -1,6 +1,6 @@
-#include "backends/desktop/packs/pack_names.h"
+#include "backends/common/packs/pack_names.h"
 
-namespace engine::desktop {
+namespace engine::common {
 
 namespace {
 
@@ -35,4 +35,4 @@ bool is_safe_relative_path(std::string_view path) {
   }
 }
 
-}  // namespace engine::desktop
+}  // namespace engine::common

@@ -1,10 +1,10 @@
-#include "backends/desktop/packs/strict_json.h"
+#include "backends/common/packs/strict_json.h"
 
 #include <optional>
 #include <set>
 #include <vector>
 
-namespace engine::desktop {
+namespace engine::common {
 
 namespace {
 
@@ -99,4 +99,4 @@ std::string json_shown(const nlohmann::json& value) {
   return text;
 }
 
-}  // namespace engine::desktop
+}  // namespace engine::common

@@ -1,9 +1,9 @@
-#include "backends/desktop/packs/pack_catalog.h"
+#include "backends/common/packs/pack_catalog.h"
 
-#include "backends/desktop/packs/pack_names.h"
-#include "backends/desktop/packs/strict_json.h"
+#include "backends/common/packs/pack_names.h"
+#include "backends/common/packs/strict_json.h"
 
-namespace engine::desktop {
+namespace engine::common {
 
 namespace {
 
@@ -81,4 +81,4 @@ Result<SourceCatalog> parse_catalog(std::string_view text) {
   });
 }
 
-}  // namespace engine::desktop
+}  // namespace engine::common

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace engine::desktop {
+namespace engine::common {
 
 // A pack name: 1 to 64 of A-Z a-z 0-9 _ - (so it is one safe folder name, never hidden).
 bool is_valid_pack_name(std::string_view name);
@@ -18,4 +18,4 @@ bool is_safe_segment(std::string_view segment);
 // "." or ".." segment, at most 1024 characters.
 bool is_safe_relative_path(std::string_view path);
 
-}  // namespace engine::desktop
+}  // namespace engine::common

@@ -19,9 +19,9 @@
 #include <string>
 #include <string_view>
 
-#include "backends/desktop/packs/pack_result.h"
+#include "backends/common/packs/pack_result.h"
 
-namespace engine::desktop {
+namespace engine::common {
 
 struct CatalogEntry {
   std::string file;  // relative to the source's root: safe segments joined by "/"
@@ -49,4 +49,4 @@ inline constexpr std::uint64_t kUnpackedPerPackedByte = 32;
 // hex digits, saw \"abc\"").
 Result<SourceCatalog> parse_catalog(std::string_view text);
 
-}  // namespace engine::desktop
+}  // namespace engine::common
