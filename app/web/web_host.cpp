@@ -84,6 +84,7 @@ sim::ProcessPlatform WebHost::make_platform(const sim::PlatformSettings& setting
   web.preferences = std::move(preferences);
   web.network = engine::web::make_page_network();
   web.media_folder = settings.media_folder;
+  web.packs_source = settings.packs_source;
   // The game asks for level 1's files as "<media folder>/videos/…"; content knows them by
   // the part below the folder.
   web.clip_timing = [file = content.file, prefix = settings.media_folder + "/"](

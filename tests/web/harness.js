@@ -111,10 +111,11 @@ async function launchBrowser() {
 }
 
 // A page of the game at `url` in a phone-sized window; `script` (text) drives it, `shots`
-// are the moments at which the page keeps the canvas' picture (web/page.js). Console lines
-// are kept in `lines`.
+// are the moments at which the page keeps the canvas' picture (web/page.js); `prepare`
+// (the context) runs before the page is opened, to set routes. Console lines are kept in
+// `lines`.
 async function openGame(browser, url, { script = null, shots = [], width = 360, height = 640,
-  scale = 1.5, query = '' } = {}) {
+  scale = 1.5, query = '', prepare = null } = {}) {
   const context = await browser.newContext({
     viewport: { width, height },
     deviceScaleFactor: scale,
@@ -131,6 +132,7 @@ async function openGame(browser, url, { script = null, shots = [], width = 360, 
     if (text !== null) window.GLIMMERFEN_SCRIPT = text;
     window.GLIMMERFEN_SHOTS = times;
   }, { text: script, times: shots });
+  if (prepare) await prepare(context);
   await tab.goto(`${url}${query}`);
   return { context, tab, lines };
 }
