@@ -21,19 +21,33 @@ const GlimmerfenPage = (() => {
 
   let width = 1;
   let height = 1;
+  // Device pixels along each edge that a notch or the system's bars cover: left, top,
+  // right, bottom.
+  let safeInsets = [0, 0, 0, 0];
   const input = [];
   let activePointer = null;
 
   // --- The screen: the canvas at the device pixel ratio -------------------------------
+  // The safe area is a box placed by the browser's env(safe-area-inset-*) (page.css),
+  // measured again when it or the canvas changes size (a resize, new insets) and at a turn.
+  const safeBox = document.getElementById('safe-area');
   function measure() {
     const ratio = window.devicePixelRatio || 1;
     const rect = canvas.getBoundingClientRect();
     width = Math.max(1, Math.round(rect.width * ratio));
     height = Math.max(1, Math.round(rect.height * ratio));
+    if (!safeBox) return;
+    const safe = safeBox.getBoundingClientRect();
+    safeInsets = [safe.left - rect.left, safe.top - rect.top, rect.right - safe.right,
+      rect.bottom - safe.bottom].map((inset) => Math.max(0, Math.round(inset * ratio)));
   }
-  new ResizeObserver(measure).observe(canvas);
+  const resized = new ResizeObserver(measure);
+  resized.observe(canvas);
+  if (safeBox) resized.observe(safeBox);
   window.addEventListener('resize', measure);
   window.addEventListener('orientationchange', measure);
+  // A half turn (landscape to the other landscape) swaps the insets and changes no size.
+  if (screen.orientation) screen.orientation.addEventListener('change', measure);
   measure();
 
   // Canvas pixels from the lower-left corner, the engine's screen coordinates.
@@ -45,33 +59,32 @@ const GlimmerfenPage = (() => {
   }
   // One pointer at a time: the game has no multi-touch. Four numbers an event: kind, x, y,
   // wheel clicks (browser_library.js).
+  const pushPointer = (kind, event, clicks = 0) => input.push(kind, ...pointerAt(event), clicks);
   canvas.addEventListener('pointerdown', (event) => {
     if (activePointer !== null) return;
     activePointer = event.pointerId;
     canvas.setPointerCapture(event.pointerId);
-    input.push(0, ...pointerAt(event), 0);
+    pushPointer(0, event);
     event.preventDefault();
   });
   canvas.addEventListener('pointermove', (event) => {
     // A mouse hovering moves too; other fingers do not.
     if (activePointer !== null && event.pointerId !== activePointer) return;
     if (activePointer === null && event.pointerType !== 'mouse') return;
-    input.push(4, ...pointerAt(event), 0);
+    pushPointer(4, event);
   });
-  canvas.addEventListener('pointerup', (event) => {
+  // Lifted (1) or taken away by the browser (5): the pointer is free again.
+  const pointerEnds = (kind) => (event) => {
     if (event.pointerId !== activePointer) return;
     activePointer = null;
-    input.push(1, ...pointerAt(event), 0);
-  });
-  canvas.addEventListener('pointercancel', (event) => {
-    if (event.pointerId !== activePointer) return;
-    activePointer = null;
-    input.push(5, ...pointerAt(event), 0);
-  });
+    pushPointer(kind, event);
+  };
+  canvas.addEventListener('pointerup', pointerEnds(1));
+  canvas.addEventListener('pointercancel', pointerEnds(5));
   canvas.addEventListener('wheel', (event) => {
     // A wheel click is about 100 pixels of scrolling (or 3 lines).
     const clicks = event.deltaMode === 1 ? event.deltaY / 3 : event.deltaY / 100;
-    input.push(6, ...pointerAt(event), -clicks);
+    pushPointer(6, event, -clicks);
     event.preventDefault();
   }, { passive: false });
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
@@ -99,20 +112,32 @@ const GlimmerfenPage = (() => {
     }
   });
 
-  // --- Visibility: a hidden page pauses its clips and its sound -----------------------------
+  // --- Visibility: a hidden page pauses its clips, its sound and the game's time -------------
+  // The game is not stepped while the page is hidden (a browser sends no animation frames
+  // then anyway), and the time it was hidden is taken off the clock the game reads, so
+  // that its timers and its clips, paused meanwhile, go on together where they were.
   const videos = new Map();
   let nextVideo = 1;
   let audio = null;
+  let hiddenSince = null;
+  let hiddenMs = 0;
+  const pageHidden = () => document.visibilityState === 'hidden';
   document.addEventListener('visibilitychange', () => {
-    const hidden = document.visibilityState === 'hidden';
+    const hidden = pageHidden();
+    if (hidden === (hiddenSince !== null)) return;
     input.push(hidden ? 2 : 3, 0, 0, 0);
+    if (hidden) hiddenSince = performance.now();
+    else hiddenMs += performance.now() - hiddenSince;
+    if (!hidden) hiddenSince = null;
     for (const record of videos.values()) {
       if (!record.playing) continue;
       if (hidden) record.video.pause();
-      else record.video.play().catch(() => {});
+      // A clip that had played to its end stays there: play() would start it again.
+      else if (!record.video.ended) record.video.play().catch(() => {});
     }
     if (audio) (hidden ? audio.suspend() : audio.resume()).catch(() => {});
-    if (!hidden) requestWakeLock();
+    if (hidden) releaseWakeLock();
+    else requestWakeLock();
   });
 
   // --- Video: one element a stream -----------------------------------------------------------
@@ -147,49 +172,38 @@ const GlimmerfenPage = (() => {
     videos.set(record.id, record);
     return record.id;
   }
-  function videoClose(id) {
+  // The game's calls on a stream: an id the page no longer knows (closed) does nothing.
+  const onVideo = (change) => (id, ...args) => {
     const record = videos.get(id);
-    if (!record) return;
+    if (record) change(record, ...args);
+  };
+  const videoClose = onVideo((record) => {
     record.closed = true;
     record.video.pause();
     record.video.removeAttribute('src');
     record.video.load();
     record.video.remove();
-    videos.delete(id);
-  }
-  function videoPlay(id) {
-    const record = videos.get(id);
-    if (!record || record.playing) return;
+    videos.delete(record.id);
+  });
+  const videoPlay = onVideo((record) => {
+    if (record.playing) return;
     record.playing = true;
     if (document.visibilityState !== 'hidden') record.video.play().catch(() => {});
-  }
-  function videoPause(id) {
-    const record = videos.get(id);
-    if (!record) return;
+  });
+  const videoPause = onVideo((record) => {
     record.playing = false;
     record.video.pause();
-  }
-  function videoRewind(id) {
-    const record = videos.get(id);
-    if (!record) return;
-    record.playing = false;
-    record.video.pause();
+  });
+  const videoRewind = onVideo((record) => {
+    videoPause(record.id);
     if (record.video.currentTime !== 0) record.video.currentTime = 0;
-    record.presented = 0;
-    record.mediaTime = 0;
-    record.wraps = 0;
-    record.ended = false;
-  }
-  function videoSetLoop(id, looping) {
-    const record = videos.get(id);
-    if (record) record.video.loop = looping;
-  }
-  function videoSetAudio(id, muted, volume) {
-    const record = videos.get(id);
-    if (!record) return;
+    Object.assign(record, { presented: 0, mediaTime: 0, wraps: 0, ended: false });
+  });
+  const videoSetLoop = onVideo((record, looping) => { record.video.loop = looping; });
+  const videoSetAudio = onVideo((record, muted, volume) => {
     record.video.muted = muted;
     record.video.volume = Math.min(1, Math.max(0, volume));
-  }
+  });
   function videoState(id) {
     const record = videos.get(id);
     if (!record) return [0, 0, 0, 0, 0, 0, 1];
@@ -203,6 +217,14 @@ const GlimmerfenPage = (() => {
   const colour = (r, g, b, a) =>
     `rgba(${Math.round(r * 255)},${Math.round(g * 255)},${Math.round(b * 255)},${a})`;
   const clamp01 = (v) => Math.min(1, Math.max(0, v));
+  const tintKey = (r, g, b) => `${r.toFixed(3)},${g.toFixed(3)},${b.toFixed(3)}`;
+  // Turns what is drawn next by `rotation` degrees about (cx, cy).
+  function rotateAbout(cx, cy, rotation) {
+    if (Math.abs(rotation) <= 0.01) return;
+    ctx.translate(cx, cy);
+    ctx.rotate((rotation * Math.PI) / 180);
+    ctx.translate(-cx, -cy);
+  }
 
   function drawBegin(w, h) {
     if (canvas.width !== w || canvas.height !== h) {
@@ -247,11 +269,8 @@ const GlimmerfenPage = (() => {
     ctx.save();
     const cx = x + w / 2;
     const cy = y + h / 2;
-    if (Math.abs(rotation) > 0.01 && method !== 2) {
-      ctx.translate(cx, cy);
-      ctx.rotate((rotation * Math.PI) / 180);
-      ctx.translate(-cx, -cy);
-    }
+    // A radial fill turns its start instead of the shape.
+    if (method !== 2) rotateAbout(cx, cy, rotation);
     clipFill(x, y, w, h, fill, method, rotation);
     const cap = Math.min(radius, Math.min(w, h) / 2);
     ctx.beginPath();
@@ -294,7 +313,7 @@ const GlimmerfenPage = (() => {
   }
   function tintedPicture(entry, r, g, b) {
     if (r >= 1 && g >= 1 && b >= 1) return entry.image;
-    const key = `${r.toFixed(3)},${g.toFixed(3)},${b.toFixed(3)}`;
+    const key = tintKey(r, g, b);
     let tinted = entry.tinted.get(key);
     if (tinted) return tinted;
     const image = entry.image;
@@ -319,13 +338,7 @@ const GlimmerfenPage = (() => {
     const source = tintedPicture(entry, r, g, b);
     ctx.save();
     ctx.globalAlpha = clamp01(a);
-    const cx = x + w / 2;
-    const cy = y + h / 2;
-    if (Math.abs(rotation) > 0.01) {
-      ctx.translate(cx, cy);
-      ctx.rotate((rotation * Math.PI) / 180);
-      ctx.translate(-cx, -cy);
-    }
+    rotateAbout(x + w / 2, y + h / 2, rotation);
     clipFill(x, y, w, h, fill, method, 0);
     ctx.drawImage(source, x, y, w, h);
     ctx.restore();
@@ -348,7 +361,7 @@ const GlimmerfenPage = (() => {
     return parts;
   }
   function iconLayer(id, side, r, g, b) {
-    const key = `${id}/${side}/${r.toFixed(3)},${g.toFixed(3)},${b.toFixed(3)}`;
+    const key = `${id}/${side}/${tintKey(r, g, b)}`;
     let layer = iconLayers.get(key);
     if (layer) return layer;
     layer = document.createElement('canvas');
@@ -363,12 +376,13 @@ const GlimmerfenPage = (() => {
       c.fillStyle = '#fff';
       c.strokeStyle = '#fff';
       c.beginPath();
-      if (part.kind === 0) {
+      if (part.kind === 0 || part.kind === 1) {
         part.points.forEach(([x, y], i) => (i === 0 ? c.moveTo(x, y) : c.lineTo(x, y)));
+      }
+      if (part.kind === 0) {
         c.closePath();
         c.fill('evenodd');
       } else if (part.kind === 1) {
-        part.points.forEach(([x, y], i) => (i === 0 ? c.moveTo(x, y) : c.lineTo(x, y)));
         c.lineWidth = part.lineWidth;
         c.stroke();
       } else if (part.kind === 2) {
@@ -399,11 +413,7 @@ const GlimmerfenPage = (() => {
     ctx.globalAlpha = clamp01(a);
     const cx = x + w / 2;
     const cy = y + h / 2;
-    if (Math.abs(rotation) > 0.01) {
-      ctx.translate(cx, cy);
-      ctx.rotate((rotation * Math.PI) / 180);
-      ctx.translate(-cx, -cy);
-    }
+    rotateAbout(cx, cy, rotation);
     ctx.drawImage(layer, Math.round(cx - side / 2), Math.round(cy - side / 2));
     ctx.restore();
   }
@@ -549,18 +559,34 @@ const GlimmerfenPage = (() => {
   // --- Around the game ----------------------------------------------------------------------
   let wakeWanted = false;
   let wakeLock = null;
+  let wakePending = false;
+  let wakeRefusalSaid = false;
   function requestWakeLock() {
-    if (!wakeWanted || wakeLock || !navigator.wakeLock || document.visibilityState !== 'visible')
-      return;
+    if (!wakeWanted || wakeLock || wakePending || !navigator.wakeLock || pageHidden()) return;
+    wakePending = true;
     navigator.wakeLock.request('screen').then((lock) => {
+      wakePending = false;
       wakeLock = lock;
-      lock.addEventListener('release', () => { wakeLock = null; });
-    }).catch(() => {});
+      lock.addEventListener('release', () => { if (wakeLock === lock) wakeLock = null; });
+      // Hidden, or no longer wanted, while the browser was granting it.
+      if (!wakeWanted || pageHidden()) releaseWakeLock();
+    }, (error) => {
+      wakePending = false;
+      if (!wakeRefusalSaid) console.warn(`glimmerfen: the screen may dim: no wake lock (${error.name})`);
+      wakeRefusalSaid = true;
+    });
+  }
+  // A hidden page loses its lock (the browser lets go of it); it is asked for again when
+  // the page is shown.
+  function releaseWakeLock() {
+    const lock = wakeLock;
+    wakeLock = null;
+    if (lock) lock.release().catch(() => {});
   }
   function keepAwake(on) {
     wakeWanted = on;
     if (on) requestWakeLock();
-    else if (wakeLock) wakeLock.release().catch(() => {});
+    else releaseWakeLock();
   }
   let shareResult = 0;
   function copyToClipboard(text) {
@@ -703,6 +729,7 @@ const GlimmerfenPage = (() => {
 
   // --- Boot ----------------------------------------------------------------------------------
   const scriptMs = [];
+  let started = null;  // the game's module once it runs
   async function fetchText(path, what) {
     const url = new URL(path, location.href);
     if (url.origin !== location.origin) throw new Error(`${what} must come from this site`);
@@ -754,9 +781,14 @@ const GlimmerfenPage = (() => {
         say('The game could not start (the console says why).');
         return;
       }
+      started = game;
       const frame = (timestamp) => {
+        if (pageHidden()) {
+          requestAnimationFrame(frame);
+          return;
+        }
         const begun = performance.now();
-        const going = game._glimmerfen_frame(timestamp);
+        const going = game._glimmerfen_frame(timestamp - hiddenMs);
         const spent = performance.now() - begun;
         if (scriptMs.length < 100000) scriptMs.push(spent);
         probeFrame(timestamp);
@@ -774,6 +806,7 @@ const GlimmerfenPage = (() => {
     boot,
     screenWidth: () => width,
     screenHeight: () => height,
+    safeArea: () => safeInsets,
     takeInput: (capacity) => input.splice(0, Math.min(input.length, capacity * 4)),
     videoOpen, videoClose, videoPlay, videoPause, videoRewind, videoSetLoop, videoSetAudio,
     videoState,
@@ -794,6 +827,8 @@ const GlimmerfenPage = (() => {
     scriptMs: () => scriptMs.slice(),
     handoverCounts,
     wakeLockHeld: () => wakeLock !== null,
+    audioState: () => (audio ? audio.state : 'none'),
+    gameTime: () => (started ? started._glimmerfen_time() : null),
   };
 })();
 

@@ -9,21 +9,10 @@
 #include "engine/clock.h"
 #include "engine/engine.h"
 #include "engine/ui/ui_system.h"
-#include "game/build_settings.h"
 
 namespace play {
 
 namespace {
-
-// The links the build may open: the outside links and the self-promotion links.
-std::vector<std::string> build_links() {
-  namespace bs = game::build_settings;
-  std::vector<std::string> links = {
-      std::string(bs::kAppListingUrl), std::string(bs::kPrivacyPolicyUrl),
-      std::string(bs::kUserAgreementUrl), std::string(bs::kSocialPageUrl)};
-  for (auto url : bs::kSelfPromotionUrls) links.emplace_back(url);
-  return links;
-}
 
 void say(std::string_view line) {
   std::cerr << "glimmerfen play: " << line << "\n";
@@ -76,34 +65,21 @@ WindowHost::WindowHost(engine::desktop::Window& window, engine::desktop::WindowR
   renderer_.before_present = [this] { take_due_screenshots(); };
 }
 
-sim::ProcessHost WindowHost::hooks() {
-  sim::ProcessHost host;
-  host.make_platform = [this](const sim::PlatformSettings& settings, const sim::Content& content,
-                              std::unique_ptr<engine::PreferenceStore> preferences,
-                              sim::PlatformEvents events) {
-    return make_platform(settings, content, std::move(preferences), std::move(events));
-  };
-  if (options_.fixed_step) {
-    host.make_clock = [fps = options_.fps] {
-      return std::make_unique<engine::FixedClock>(1.0 / fps);
-    };
-  } else {
-    host.make_clock = [] { return std::make_unique<engine::RealClock>(); };
-    host.real_time = true;
-  }
-  host.on_launch = [this](engine::Engine& engine) {
-    engine.set_renderer(&renderer_);
-    if (tap_timer_) engine.add_observer(tap_timer_.get());
-  };
-  host.on_end = [this](engine::Engine& engine) {
-    engine.set_renderer(nullptr);
-    if (tap_timer_) engine.remove_observer(tap_timer_.get());
-    if (current_ && current_->video) late_frames_ended_ += current_->video->counters().late_frames;
-    current_.reset();
-  };
-  host.before_frame = [this](engine::Engine& engine) { return before_frame(engine); };
-  host.after_frame = [this](engine::Engine& engine) { after_frame(engine); };
-  return host;
+std::unique_ptr<engine::Clock> WindowHost::make_clock() {
+  if (options_.fixed_step) return std::make_unique<engine::FixedClock>(1.0 / options_.fps);
+  return std::make_unique<engine::RealClock>();
+}
+
+void WindowHost::on_launch(engine::Engine& engine) {
+  engine.set_renderer(&renderer_);
+  if (tap_timer_) engine.add_observer(tap_timer_.get());
+}
+
+void WindowHost::on_end(engine::Engine& engine) {
+  engine.set_renderer(nullptr);
+  if (tap_timer_) engine.remove_observer(tap_timer_.get());
+  if (current_ && current_->video) late_frames_ended_ += current_->video->counters().late_frames;
+  current_.reset();
 }
 
 sim::ProcessPlatform WindowHost::make_platform(const sim::PlatformSettings& settings,
@@ -116,26 +92,16 @@ sim::ProcessPlatform WindowHost::make_platform(const sim::PlatformSettings& sett
   desktop.packs_source = options_.packs_source;
   desktop.synthetic_packs = content.pack;
   desktop.media_folder = settings.media_folder;
-  // The game asks for level 1's files as "<media folder>/videos/…"; content knows them by
-  // the part below the folder.
-  desktop.video_files = [file = content.file, prefix = settings.media_folder + "/"](
-                            std::string_view url) -> std::optional<engine::VideoClip> {
-    if (!url.starts_with(prefix)) return std::nullopt;
-    return file(url.substr(prefix.size()));
-  };
+  desktop.video_files = sim::shipped_media_files(content, settings.media_folder);
   desktop.decode_video = options_.decode_video;
   desktop.wait_for_pictures = options_.fixed_step;
   // Step by step the game runs faster than the sound would: the clips are silent then.
   if (!options_.fixed_step) desktop.mixer = &sound_.mixer();
-  desktop.allowed_links = build_links();
+  desktop.allowed_links = sim::build_links();
   desktop.window = &window_;
   desktop.renderer = &renderer_;
   desktop.log = say;
-  desktop.events.analytics = std::move(events.analytics);
-  desktop.events.attribution = std::move(events.attribution);
-  desktop.events.link = std::move(events.link);
-  desktop.events.vibrate = std::move(events.vibrate);
-  desktop.events.share = std::move(events.share);
+  desktop.events = sim::platform_events<engine::desktop::DesktopEvents>(std::move(events));
 
   engine::desktop::DesktopPlatform made =
       engine::desktop::make_desktop_platform(std::move(desktop));
@@ -158,10 +124,8 @@ bool WindowHost::before_frame(engine::Engine& engine) {
   }
   for (const auto& pointer : input.pointers) engine.post_pointer(pointer);
   for (const auto& key : input.navigation) engine.ui().post(key);
-  for (bool focused : input.focus) {
-    if (current_ && current_->application) current_->application->set_has_focus(focused);
-    engine.post_focus(focused);
-  }
+  for (bool focused : input.focus)
+    sim::deliver_focus(engine, current_ ? current_->application : nullptr, focused);
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "backends/desktop/render/window_renderer.h"
 #include "backends/desktop/window/window.h"
 #include "play/tap_timer.h"
+#include "sim/platform_host.h"
 #include "sim/simulator.h"
 
 namespace play {
@@ -33,13 +34,11 @@ struct HostOptions {
   std::vector<Screenshot> screenshots;
 };
 
-class WindowHost {
+class WindowHost final : public sim::PlatformHost {
  public:
   WindowHost(engine::desktop::Window& window, engine::desktop::WindowRenderer& renderer,
              HostOptions options);
 
-  // The hooks for SimOptions::host; valid while this host lives.
-  sim::ProcessHost hooks();
   // The simulator whose time the screenshots follow.
   void set_simulator(const sim::Simulator* simulator) { simulator_ = simulator; }
 
@@ -55,9 +54,13 @@ class WindowHost {
   sim::ProcessPlatform make_platform(const sim::PlatformSettings& settings,
                                      const sim::Content& content,
                                      std::unique_ptr<engine::PreferenceStore> preferences,
-                                     sim::PlatformEvents events);
-  bool before_frame(engine::Engine& engine);
-  void after_frame(engine::Engine& engine);
+                                     sim::PlatformEvents events) override;
+  std::unique_ptr<engine::Clock> make_clock() override;
+  bool real_time() const override { return !options_.fixed_step; }
+  void on_launch(engine::Engine& engine) override;
+  void on_end(engine::Engine& engine) override;
+  bool before_frame(engine::Engine& engine) override;
+  void after_frame(engine::Engine& engine) override;
   void take_due_screenshots();
 
   engine::desktop::Window& window_;

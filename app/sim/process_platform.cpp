@@ -64,6 +64,15 @@ class HeadlessControls final : public ProcessControls {
 
 }  // namespace
 
+std::function<std::optional<engine::VideoClip>(std::string_view url)> shipped_media_files(
+    const Content& content, const std::string& media_folder) {
+  return [file = content.file,
+          prefix = media_folder + "/"](std::string_view url) -> std::optional<engine::VideoClip> {
+    if (!file || !url.starts_with(prefix)) return std::nullopt;
+    return file(url.substr(prefix.size()));
+  };
+}
+
 ProcessPlatform make_process_platform(const PlatformSettings& settings, const Content& content,
                                       std::unique_ptr<engine::PreferenceStore> preferences,
                                       PlatformEvents events) {
@@ -74,13 +83,7 @@ ProcessPlatform make_process_platform(const PlatformSettings& settings, const Co
   options.reachability = reachability_of(settings.network);
   options.pack_download_time = settings.pack_download_time;
   options.pack_catalog = content.pack;
-  // The game asks for level 1's files as "<media folder>/videos/…"; content knows them by
-  // the part below the folder.
-  options.video_files = [file = content.file, prefix = settings.media_folder + "/"](
-                            std::string_view url) -> std::optional<engine::VideoClip> {
-    if (!url.starts_with(prefix)) return std::nullopt;
-    return file(url.substr(prefix.size()));
-  };
+  options.video_files = shipped_media_files(content, settings.media_folder);
 
   engine::headless::HeadlessHandles handles;
   ProcessPlatform made;

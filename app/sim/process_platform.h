@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,11 @@ struct ProcessPlatform {
   engine::Platform platform;
   std::unique_ptr<ProcessControls> controls;
 };
+
+// The timing of the shipped media's clips: the game asks for level 1's files as
+// "<media folder>/videos/…", and `content` knows them by the part below the folder.
+std::function<std::optional<engine::VideoClip>(std::string_view url)> shipped_media_files(
+    const Content& content, const std::string& media_folder);
 
 ProcessPlatform make_process_platform(const PlatformSettings& settings, const Content& content,
                                       std::unique_ptr<engine::PreferenceStore> preferences,

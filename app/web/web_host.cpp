@@ -4,21 +4,10 @@
 #include "backends/web/web_application.h"
 #include "backends/web/web_network.h"
 #include "engine/engine.h"
-#include "game/build_settings.h"
 
 namespace web_app {
 
 namespace {
-
-// The links the build may open: the outside links and the self-promotion links.
-std::vector<std::string> build_links() {
-  namespace bs = game::build_settings;
-  std::vector<std::string> links = {
-      std::string(bs::kAppListingUrl), std::string(bs::kPrivacyPolicyUrl),
-      std::string(bs::kUserAgreementUrl), std::string(bs::kSocialPageUrl)};
-  for (auto url : bs::kSelfPromotionUrls) links.emplace_back(url);
-  return links;
-}
 
 void say(std::string_view line) {
   const std::string text = "glimmerfen: " + std::string(line);
@@ -53,27 +42,14 @@ class WebControls final : public sim::ProcessControls {
 
 }  // namespace
 
-sim::ProcessHost WebHost::hooks() {
-  sim::ProcessHost host;
-  host.make_platform = [this](const sim::PlatformSettings& settings, const sim::Content& content,
-                              std::unique_ptr<engine::PreferenceStore> preferences,
-                              sim::PlatformEvents events) {
-    return make_platform(settings, content, std::move(preferences), std::move(events));
-  };
-  host.make_clock = [this] { return std::make_unique<FrameClock>(now_ms_); };
-  host.real_time = true;
-  host.on_launch = [this](engine::Engine& engine) { engine.set_renderer(&renderer_); };
-  host.on_end = [this](engine::Engine& engine) {
-    engine.set_renderer(nullptr);
-    sound_.stop_all();
-    current_.reset();
-  };
-  host.before_frame = [this](engine::Engine& engine) {
-    before_frame(engine);
-    return true;
-  };
-  host.after_frame = [this](engine::Engine& engine) { after_frame(engine); };
-  return host;
+void WebHost::on_launch(engine::Engine& engine) {
+  engine.set_renderer(&renderer_);
+}
+
+void WebHost::on_end(engine::Engine& engine) {
+  engine.set_renderer(nullptr);
+  sound_.stop_all();
+  current_.reset();
 }
 
 sim::ProcessPlatform WebHost::make_platform(const sim::PlatformSettings& settings,
@@ -85,21 +61,11 @@ sim::ProcessPlatform WebHost::make_platform(const sim::PlatformSettings& setting
   web.network = engine::web::make_page_network();
   web.media_folder = settings.media_folder;
   web.packs_source = settings.packs_source;
-  // The game asks for level 1's files as "<media folder>/videos/…"; content knows them by
-  // the part below the folder.
-  web.clip_timing = [file = content.file, prefix = settings.media_folder + "/"](
-                        std::string_view url) -> std::optional<engine::VideoClip> {
-    if (!url.starts_with(prefix) || !file) return std::nullopt;
-    return file(url.substr(prefix.size()));
-  };
-  web.allowed_links = build_links();
+  web.clip_timing = sim::shipped_media_files(content, settings.media_folder);
+  web.allowed_links = sim::build_links();
   web.renderer = &renderer_;
   web.log = say;
-  web.events.analytics = std::move(events.analytics);
-  web.events.attribution = std::move(events.attribution);
-  web.events.link = std::move(events.link);
-  web.events.vibrate = std::move(events.vibrate);
-  web.events.share = std::move(events.share);
+  web.events = sim::platform_events<engine::web::WebEvents>(std::move(events));
 
   engine::web::WebPlatform made = engine::web::make_web_platform(std::move(web));
   current_ = std::make_unique<engine::web::WebHandles>(made.handles);
@@ -109,7 +75,7 @@ sim::ProcessPlatform WebHost::make_platform(const sim::PlatformSettings& setting
   return process;
 }
 
-void WebHost::before_frame(engine::Engine& engine) {
+bool WebHost::before_frame(engine::Engine& engine) {
   constexpr int kCapacity = 64;
   constexpr int kWidth = 4;  // numbers an event
   double events[kCapacity * kWidth];
@@ -118,9 +84,7 @@ void WebHost::before_frame(engine::Engine& engine) {
     const double* e = events + kWidth * i;
     const int kind = static_cast<int>(e[0]);
     if (kind == 2 || kind == 3) {
-      const bool focused = kind == 3;
-      if (current_ && current_->application) current_->application->set_has_focus(focused);
-      engine.post_focus(focused);
+      sim::deliver_focus(engine, current_ ? current_->application : nullptr, kind == 3);
       continue;
     }
     using Kind = engine::PointerEvent::Kind;
@@ -134,6 +98,7 @@ void WebHost::before_frame(engine::Engine& engine) {
     if (pointer.kind == Kind::Scroll) pointer.scroll = {0, static_cast<float>(e[3])};
     engine.post_pointer(pointer);
   }
+  return true;
 }
 
 void WebHost::after_frame(engine::Engine& engine) {

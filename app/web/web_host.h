@@ -11,6 +11,7 @@
 #include "backends/web/web_platform.h"
 #include "backends/web/web_sound.h"
 #include "engine/clock.h"
+#include "sim/platform_host.h"
 #include "sim/simulator.h"
 
 namespace web_app {
@@ -33,12 +34,10 @@ class FrameClock final : public engine::Clock {
   double last_ms_;
 };
 
-class WebHost {
+class WebHost final : public sim::PlatformHost {
  public:
   explicit WebHost(std::string media_url) : media_url_(std::move(media_url)) {}
 
-  // The hooks for SimOptions::host; valid while this host lives.
-  sim::ProcessHost hooks();
   // The timestamp of the frame about to run (milliseconds, the page's clock).
   void set_frame_time(double ms) { now_ms_ = ms; }
   const engine::web::CanvasRenderer& renderer() const { return renderer_; }
@@ -47,9 +46,15 @@ class WebHost {
   sim::ProcessPlatform make_platform(const sim::PlatformSettings& settings,
                                      const sim::Content& content,
                                      std::unique_ptr<engine::PreferenceStore> preferences,
-                                     sim::PlatformEvents events);
-  void before_frame(engine::Engine& engine);
-  void after_frame(engine::Engine& engine);
+                                     sim::PlatformEvents events) override;
+  std::unique_ptr<engine::Clock> make_clock() override {
+    return std::make_unique<FrameClock>(now_ms_);
+  }
+  bool real_time() const override { return true; }
+  void on_launch(engine::Engine& engine) override;
+  void on_end(engine::Engine& engine) override;
+  bool before_frame(engine::Engine& engine) override;
+  void after_frame(engine::Engine& engine) override;
 
   std::string media_url_;
   double now_ms_ = 0;

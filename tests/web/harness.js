@@ -31,18 +31,19 @@ const root = path.resolve(__dirname, '../..');
 // The page to test: build/web, or the folder scripts/web was told to build (CTest's).
 const page = path.resolve(root, process.env.GLIMMERFEN_WEB_OUT || 'build/web');
 
-// Flags for a closed network and for tests: no background traffic, sound without a tap
-// (the page's own tap gate is tested apart). Never --virtual-time-budget: it stops video.
+// Flags for a closed network and for tests: no background traffic, and sound without a
+// tap unless a test asks for the browser's own policy (the page's tap gate). Never
+// --virtual-time-budget: it stops video.
 const chromiumArgs = [
   '--disable-background-networking',
   '--disable-component-update',
   '--disable-sync',
   '--no-first-run',
   '--disable-default-apps',
-  '--autoplay-policy=no-user-gesture-required',
   '--disable-renderer-backgrounding',
   '--disable-background-timer-throttling',
 ];
+const soundWithoutTap = '--autoplay-policy=no-user-gesture-required';
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -103,19 +104,20 @@ async function serve() {
   };
 }
 
-async function launchBrowser() {
+// `tapForSound`: the browser holds sound back until a gesture, as it does for a player.
+async function launchBrowser({ tapForSound = false } = {}) {
   return chromium.launch({
     executablePath: process.env.GLIMMERFEN_CHROMIUM || '/usr/bin/chromium',
-    args: chromiumArgs,
+    args: tapForSound ? chromiumArgs : [...chromiumArgs, soundWithoutTap],
   });
 }
 
 // A page of the game at `url` in a phone-sized window; `script` (text) drives it, `shots`
-// are the moments at which the page keeps the canvas' picture (web/page.js); `prepare`
-// (the context) runs before the page is opened, to set routes. Console lines are kept in
-// `lines`.
+// are the moments at which the page keeps the canvas' picture (web/page.js), `before` runs
+// in the page before its own scripts, `prepare(context, tab)` before it is opened. Console
+// lines are kept in `lines`.
 async function openGame(browser, url, { script = null, shots = [], width = 360, height = 640,
-  scale = 1.5, query = '', prepare = null } = {}) {
+  scale = 1.5, query = '', before = null, prepare = null } = {}) {
   const context = await browser.newContext({
     viewport: { width, height },
     deviceScaleFactor: scale,
@@ -132,7 +134,8 @@ async function openGame(browser, url, { script = null, shots = [], width = 360, 
     if (text !== null) window.GLIMMERFEN_SCRIPT = text;
     window.GLIMMERFEN_SHOTS = times;
   }, { text: script, times: shots });
-  if (prepare) await prepare(context);
+  if (before) await tab.addInitScript(before);
+  if (prepare) await prepare(context, tab);
   await tab.goto(`${url}${query}`);
   return { context, tab, lines };
 }
@@ -146,14 +149,15 @@ async function waitForEnd(tab, seconds) {
   return tab.evaluate(() => GlimmerfenPage.result());
 }
 
-// Runs `body` as one test: prints what failed and sets the exit status.
-async function run(name, body) {
+// Runs `body` as one test: prints what failed and sets the exit status. `browserOptions`
+// go to launchBrowser.
+async function run(name, body, browserOptions = {}) {
   const started = Date.now();
   let server = null;
   let browser = null;
   try {
     server = await serve();
-    browser = await launchBrowser();
+    browser = await launchBrowser(browserOptions);
     await body({ server, browser });
     console.log(`${name}: passed in ${((Date.now() - started) / 1000).toFixed(1)} s`);
   } catch (error) {
@@ -177,4 +181,17 @@ function outputDir(name) {
   return dir;
 }
 
-module.exports = { root, serve, launchBrowser, openGame, waitForEnd, run, check, outputDir };
+// Waits (real time) until the page's trace has a line containing `text`.
+async function waitForTrace(tab, text, seconds) {
+  await tab.waitForFunction((t) => GlimmerfenPage.traceText().includes(t), text, {
+    timeout: seconds * 1000,
+    polling: 50,
+  });
+}
+
+// Real time passing in the page (the clips play in it).
+const pause = (tab, ms) => tab.waitForTimeout(ms);
+
+module.exports = {
+  root, serve, launchBrowser, openGame, waitForEnd, waitForTrace, pause, run, check, outputDir,
+};

@@ -17,6 +17,9 @@ extern "C" {
 // resizes and rotations.
 int gf_screen_width();
 int gf_screen_height();
+// Canvas pixels along each edge that the system covers (a notch, its bars, rounded
+// corners: the browser's safe-area insets) into `out`: left, top, right, bottom.
+void gf_safe_area(int* out);
 // Input since the last call, four numbers an event (kind, x, y, wheel; y up from the
 // bottom edge, the engine's screen coordinates): kind 0 press, 1 release, 2 page hidden,
 // 3 page shown, 4 move, 5 cancel, 6 wheel (`wheel` in clicks, up positive). Returns the

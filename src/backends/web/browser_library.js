@@ -4,6 +4,10 @@
 mergeInto(LibraryManager.library, {
   gf_screen_width: function () { return GlimmerfenPage.screenWidth(); },
   gf_screen_height: function () { return GlimmerfenPage.screenHeight(); },
+  gf_safe_area: function (out) {
+    var insets = GlimmerfenPage.safeArea();
+    for (var i = 0; i < 4; ++i) HEAP32[(out >> 2) + i] = insets[i];
+  },
   gf_take_input: function (out, capacity) {
     var events = GlimmerfenPage.takeInput(capacity);
     for (var i = 0; i < events.length; ++i) HEAPF64[(out >> 3) + i] = events[i];

@@ -31,6 +31,16 @@ int WebDevice::screen_height() const {
   return gf_screen_height();
 }
 
+WebDevice::~WebDevice() {
+  if (sleep_timeout_ == kSleepNever) gf_keep_awake(0);
+}
+
+SafeAreaInsets WebDevice::safe_area() const {
+  int insets[4] = {0, 0, 0, 0};
+  gf_safe_area(insets);
+  return {insets[0], insets[1], insets[2], insets[3]};
+}
+
 void WebDevice::set_sleep_timeout(int timeout) {
   sleep_timeout_ = timeout;
   gf_keep_awake(timeout == kSleepNever ? 1 : 0);

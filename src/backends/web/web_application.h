@@ -6,9 +6,10 @@
 // game asks for, kept: frames come from requestAnimationFrame at the display's rate; links
 // of the build's fixed list opened with window.open, any other refused with a log line;
 // the shipped media folder beside the page) and Device (the canvas in device pixels as the
-// screen, read on each call so a resize or a rotation is a new size at once; "never sleep"
-// holds a Wake Lock while the page is shown; vibration with navigator.vibrate; the
-// multi-touch switch the game sets, which the page's one-pointer input honours anyway).
+// screen, read on each call so a resize or a rotation is a new size at once; the browser's
+// safe-area insets likewise; "never sleep" holds a Wake Lock while the page is shown, let
+// go when the device goes; vibration with navigator.vibrate; the multi-touch switch the
+// game sets, which the page's one-pointer input honours anyway).
 
 #include <functional>
 #include <string>
@@ -49,6 +50,12 @@ class WebApplication final : public Application {
 
 class WebDevice final : public Device {
  public:
+  WebDevice() = default;
+  // The screen may sleep again once the game that kept it awake has ended.
+  ~WebDevice() override;
+  WebDevice(const WebDevice&) = delete;
+  WebDevice& operator=(const WebDevice&) = delete;
+
   int screen_width() const override;
   int screen_height() const override;
   int sleep_timeout() const override { return sleep_timeout_; }
@@ -56,6 +63,7 @@ class WebDevice final : public Device {
   void vibrate() override;
   bool multi_touch() const override { return multi_touch_; }
   void set_multi_touch(bool on) override { multi_touch_ = on; }
+  SafeAreaInsets safe_area() const override;
 
   // Called on each vibration asked for, for a trace.
   std::function<void()> on_vibrate;
