@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include <csignal>
 #include <exception>
 #include <iostream>
 
@@ -7,6 +8,9 @@ namespace cli {
 
 int run_command(std::string_view program, std::string_view command,
                 const std::function<int()>& run) {
+  // A write past the file size limit (RLIMIT_FSIZE) fails with EFBIG, as a full disk fails
+  // with ENOSPC, and every writer handles that; by default it would end the process instead.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     return run();
   } catch (const std::exception& error) {

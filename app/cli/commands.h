@@ -15,7 +15,8 @@ void print_commands(std::ostream& out);
 inline constexpr int kCannotRun = 2;
 
 // Runs a whole command: the one place an exception may end up. One that escapes it is
-// said in one line ("glimmerfen sim: stopped: WHY") and the status is kCannotRun.
+// said in one line ("glimmerfen sim: stopped: WHY") and the status is kCannotRun. A write
+// past the process's file size limit fails (EFBIG) rather than ending the process.
 int run_command(std::string_view program, std::string_view command,
                 const std::function<int()>& run);
 

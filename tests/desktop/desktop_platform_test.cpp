@@ -4,6 +4,7 @@
 #include "backends/desktop/platform/desktop_platform.h"
 
 #include <SDL.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +59,32 @@ TEST(DesktopPlatform, RunsOnMemoryPreferencesWithOneLineWhenTheStoreCannotBeOpen
   EXPECT_NE(log[0].find("memory"), std::string::npos) << log[0];
   store->set_int("Highestlevel", 3);
   EXPECT_EQ(store->get_int("Highestlevel"), 3);
+}
+
+TEST(DesktopPlatform, TheStoreReportsThroughTheLogForAsLongAsItLives) {
+  // Another program holds the store's write lock from before the game opens it: each write
+  // the store cannot commit is said as it happens, and so are the writes still unsaved when
+  // it closes, long after opening has returned.
+  TempFolder temp;
+  engine::desktop::open_desktop_preferences(temp.path(), {})->set_int("probe", 1);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((temp.path() / "preferences.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(other, "BEGIN EXCLUSIVE; INSERT OR REPLACE INTO preferences VALUES ('x', 0, 1)",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  std::vector<std::string> log;
+  {
+    auto store = engine::desktop::open_desktop_preferences(
+        temp.path(), [&log](std::string_view line) { log.emplace_back(line); });
+    const std::size_t opened = log.size();
+    EXPECT_FALSE(store->set_int("Highestlevel", 3));
+    ASSERT_GT(log.size(), opened);
+    EXPECT_NE(log.back().find("cannot save \"Highestlevel\""), std::string::npos) << log.back();
+  }
+  EXPECT_NE(log.back().find("could not be saved before closing"), std::string::npos) << log.back();
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
 }
 
 TEST(DesktopPlatform, PlaysTheSamplePacksWhenTheyHaveBeenMade) {

@@ -264,7 +264,7 @@ TEST_P(HttpFaultTest, EndsInItsErrorWithNothingStoredAndARetryAfterTheFaultSucce
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, HttpFaultTest, ::testing::ValuesIn(kFaults),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 // [SECTION] Resuming --------------------------------------------------------------------------
 
@@ -297,6 +297,28 @@ TEST_F(HttpDeliveryTest, AServerThatIgnoresTheRangeGivesTheWholeFileAgain) {
   expect_sample_pack(request, "set2", kPadding);
   EXPECT_EQ(server.seen().back().range, "bytes=60000-");
   EXPECT_EQ(reports.at(0).resumed_from, 0u);
+}
+
+TEST_F(HttpDeliveryTest, ARangeAnsweredFromAnotherByteStartsTheFileOverAndThePackArrivesWhole) {
+  // Dropped, then a 206 whose Content-Range starts at byte 0 although byte 60000 was asked:
+  // appending it would put the archive's start in its middle.
+  server.route_sequence("/set2.zip", {Route{set2, Behaviour::DropAfter, 200, 60'000},
+                                      Route{set2, Behaviour::WrongRange}, Route{set2}});
+  EXPECT_EQ(fetch("set2")->error(), PackError::NetworkUnavailable);
+  after_pacing();
+  auto request = fetch("set2");
+  if (request->error() != PackError::None) {
+    after_pacing();
+    request = fetch("set2");
+  }
+  expect_sample_pack(request, "set2", kPadding);
+  std::vector<TestHttpServer::Seen> archive;
+  for (const auto& seen : server.seen())
+    if (seen.path == "/set2.zip") archive.push_back(seen);
+  ASSERT_GE(archive.size(), 2u);
+  EXPECT_EQ(archive[1].range, "bytes=60000-");
+  EXPECT_EQ(archive[1].status, 206);
+  EXPECT_EQ(in_work_folder(".partial"), std::vector<std::string>{});
 }
 
 // [SECTION] Pacing ----------------------------------------------------------------------------

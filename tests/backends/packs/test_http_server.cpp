@@ -20,6 +20,7 @@ struct TestHttpServer::State {
   std::mutex mutex;
   std::condition_variable changed;
   std::map<std::string, Route> routes;
+  std::map<std::string, std::vector<Route>> queued;  // taken by the next requests, in order
   std::vector<Seen> seen;
   int generation = 0;  // bumped by every route change, which releases stalled bodies
   bool closing = false;
@@ -89,6 +90,11 @@ TestHttpServer::TestHttpServer(Protocol protocol)
       seen_at = state->seen.size();
       state->seen.push_back({request.path, request.get_header_value("Range"),
                              request.get_header_value("If-None-Match"), 0});
+      if (auto queue = state->queued.find(request.path); queue != state->queued.end()) {
+        state->routes[request.path] = std::move(queue->second.front());
+        queue->second.erase(queue->second.begin());
+        if (queue->second.empty()) state->queued.erase(queue);
+      }
       auto it = state->routes.find(request.path);
       if (it == state->routes.end()) {
         state->seen.back().status = response.status = 404;
@@ -126,7 +132,7 @@ TestHttpServer::TestHttpServer(Protocol protocol)
         response.set_header("Content-Range", "bytes */" + std::to_string(body->size()));
         return;
       }
-      start = static_cast<std::size_t>(asked);
+      start = route.behaviour == Behaviour::WrongRange ? 0 : static_cast<std::size_t>(asked);
       answered(206);
       response.set_header("Content-Range", "bytes " + std::to_string(start) + "-" +
                                                std::to_string(body->size() - 1) + "/" +
@@ -180,6 +186,17 @@ void TestHttpServer::route(const std::string& path, Route route) {
   {
     std::lock_guard lock(state_->mutex);
     state_->routes[path] = std::move(route);
+    ++state_->generation;
+  }
+  state_->changed.notify_all();
+}
+
+void TestHttpServer::route_sequence(const std::string& path, std::vector<Route> routes) {
+  if (routes.empty()) return;
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->routes[path] = routes.back();
+    state_->queued[path] = std::move(routes);
     ++state_->generation;
   }
   state_->changed.notify_all();

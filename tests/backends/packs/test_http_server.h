@@ -2,7 +2,8 @@
 
 // Test helper: an HTTP server on 127.0.0.1 (a free port) in its own thread, serving bodies
 // by path with the faults a pack source can show: an error status, a connection dropped
-// mid-body, a body that stalls, a server that ignores Range. It answers Range requests
+// mid-body, a body that stalls, a server that ignores Range or answers another range than
+// the one asked for. It answers Range requests
 // ("bytes=N-") itself with 206 or 416, sends each body's ETag (a digest of the body) and
 // answers a matching If-None-Match with 304, and records each request's path, Range and
 // If-None-Match headers and the status it answered.
@@ -33,6 +34,7 @@ class TestHttpServer {
     DropAfter,    // sends `after` bytes of the body, then closes the connection
     StallAfter,   // sends `after` bytes, then nothing until the route changes
     IgnoreRange,  // the whole body with 200, whatever the Range
+    WrongRange,   // to "bytes=N-" with N > 0: 206 with the body from byte 0, saying so
   };
   struct Route {
     std::string body;
@@ -59,6 +61,8 @@ class TestHttpServer {
   // Sets what `path` answers from now on; a body stalled on it is released.
   void route(const std::string& path, Route route);
   void serve(const std::string& path, std::string body) { route(path, Route{std::move(body)}); }
+  // The routes `path` answers its next requests with, one each; the last one stays.
+  void route_sequence(const std::string& path, std::vector<Route> routes);
   std::vector<Seen> seen() const;
   int hits(const std::string& path) const;
 

@@ -43,11 +43,26 @@ SampleContent find_sample_content(const std::filesystem::path& sample_dir) {
 
 std::unique_ptr<PreferenceStore> open_desktop_preferences(
     const std::filesystem::path& data_dir, const std::function<void(std::string_view)>& log) {
-  std::string problems;
-  auto store = std::make_unique<SqlitePreferences>(data_dir, [&problems](std::string_view line) {
-    if (!problems.empty()) problems += "; ";
-    problems += line;
+  // The store reports for as long as it lives (a failed write, a lock freed, writes lost at
+  // closing): what it says while opening is gathered into one line, and every later line
+  // goes to `log` as it comes. The sink is shared with the store, which outlives this call.
+  struct Sink {
+    std::function<void(std::string_view)> log;
+    bool opening = true;
+    std::string problems;
+  };
+  auto sink = std::make_shared<Sink>();
+  sink->log = log;
+  auto store = std::make_unique<SqlitePreferences>(data_dir, [sink](std::string_view line) {
+    if (!sink->opening) {
+      if (sink->log) sink->log(line);
+      return;
+    }
+    if (!sink->problems.empty()) sink->problems += "; ";
+    sink->problems += line;
   });
+  sink->opening = false;
+  const std::string problems = std::move(sink->problems);
   if (store->persistent()) {
     if (!problems.empty() && log) log("preferences: " + problems);
     return store;
