@@ -42,7 +42,7 @@ std::vector<std::string> build_links();
 
 // The game's events (analytics, attribution, links, vibrations, shares) as a platform's own.
 template <typename Events>
-Events platform_events(PlatformEvents events) {
+Events platform_events(PlatformEvents&& events) {
   Events out;
   out.analytics = std::move(events.analytics);
   out.attribution = std::move(events.attribution);

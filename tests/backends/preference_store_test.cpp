@@ -78,7 +78,7 @@ TEST_P(PreferenceStoreTest, RemoveDeletesTheKeyWhateverItsType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStore, PreferenceStoreTest, ::testing::ValuesIn(kKinds),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace engine

@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     Severity::Error,
                     "a header box 'moov' of 64.0 MB is larger than the limit of 16.0 MB"}),
-    [](const auto& info) { return info.param.asset; });
+    [](const auto& test) { return test.param.asset; });
 
 TEST(CheckContent, TheTableNamesLevelPartAssetProblemAndWhatTheGameDoes) {
   std::vector<Problem> problems = {{Severity::Error,

@@ -234,7 +234,7 @@ TEST_P(OneVerdict, CheckContentAndMakePacksAgreeAndWhatBothPassPlays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AuthorsFiles, OneVerdict, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace content

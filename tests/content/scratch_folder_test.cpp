@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, ScratchFolderEnding,
                          ::testing::Values(Ending{"Interrupt", SIGINT, true},
                                            Ending{"Terminate", SIGTERM, true},
                                            Ending{"Kill", SIGKILL, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ScratchFolder, TheFolderOfARunStillGoingIsLeftAlone) {
   const std::string purpose = "test-alive-" + std::to_string(getpid());

@@ -239,9 +239,9 @@ TEST_P(NoticeWindow, TheNoticeEndsUnderAPopupsDimming) {
 INSTANTIATE_TEST_SUITE_P(Windows, NoticeWindow,
                          ::testing::Values(std::array<int, 2>{540, 960},
                                            std::array<int, 2>{1280, 720}),
-                         [](const auto& info) {
-                           return std::to_string(info.param[0]) + "x" +
-                                  std::to_string(info.param[1]);
+                         [](const auto& test) {
+                           return std::to_string(test.param[0]) + "x" +
+                                  std::to_string(test.param[1]);
                          });
 
 TEST_F(RendererTest, PointerAtAButtonsCentreReachesItAfterAResize) {

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
              {216, 300, 1084, 700}},
         Case{"RgbaUnscaledOddWidth", false, 1083, 401, 4, 1083, 401, 0, {0, 0, 1083, 401}},
         Case{"RgbaScaledIntoPart", false, 300, 300, 0, 720, 1280, 8, {11, 13, 517, 517}}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Case>& test) { return test.param.name; });
 
 TEST(SurfacePictureWrite, RefusesAnAreaOutsideTheSurfaceOrAPitchShorterThanARow) {
   Picture source(true, 64, 64, 0);

@@ -43,7 +43,7 @@ TEST_P(VideoTimingTest, FrameIndexFollowsTheFirstFrameDelayAndTheFrameRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LoopingOrNot, VideoTimingTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Looping" : "Once"; });
+                         [](const auto& test) { return test.param ? "Looping" : "Once"; });
 
 TEST_F(MediaTest, LoopingClipFiresItsLoopPointOncePerPassAndRestartsAtFrameZero) {
   VideoPlayer& player = player_for(clip("idle", kFrames), /*looping=*/true);

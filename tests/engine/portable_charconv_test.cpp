@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"FloatOnlyTooLarge", "1e39"},
         ReadCase{"LongDigits", "3.14159265358979323846264338327950288"},
         ReadCase{"ManyZeros", "0000000000000000000000000001"}, ReadCase{"ShortestOfAFloat", "0.1"}),
-    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ReadCase>& test) { return std::string(test.param.name); });
 
 TEST(FromCharsFallbackRoundTrip, ReadsBackEveryShortestText) {
   for (double v : random_values<double, std::uint64_t>(20000)) {

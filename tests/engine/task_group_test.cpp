@@ -53,13 +53,13 @@ TEST_F(TaskGroups, ATaskMayStopItsOwnGroupAndStartTheNextOne) {
   TaskGroup group(host);
   int restarts = 0, old_loop = 0, new_loop = 0;
   group.start(loop(old_loop));
-  group.start([](TaskGroup& g, int& restarts, int& n) -> Task {
+  group.start([](TaskGroup& g, int& restart_count, int& n) -> Task {
     co_await next_frame();
     g.stop_all();
-    ++restarts;
+    ++restart_count;
     g.start(loop(n));
     co_await next_frame();
-    ++restarts;  // never: the group was stopped with this task in it
+    ++restart_count;  // never: the group was stopped with this task in it
   }(group, restarts, new_loop));
   frames(4);
   EXPECT_EQ(restarts, 1);

@@ -41,13 +41,13 @@ TEST_F(Tasks, SecondsWaitResumesOnTheFirstFrameAtOrPastTheDueTime) {
 TEST_F(Tasks, ConditionsAreTestedOncePerFrameFromTheNextFrame) {
   int tests = 0;
   bool open = false;
-  host.start_task([](int& tests, bool& open, std::vector<std::string>& out) -> Task {
+  host.start_task([](int& tested, bool& is_open, std::vector<std::string>& out) -> Task {
     co_await until([&] {
-      ++tests;
-      return open;
+      ++tested;
+      return is_open;
     });
     out.push_back("until");
-    co_await wait_while([&] { return open; });
+    co_await wait_while([&] { return is_open; });
     out.push_back("while");
   }(tests, open, steps));
   EXPECT_EQ(tests, 0);
@@ -68,8 +68,8 @@ TEST_F(Tasks, NestedTaskRunsToItsEndBeforeTheOuterResumes) {
     co_await next_frame();
     out.push_back("inner-b");
   };
-  host.start_task([](auto inner, std::vector<std::string>& out) -> Task {
-    co_await inner(out);
+  host.start_task([](auto nested, std::vector<std::string>& out) -> Task {
+    co_await nested(out);
     out.push_back("outer");
   }(inner, steps));
   EXPECT_THAT(steps, ElementsAre("inner-a"));
@@ -95,11 +95,11 @@ TEST_P(TasksEnd, EndWithTheObjectsActivity) {
     bool* flag;
     ~Guard() { *flag = true; }
   };
-  host.start_task([](int& resumed, bool& flag) -> Task {
+  host.start_task([](int& resumes, bool& flag) -> Task {
     Guard guard{&flag};
     for (;;) {
       co_await next_frame();
-      ++resumed;
+      ++resumes;
     }
   }(resumed, destroyed_frame));
   engine.step();
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"ParentDestroyed", [](GameObject&, GameObject& p) { p.destroy(); }},
         EndCase{"ComponentDestroyed",
                 [](GameObject& h, GameObject&) { h.get_component<Host>()->destroy(); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A step that ends its own object's activity finishes, and the task ends after it.
 class TasksEndThemselves : public EngineTest, public ::testing::WithParamInterface<EndCase> {};
@@ -130,10 +130,10 @@ TEST_P(TasksEndThemselves, TheStepFinishesThenTheTaskEnds) {
   auto& host = obj.add_component<Host>();
   Ref<GameObject> object_ref(obj);  // the object itself may be gone by the end
   std::vector<std::string> steps;
-  host.start_task([](GameObject& obj, GameObject& parent, std::vector<std::string>& out,
+  host.start_task([](GameObject& object, GameObject& its_parent, std::vector<std::string>& out,
                      void (*end)(GameObject&, GameObject&)) -> Task {
     co_await next_frame();
-    end(obj, parent);
+    end(object, its_parent);
     out.push_back("rest of step");
     co_await next_frame();
     out.push_back("never");
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"Deactivates", [](GameObject& h, GameObject&) { h.set_active(false); }},
         EndCase{"DeactivatesParent", [](GameObject&, GameObject& p) { p.set_active(false); }},
         EndCase{"Destroys", [](GameObject& h, GameObject&) { h.destroy(); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Tasks, DisablingTheComponentKeepsItsTasks) {
   int resumed = 0;
@@ -173,8 +173,8 @@ TEST_F(Tasks, StartOnInactiveObjectIsRefusedWithALogLine) {
   engine.logger().add_listener([&](std::string_view l) { lines.emplace_back(l); });
   host.game_object().set_active(false);
   bool ran = false;
-  host.start_task([](bool& ran) -> Task {
-    ran = true;
+  host.start_task([](bool& has_run) -> Task {
+    has_run = true;
     co_return;
   }(ran));
   EXPECT_FALSE(ran);
@@ -226,9 +226,9 @@ TEST_F(Tasks, DestroyingTheObjectWhileANestedTaskWaitsEndsBothFrames) {
     co_await seconds(1);
     out.push_back("inner resumed");
   };
-  host.start_task([](auto inner, std::vector<std::string>& out) -> Task {
+  host.start_task([](auto nested, std::vector<std::string>& out) -> Task {
     Guard guard{&out, "outer"};
-    co_await inner(out);
+    co_await nested(out);
     out.push_back("outer resumed");
   }(inner, steps));
   engine.step();
@@ -245,9 +245,9 @@ TEST_F(Tasks, AnExceptionInANestedTaskReachesTheAwaitingTask) {
     co_await next_frame();
     throw std::runtime_error("inner failed");
   };
-  host.start_task([](auto inner, std::vector<std::string>& out) -> Task {
+  host.start_task([](auto nested, std::vector<std::string>& out) -> Task {
     try {
-      co_await inner();
+      co_await nested();
     } catch (const std::runtime_error& e) {
       out.push_back(std::string("caught ") + e.what());
     }
@@ -266,9 +266,9 @@ TEST_F(Tasks, AnExceptionNotCaughtAboveANestedTaskEndsTheTaskWithALogLine) {
     co_await next_frame();
     throw std::runtime_error("inner failed");
   };
-  host.start_task([](auto inner, std::vector<std::string>& out) -> Task {
+  host.start_task([](auto nested, std::vector<std::string>& out) -> Task {
     Guard guard{&out, "outer"};
-    co_await inner();
+    co_await nested();
     out.push_back("never");
   }(inner, steps));
   frames(2);
@@ -295,8 +295,8 @@ class NeedingTasks : public Tasks {
 
 TEST_F(NeedingTasks, TheWaitEndsWhenItsObjectGoes) {
   Ref<Needed> needed(slot.add_component<Needed>());
-  host.start_task([](Ref<Needed> needed, std::vector<std::string>& out) -> Task {
-    co_await until([&] { return needed->ready; }).needs(needed, "the needed part of 'slot'");
+  host.start_task([](Ref<Needed> need, std::vector<std::string>& out) -> Task {
+    co_await until([&] { return need->ready; }).needs(need, "the needed part of 'slot'");
     out.push_back("never");
   }(needed, steps));
   frames(2);
@@ -321,8 +321,8 @@ TEST_F(NeedingTasks, AWaitOnAnEmptyHandleEndsTheTaskAtOnce) {
 
 TEST_F(NeedingTasks, ATimerWaitChecksItsObjectWhenDue) {
   Ref<Needed> needed(slot.add_component<Needed>());
-  host.start_task([](Ref<Needed> needed, std::vector<std::string>& out) -> Task {
-    co_await seconds(0.5).needs(needed, "the needed part of 'slot'");
+  host.start_task([](Ref<Needed> need, std::vector<std::string>& out) -> Task {
+    co_await seconds(0.5).needs(need, "the needed part of 'slot'");
     out.push_back("resumed");
   }(needed, steps));
   engine.step();
@@ -334,8 +334,8 @@ TEST_F(NeedingTasks, ATimerWaitChecksItsObjectWhenDue) {
 
 TEST_F(NeedingTasks, APresentObjectLetsTheWaitEndAsUsual) {
   Ref<Needed> needed(slot.add_component<Needed>());
-  host.start_task([](Ref<Needed> needed, std::vector<std::string>& out) -> Task {
-    co_await until([&] { return needed->ready; }).needs(needed, "the needed part");
+  host.start_task([](Ref<Needed> need, std::vector<std::string>& out) -> Task {
+    co_await until([&] { return need->ready; }).needs(need, "the needed part");
     out.push_back("ready");
   }(needed, steps));
   frames(2);
@@ -348,17 +348,17 @@ TEST_F(NeedingTasks, APresentObjectLetsTheWaitEndAsUsual) {
 // The name may be a literal, a string the task holds, or one built for the wait alone.
 TEST_F(NeedingTasks, TheLogLineNamesTheObjectHoweverTheNameIsGiven) {
   Ref<Needed> needed(slot.add_component<Needed>());
-  host.start_task([](Ref<Needed> needed) -> Task {
-    co_await until([] { return false; }).needs(needed, "a literal");
+  host.start_task([](Ref<Needed> need) -> Task {
+    co_await until([] { return false; }).needs(need, "a literal");
   }(needed));
-  host.start_task([](Ref<Needed> needed) -> Task {
+  host.start_task([](Ref<Needed> need) -> Task {
     const std::string held = "a name the task holds";
-    co_await until([] { return false; }).needs(needed, held);
+    co_await until([] { return false; }).needs(need, held);
   }(needed));
-  host.start_task([](Ref<Needed> needed) -> Task {
+  host.start_task([](Ref<Needed> need) -> Task {
     std::string part = "built";
     // The name is a temporary that is gone before the wait begins: the awaiter keeps it.
-    auto wait = until([] { return false; }).needs(needed, "a name " + part + " for the wait");
+    auto wait = until([] { return false; }).needs(need, "a name " + part + " for the wait");
     part = "changed";
     co_await std::move(wait);
   }(needed));
@@ -373,10 +373,10 @@ TEST_F(NeedingTasks, TheLogLineNamesTheObjectHoweverTheNameIsGiven) {
 }
 
 TEST_F(Tasks, AConditionThatDestroysItsOwnObjectEndsTheTaskOnceItReturns) {
-  host.start_task([](Host& host, std::vector<std::string>& out) -> Task {
+  host.start_task([](Host& owner, std::vector<std::string>& out) -> Task {
     Guard guard{&out, "frame"};
     co_await until([&] {
-      host.game_object().destroy();
+      owner.game_object().destroy();
       out.push_back("condition returned");
       return true;
     });

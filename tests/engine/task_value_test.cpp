@@ -53,8 +53,8 @@ TEST_F(ValueTasks, AValueThatOnlyMovesIsMovedOut) {
     co_await next_frame();
     co_return std::make_unique<std::string>("moved");
   };
-  host.start_task([](auto make, std::vector<std::string>& out) -> Task {
-    std::unique_ptr<std::string> got = co_await make();
+  host.start_task([](auto maker, std::vector<std::string>& out) -> Task {
+    std::unique_ptr<std::string> got = co_await maker();
     out.push_back(*got);
   }(make, steps));
   frames(1);
@@ -85,9 +85,9 @@ TEST_F(ValueTasks, AnExceptionInsteadOfAValueReachesTheAwaitingTask) {
     co_await next_frame();
     throw std::runtime_error("no value");
   };
-  host.start_task([](auto failing, std::vector<std::string>& out) -> Task {
+  host.start_task([](auto fails, std::vector<std::string>& out) -> Task {
     try {
-      out.push_back(std::to_string(co_await failing()));
+      out.push_back(std::to_string(co_await fails()));
     } catch (const std::runtime_error& e) {
       out.push_back(std::string("caught ") + e.what());
     }
@@ -112,12 +112,12 @@ TEST_F(ValueTasks, AValueTaskWhoseObjectGoesEndsTheWholeTask) {
   struct Needed : Component {};
   auto& slot = engine.create_object("slot");
   Ref<Needed> needed(slot.add_component<Needed>());
-  auto waiting = [](Ref<Needed> needed) -> TaskOf<bool> {
-    co_await seconds(1).needs(needed, "the slot");
+  auto waiting = [](Ref<Needed> need) -> TaskOf<bool> {
+    co_await seconds(1).needs(need, "the slot");
     co_return true;
   };
-  host.start_task([](auto waiting, Ref<Needed> needed, std::vector<std::string>& out) -> Task {
-    out.push_back(co_await waiting(needed) ? "true" : "false");
+  host.start_task([](auto waits, Ref<Needed> need, std::vector<std::string>& out) -> Task {
+    out.push_back(co_await waits(need) ? "true" : "false");
   }(waiting, needed, steps));
   slot.destroy();
   run_for(2);
@@ -132,14 +132,14 @@ TEST_F(ValueTasks, StoppingTheTaskWhileItsValueTaskWaitsEndsBoth) {
     int* ended;
     ~Count() { ++*ended; }
   };
-  auto inner = [](int* ended) -> TaskOf<int> {
-    Count count{ended};
+  auto inner = [](int* has_ended) -> TaskOf<int> {
+    Count count{has_ended};
     co_await seconds(5);
     co_return 1;
   };
-  TaskHandle handle = host.start_task([](auto inner, int* ended) -> Task {
-    Count count{ended};
-    co_await inner(ended);
+  TaskHandle handle = host.start_task([](auto nested, int* has_ended) -> Task {
+    Count count{has_ended};
+    co_await nested(has_ended);
   }(inner, &ended));
   frames(1);
   host.stop_task(handle);

@@ -96,8 +96,8 @@ TEST_F(DragTest, ClampedContentStopsAtItsEndsWhileDragged) {
 }
 
 TEST_F(DragTest, TheWheelScrollsTheViewUnderThePointerWithinItsEnds) {
-  auto wheel = [&](float clicks) {
-    engine.ui().dispatch({PointerEvent::Kind::Scroll, {540, 960}, 0, {0, clicks}});
+  auto wheel = [&](float notches) {
+    engine.ui().dispatch({PointerEvent::Kind::Scroll, {540, 960}, 0, {0, notches}});
   };
   wheel(2);  // away from the player: further up the list, the content moves down
   EXPECT_NEAR(-300, bottom(), 0.01f);

@@ -37,8 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Sample{Icon::Tick, 0.41f, 0.75f}, Sample{Icon::Cross, 0.5f, 0.5f},
                       Sample{Icon::SoundOn, 0.3f, 0.5f}, Sample{Icon::SoundOff, 0.77f, 0.5f},
                       Sample{Icon::MusicOn, 0.29f, 0.76f}, Sample{Icon::MusicOff, 0.5f, 0.5f}),
-    [](const ::testing::TestParamInfo<Sample>& info) {
-      std::string name(engine::icon_name(info.param.icon));
+    [](const ::testing::TestParamInfo<Sample>& test) {
+      std::string name(engine::icon_name(test.param.icon));
       for (char& c : name)
         if (c == '-') c = '_';
       return name;

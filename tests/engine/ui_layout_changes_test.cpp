@@ -101,48 +101,49 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DrawCase{"nothing", [](LayoutChangesTest&) {}, {"Panel", "Corner"}, {715, 1135}, "Corner"},
         DrawCase{"hidden",
-                 [](LayoutChangesTest& t) { t.corner.set_active(false); },
+                 [](LayoutChangesTest& test) { test.corner.set_active(false); },
                  {"Panel"},
                  {715, 1135},
                  "Panel"},
-        DrawCase{"image_disabled",
-                 [](LayoutChangesTest& t) { t.corner.get_component<Image>()->set_enabled(false); },
-                 {"Panel"},
-                 {715, 1135},
-                 "Panel"},
+        DrawCase{
+            "image_disabled",
+            [](LayoutChangesTest& test) { test.corner.get_component<Image>()->set_enabled(false); },
+            {"Panel"},
+            {715, 1135},
+            "Panel"},
         DrawCase{"moved",
-                 [](LayoutChangesTest& t) {
-                   t.corner.get_component<RectTransform>()->set_anchored_position({-300, 0});
+                 [](LayoutChangesTest& test) {
+                   test.corner.get_component<RectTransform>()->set_anchored_position({-300, 0});
                  },
                  {"Panel", "Corner"},
                  {415, 1135},
                  "Corner"},
         DrawCase{"parent_resized",
-                 [](LayoutChangesTest& t) {
-                   t.panel.get_component<RectTransform>()->set_size_delta({800, 400});
+                 [](LayoutChangesTest& test) {
+                   test.panel.get_component<RectTransform>()->set_size_delta({800, 400});
                  },
                  {"Panel", "Corner"},
                  {915, 1135},
                  "Corner"},
         DrawCase{"destroyed",
-                 [](LayoutChangesTest& t) { t.corner.destroy(); },
+                 [](LayoutChangesTest& test) { test.corner.destroy(); },
                  {"Panel"},
                  {715, 1135},
                  "Panel"},
         DrawCase{"moved_to_the_canvas",
-                 [](LayoutChangesTest& t) { t.corner.set_parent(&t.root); },
+                 [](LayoutChangesTest& test) { test.corner.set_parent(&test.root); },
                  {"Panel", "Corner"},
                  {1055, 1895},
                  "Corner"},
         DrawCase{"canvas_on_top",
-                 [](LayoutChangesTest& t) {
-                   GameObject& top = t.canvas("Top", 5);
-                   t.centred("Cover", top, {1080, 1920});
+                 [](LayoutChangesTest& test) {
+                   GameObject& top = test.canvas("Top", 5);
+                   test.centred("Cover", top, {1080, 1920});
                  },
                  {"Panel", "Corner", "Cover"},
                  {715, 1135},
                  "Cover"}),
-    [](const ::testing::TestParamInfo<DrawCase>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<DrawCase>& test) { return std::string(test.param.what); });
 
 }  // namespace
 }  // namespace engine::testing

@@ -38,12 +38,12 @@ class AroundTest : public GameSceneTest {
   // A launch past the intro at level `current`, with `highest` reached and levels 1 …
   // `passed` passed; `more` seeds anything else.
   void launch_at(int current, int highest, int passed = 0, const Seed& more = {}) {
-    launch_game(1080, 1920, [=](engine::PreferenceStore& prefs) {
-      prefs.set_int("introplayed", 1);
-      prefs.set_int("currentlevel", current);
-      prefs.set_int("Highestlevel", highest);
-      prefs.set_string("LevelPassed", passed_string(passed));
-      if (more) more(prefs);
+    launch_game(1080, 1920, [=](engine::PreferenceStore& store) {
+      store.set_int("introplayed", 1);
+      store.set_int("currentlevel", current);
+      store.set_int("Highestlevel", highest);
+      store.set_string("LevelPassed", passed_string(passed));
+      if (more) more(store);
     });
   }
 

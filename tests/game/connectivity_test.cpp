@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Reports, Reach,
                                            ReachCase{"MobileData", Reachability::Carrier, true},
                                            ReachCase{"LocalNetwork", Reachability::LocalNetwork,
                                                      true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // --- Waiting for the downloader --------------------------------------------------------
 
@@ -175,7 +175,7 @@ TEST_P(OfflineStart, ShowsTheWayHomeUntilTheConnectionReturnsThenTheLevelStarts)
 INSTANTIATE_TEST_SUITE_P(Downloader, OfflineStart,
                          ::testing::Values(OfflineCase{"BehindThisLevel", 1},
                                            OfflineCase{"AtThisLevel", 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Connectivity, TheWayHomeTakesTheTapWhileTheLevelWaits) {
   launch_waiting(3, 1, Reachability::None);
@@ -217,12 +217,12 @@ TEST_P(LeftWhileWaiting, LaterConnectionChangesShowNothingAndThePackStartsNoLeve
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, LeftWhileWaiting,
-    ::testing::Values(LeaveCase{"LevelMap", [](Connectivity& t) { t.gm().loadhomepage(); }},
+    ::testing::Values(LeaveCase{"LevelMap", [](Connectivity& test) { test.gm().loadhomepage(); }},
                       LeaveCase{"SettingsScreen",
-                                [](Connectivity& t) {
-                                  t.gm().SettingsCanvas = t.engine->create_object("settings");
+                                [](Connectivity& test) {
+                                  test.gm().SettingsCanvas = test.engine->create_object("settings");
                                 }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Connectivity, AWatchLeftForTheMapDoesNotFollowTheLevelPickedThere) {
   launch_waiting(8, 7);

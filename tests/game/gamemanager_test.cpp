@@ -115,9 +115,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScreenRatio,
                          ::testing::Values(RatioCase{1080, 1920, 0}, RatioCase{1536, 2048, 1},
                                            RatioCase{1000, 1500, 1}, RatioCase{1000, 1501, 0},
                                            RatioCase{1920, 1080, 1}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.width) + "x" +
-                                  std::to_string(info.param.height);
+                         [](const auto& test) {
+                           return std::to_string(test.param.width) + "x" +
+                                  std::to_string(test.param.height);
                          });
 
 struct StoredLevelCase {
@@ -128,9 +128,9 @@ struct StoredLevelCase {
 class StoredLevel : public GameSceneTest, public ::testing::WithParamInterface<StoredLevelCase> {};
 
 TEST_P(StoredLevel, OutOfRangeLevelsStartAtLevelOne) {
-  launch_game(1080, 1920, [](engine::PreferenceStore& prefs) {
-    prefs.set_int("introplayed", 1);
-    prefs.set_int("currentlevel", GetParam().stored);
+  launch_game(1080, 1920, [](engine::PreferenceStore& store) {
+    store.set_int("introplayed", 1);
+    store.set_int("currentlevel", GetParam().stored);
   });
   EXPECT_EQ(part().levelno, GetParam().starts_at);
   EXPECT_EQ(part().partno, 1);
@@ -140,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoredLevel,
                          ::testing::Values(StoredLevelCase{0, 1}, StoredLevelCase{-5, 1},
                                            StoredLevelCase{25, 1}, StoredLevelCase{7, 7},
                                            StoredLevelCase{20, 20}),
-                         [](const auto& info) {
-                           int stored = info.param.stored;
+                         [](const auto& test) {
+                           int stored = test.param.stored;
                            return (stored < 0 ? "minus" + std::to_string(-stored)
                                               : std::to_string(stored));
                          });

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WrongOutcome,
                                                      "maincanvas/s2/wrong/mark"},
                                            WrongCase{"second_wrong", 2, "wrong2", "wroung2loop",
                                                      "maincanvas/s2/wrong1/mark"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Outcome, WithVibrationAndSoundsOffTheGameOverIsSilentAndStill) {
   launch_at(1, [](engine::PreferenceStore& p) {
@@ -167,7 +167,7 @@ TEST_P(SlowMotion, TheOutcomeStartsWhenTheIdleClipEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, SlowMotion, ::testing::Values(9, 10),
-                         [](const auto& info) { return "level_" + std::to_string(info.param); });
+                         [](const auto& test) { return "level_" + std::to_string(test.param); });
 
 }  // namespace
 }  // namespace game::testing

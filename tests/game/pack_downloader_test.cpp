@@ -139,7 +139,7 @@ TEST_P(PackDownloaderPlan, WalksEveryLevelInOrderAndFetchesOnlyTheMissingPacks) 
 INSTANTIATE_TEST_SUITE_P(Runs, PackDownloaderPlan,
                          ::testing::Values(PlanCase{"FirstRun", 1}, PlanCase{"PacksTwoToSix", 6},
                                            PlanCase{"EveryPackPresent", 20}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(PackDownloader, FirstRunLogsEveryStepOfThePlanAndOfEachPackInOrder) {
   launch_game();
@@ -349,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "There is not enough space on this device for the level."},
                       FailureCase{"Damaged", engine::PackError::Corrupt,
                                   "The level arrived damaged. Trying again."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct HideCase {
   const char* name;
@@ -375,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, ProgressBarHiding,
                          ::testing::Values(HideCase{"LevelOneWithEveryPack", 1, 20, false},
                                            HideCase{"PlayedLevelFetched", 6, 6, true},
                                            HideCase{"PlayedLevelMissing", 7, 6, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace game::testing

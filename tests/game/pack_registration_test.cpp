@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   false},
                       OutcomeCase{"NoErrorButNoPack", engine::PackError::None, false},
                       OutcomeCase{"NoErrorButAnUnloadedPack", engine::PackError::None, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(DownloaderTest, AFetchedPackIsInItsSlotBeforeItsKeyIsWritten) {
   register_gm();
@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RegisterCase{"TrailingText", "set5x", true, Request::None, false},
                       RegisterCase{"OtherName", "tailendvideo", true, Request::None, false},
                       RegisterCase{"Empty", "", true, Request::None, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace game::testing

@@ -134,8 +134,8 @@ TEST_P(LevelAudio, StartsAfterTheLoadingBarHasGone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelAudio, ::testing::Values(AudioCase{1, 10}, AudioCase{2, 5}),
-                         [](const auto& info) {
-                           return "level_" + std::to_string(info.param.level);
+                         [](const auto& test) {
+                           return "level_" + std::to_string(test.param.level);
                          });
 
 TEST_F(PartStart, MuteAndUnmuteLeaveWhatTheSettingsKeepOffAlone) {

@@ -278,7 +278,7 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeadEnd, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 class WrongSight : public DeadEnds, public ::testing::WithParamInterface<Case> {};
 
@@ -426,7 +426,7 @@ const Case kSights[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, WrongSight, ::testing::ValuesIn(kSights),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace game::testing

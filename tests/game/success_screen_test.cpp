@@ -143,8 +143,8 @@ TEST_P(SwitchOff, StopsTheCountAtThree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, SwitchOff, ::testing::Values(0.0, 0.5, 1.5, 2.9),
-                         [](const auto& info) {  // "at_1_5s"
-                           const int tenths = static_cast<int>(std::lround(info.param * 10));
+                         [](const auto& test) {  // "at_1_5s"
+                           const int tenths = static_cast<int>(std::lround(test.param * 10));
                            return "at_" + std::to_string(tenths / 10) + "_" +
                                   std::to_string(tenths % 10) + "s";
                          });
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Block{"no_connection_popup",
                             [](gamemanager& g) { g.nointernetpopup->set_active(true); }},
                       Block{"isLsopen", [](gamemanager&) { Datamanager::isLsopen = true; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // After level 10 the rate popup holds Next and Retry; Close frees them.
 class AfterLevelTen : public SuccessScreen, public ::testing::WithParamInterface<const char*> {};
@@ -246,7 +246,7 @@ TEST_P(AfterLevelTen, TheRatePopupHoldsNextAndRetryUntilClosed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, AfterLevelTen, ::testing::Values("Next", "Retry"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& test) { return std::string(test.param); });
 
 struct Passed {
   int level;
@@ -272,8 +272,8 @@ TEST_P(LevelPassed, IsRecordedShownAndSaved) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelPassed, ::testing::Values(Passed{3, "3"}, Passed{20, "20"}),
-                         [](const auto& info) {
-                           return "level_" + std::to_string(info.param.level);
+                         [](const auto& test) {
+                           return "level_" + std::to_string(test.param.level);
                          });
 
 TEST_F(SuccessScreen, AfterTheLastLevelAutoplayLeadsToTheTailEnd) {

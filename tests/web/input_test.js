@@ -35,8 +35,9 @@ run('browser.input', async ({ server, browser }) => {
   const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', {
     type, touchPoints: points.map(([x, y], id) => ({ x, y, id, radiusX: 1, radiusY: 1 })),
   });
+  // The sounds of a choice: the right one's, or the wrong clip's.
   const sounds = () => tab.evaluate(() => GlimmerfenPage.traceText().split('\n')
-    .filter((line) => / sound /.test(line)).length);
+    .filter((line) => / sound (SoundManager\/rightclick|videocanvas\/partctrl)$/.test(line)).length);
 
   // A finger rests on the clip, away from the buttons; a second one taps the right choice.
   const before = await sounds();
@@ -46,7 +47,7 @@ run('browser.input', async ({ server, browser }) => {
   await pause(tab, 100);
   await touch('touchEnd', []);
   await pause(tab, 500);
-  check(await sounds() === before, 'a second finger pressed a button');
+  check(await sounds() === before, 'a second finger made a choice');
   check(!(await tab.evaluate(() => GlimmerfenPage.traceText())).includes('succes1/tick'),
     'a second finger chose');
 

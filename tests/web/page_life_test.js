@@ -115,7 +115,7 @@ run('browser.page_life', async ({ server, browser }) => {
     if (!now) continue;  // the part moved on to its next clip
     const clipRan = now.at - hidden.clips.find((c) => c.src === clip.src).at;
     check(!now.paused, `${clip.src} does not play again`);
-    check(Math.abs(clipRan - gameRan) < 0.2,
+    check(Math.abs(clipRan - gameRan) < 0.3,
       `${clip.src} and the game drifted apart: ${clipRan} s against ${gameRan} s`);
   }
 

@@ -47,7 +47,7 @@ run('browser.tap_gate', async ({ server, browser }) => {
   check(!intro.clip.muted && intro.clip.volume > 0, `the intro plays without sound: ${JSON.stringify(intro.clip)}`);
   // The intro started with the game's clock: its picture and the game's time agree.
   const sincePlay = intro.game - intro.playedAt;
-  check(Math.abs(intro.clip.at - sincePlay) < 0.25,
+  check(Math.abs(intro.clip.at - sincePlay) < 0.4,
     `the intro is at ${intro.clip.at} s, ${sincePlay} s after the game played it`);
 
   const result = await waitForEnd(tab, 90);

@@ -97,7 +97,7 @@ TEST_P(LyingHeader, AClipsSoundTrackDecodesWhatItsFramesHold) {
 INSTANTIATE_TEST_SUITE_P(Declarations, LyingHeader,
                          ::testing::Values(Declared{"24ch_32k", 5, 13}, Declared{"8ch_48k", 3, 7},
                                            Declared{"mono_32k", 5, 1}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace engine::testing

@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SignatureCase{"longer", "AAAA" + kGood},
                       SignatureCase{"line_end_inside",
                                     kGood.substr(0, 44) + "\n" + kGood.substr(44)}),
-    [](const ::testing::TestParamInfo<SignatureCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<SignatureCase>& test) { return test.param.name; });
 
 TEST(CatalogKeys, APublicKeyIsSixtyFourHexDigits) {
   const std::string hex(64, 'a');

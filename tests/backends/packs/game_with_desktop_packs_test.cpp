@@ -185,8 +185,8 @@ class GameWithDesktopPacks : public PlayTest, public ::testing::WithParamInterfa
 
 INSTANTIATE_TEST_SUITE_P(Sources, GameWithDesktopPacks,
                          ::testing::Values(SourceKind::Folder, SourceKind::Http),
-                         [](const auto& info) {
-                           return std::string(info.param == SourceKind::Folder ? "Folder" : "Http");
+                         [](const auto& test) {
+                           return std::string(test.param == SourceKind::Folder ? "Folder" : "Http");
                          });
 
 TEST_P(GameWithDesktopPacks, TheDownloaderStoresThePublishedPacksInLevelOrderEachBeforeItsKey) {

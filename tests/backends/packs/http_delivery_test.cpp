@@ -264,7 +264,7 @@ TEST_P(HttpFaultTest, EndsInItsErrorWithNothingStoredAndARetryAfterTheFaultSucce
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, HttpFaultTest, ::testing::ValuesIn(kFaults),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 // [SECTION] Resuming --------------------------------------------------------------------------
 

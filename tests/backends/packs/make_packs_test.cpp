@@ -213,7 +213,7 @@ TEST_P(MakePacksAtAnotherRate, AClipIsRecordedAtItsOwnRate) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, MakePacksAtAnotherRate,
                          ::testing::Values(OtherRate{12}, OtherRate{24}),
-                         [](const auto& info) { return std::to_string(info.param.fps) + "fps"; });
+                         [](const auto& test) { return std::to_string(test.param.fps) + "fps"; });
 
 TEST_F(MakePacksTest, AContentFolderThatFallsShortIsSaidInFullAndNothingIsWritten) {
   make_content({2});
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Files, MakePacksWithAnUnreadableFile,
                                            Unreadable{"Level2Part1wrong", ""},
                                            Unreadable{"LevelAudio2", "not a sound"},
                                            Unreadable{"Level1Part1_walk0", "not a clip"}),
-                         [](const auto& info) { return std::string(info.param.asset); });
+                         [](const auto& test) { return std::string(test.param.asset); });
 
 // [SECTION] Publishing ------------------------------------------------------------------------
 
@@ -442,8 +442,8 @@ TEST_F(MakePacksTest, APublishKilledAtAnyStepLeavesAWholeSource) {
       const auto errors = check_content_errors(out, {2, 3});
       EXPECT_TRUE(errors.empty()) << errors.front();
     }
-    const SourceCatalog now = catalog();
-    EXPECT_EQ(now.packs.at("set2"), before.packs.at("set2"));
+    const SourceCatalog published = catalog();
+    EXPECT_EQ(published.packs.at("set2"), before.packs.at("set2"));
     if (WEXITSTATUS(status) == 0) break;  // it ran to the end: the last step is passed
   }
 

@@ -216,8 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
                                        .height = 16});
                    },
                    "a picture of 4112x16 is larger than the limit of 4096x4096"}),
-    [](const auto& info) {  // "truncated_before_its_index"
-      std::string name = info.param.what;
+    [](const auto& test) {  // "truncated_before_its_index"
+      std::string name = test.param.what;
       std::replace(name.begin(), name.end(), ' ', '_');
       return name;
     });

@@ -38,8 +38,8 @@ std::string level1_folder(const std::string& name) {
     for (const char* slot : kSlots) {
       const fs::path file = folder / media_names::level1_file(1, part, slot);
       fs::create_directories(file.parent_path());
-      const std::string_view name = slot;
-      fs::copy_file(name == "walk0" ? walk : name == "idelvid" ? idle : outcome, file);
+      const std::string_view role = slot;
+      fs::copy_file(role == "walk0" ? walk : role == "idelvid" ? idle : outcome, file);
     }
   }
   return folder.string();
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   },
                                   "a header box 'moov' of 17.0 MB is larger than the limit of "
                                   "16.0 MB"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& test) { return std::string(test.param.what); });
 
 }  // namespace
 }  // namespace game::testing

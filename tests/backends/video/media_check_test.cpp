@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return path;
                     },
                     "cannot read the file"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CheckSound, DecodesTheWholeSoundAsTheGameDoes) {
   const auto checked = desktop::check_sound(

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "a picture of 16x4097 is larger than the limit of 4096x4096"},
                       LimitCase{"huge", 2000000000, 7,
                                 "a picture of 2000000000x7 is larger than the limit of 4096x4096"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Limits, TheMemoryLimitHoldsBelowTheSizeLimit) {
   const MediaLimits limits{.max_width = 8192, .max_height = 8192, .max_picture_bytes = 64 << 20};
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "a header box 'moov' of 3.0 MB is larger than the limit of 1.0 MB"},
         HeaderCase{"not_an_mp4", std::string(4 * kMb, 'x'), ""},
         HeaderCase{"a_box_too_small_to_be_one", boxes({{"ftyp", 4, 4096}}), ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Limits, TheIndexADemuxerBuildsIsHeldToTheHeaderLimitInAnyContainer) {
   // An AVI's index has an entry for every picture: 30 of them are past a limit of 10
