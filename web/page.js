@@ -156,16 +156,16 @@ const GlimmerfenPage = (() => {
       if (!record.failed) console.warn(`glimmerfen: the clip ${url} cannot be played`);
       record.failed = true;
     });
-    const onFrame = (now, meta) => {
-      if (record.closed) return;
-      if (record.playing) {
+    // A picture presented while playing counts once it can be drawn (web/video_pictures.js).
+    record.pictures = GlimmerfenVideoPictures.follow(video, {
+      counts: () => record.playing,
+      ready: (meta, counted) => {
+        if (!counted || record.closed) return;
         if (meta.mediaTime + 0.05 < record.mediaTime) record.wraps += 1;
         record.presented += 1;
         record.mediaTime = meta.mediaTime;
-      }
-      video.requestVideoFrameCallback(onFrame);
-    };
-    video.requestVideoFrameCallback(onFrame);
+      },
+    });
     video.src = url;
     videoHolder.appendChild(video);
     video.load();
@@ -179,6 +179,7 @@ const GlimmerfenPage = (() => {
   };
   const videoClose = onVideo((record) => {
     record.closed = true;
+    record.pictures.close();
     record.video.pause();
     record.video.removeAttribute('src');
     record.video.load();
@@ -197,6 +198,7 @@ const GlimmerfenPage = (() => {
   const videoRewind = onVideo((record) => {
     videoPause(record.id);
     if (record.video.currentTime !== 0) record.video.currentTime = 0;
+    record.pictures.reset();
     Object.assign(record, { presented: 0, mediaTime: 0, wraps: 0, ended: false });
   });
   const videoSetLoop = onVideo((record, looping) => { record.video.loop = looping; });
@@ -418,13 +420,18 @@ const GlimmerfenPage = (() => {
     ctx.restore();
   }
 
+  // The clip's picture: its bitmap when one is ready, else the element itself.
   function drawVideo(id, x, y, w, h, alpha) {
     const record = videos.get(id);
-    if (!record || record.video.readyState < 2) return false;
-    const v = record.video;
-    const scale = Math.min(w / v.videoWidth, h / v.videoHeight);
-    const pw = v.videoWidth * scale;
-    const ph = v.videoHeight * scale;
+    if (!record) return false;
+    const bitmap = record.pictures.bitmap();
+    if (!bitmap && record.video.readyState < 2) return false;
+    const source = bitmap || record.video;
+    const [sw, sh] = bitmap ? [bitmap.width, bitmap.height]
+      : [record.video.videoWidth, record.video.videoHeight];
+    const scale = Math.min(w / sw, h / sh);
+    const pw = sw * scale;
+    const ph = sh * scale;
     ctx.save();
     ctx.globalAlpha = clamp01(alpha);
     ctx.fillStyle = '#000';
@@ -435,7 +442,7 @@ const GlimmerfenPage = (() => {
       ctx.fillRect(x, y, w, (h - ph) / 2);
       ctx.fillRect(x, y + (h + ph) / 2, w, (h - ph) / 2);
     }
-    ctx.drawImage(v, x + (w - pw) / 2, y + (h - ph) / 2, pw, ph);
+    ctx.drawImage(source, x + (w - pw) / 2, y + (h - ph) / 2, pw, ph);
     ctx.restore();
     probe.element = id;
     return true;
@@ -788,7 +795,8 @@ const GlimmerfenPage = (() => {
         }
         const begun = performance.now();
         const going = game._glimmerfen_frame(timestamp - hiddenMs);
-        const spent = performance.now() - begun;
+        // With the clips' pictures taken in their own callbacks since the last frame.
+        const spent = performance.now() - begun + GlimmerfenVideoPictures.takeSpentMs();
         if (scriptMs.length < 100000) scriptMs.push(spent);
         probeFrame(timestamp);
         takeShots(game._glimmerfen_time());

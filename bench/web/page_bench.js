@@ -10,7 +10,10 @@
 //                page by canvas read-back around every hand-over between clips;
 //                web_frame_script_ms, the 90th percentile of the page's own work per frame
 //                (the engine's step and the draw calls, performance.now() around it) over
-//                the frames after the boot scene's first second
+//                the frames after the boot scene's first second, the main thread's time
+//                in the clips' picture callbacks included (web/video_pictures.js);
+//                web_video_picture_worker_ms, the median time the worker takes to make one
+//                clip picture ready (off the main thread, a reference figure)
 'use strict';
 
 const fs = require('fs');
@@ -55,6 +58,8 @@ async function level1(server, browser) {
   console.log(`figure web_handover_frozen_frames ${counts.frozen}`);
   console.log(`figure web_handovers ${counts.handovers}`);
   console.log(`figure web_frame_script_ms ${percentile(spent, 90).toFixed(3)}`);
+  const worker = await tab.evaluate(() => GlimmerfenVideoPictures.workerMs());
+  if (worker.length) console.log(`figure web_video_picture_worker_ms ${median(worker).toFixed(3)}`);
 }
 
 (async () => {

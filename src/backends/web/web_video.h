@@ -6,14 +6,16 @@
 // source: the element loads and waits, paused on its first picture. The first advance
 // after a restart plays it; a stream that was not advanced in a frame (its player paused
 // or stopped) is paused at the frame's end (`end_frame`). The frame index is the media
-// time of the picture the element last presented (requestVideoFrameCallback) times the
-// clip's frame rate, -1 until a picture has been presented since the play; a looping
-// element's wrap, or a non-looping one's end, is the loop point of the next advance. The
-// clip's length and rate are the content's (the shipped media's timing file, the pack's
-// records), else the element's duration at 30 frames a second. Track 0's sound is the
-// element's own (muted and volume), the only track a clip has.
+// time of the last picture the element presented (requestVideoFrameCallback) that the page
+// has ready to draw (web/video_pictures.js), times the clip's frame rate, -1 until one has
+// been since the play; a looping element's wrap, or a non-looping one's end, is the loop
+// point of the next advance. The clip's length and rate are the content's (the shipped
+// media's timing file, the pack's records), else the element's duration at 30 frames a
+// second. Track 0's sound is the element's own (muted and volume), the only track a clip
+// has.
 //
-// Pictures: the renderer draws the element itself (gf_draw_video); a stream's `picture()`
+// Pictures: the renderer draws the element's latest picture (gf_draw_video); a stream's
+// `picture()`
 // is a 1 × 1 stand-in whose `keep` names the element (`element_of`), so a render texture
 // written with it still leads the renderer to the element.
 //
