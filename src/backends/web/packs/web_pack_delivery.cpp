@@ -262,14 +262,16 @@ void WebPackDelivery::advance() {
   }
   const int operation = job.operation;
   const json result = page_->result(operation);
-  const bool reads = job.step == Step::Tail || job.step == Step::Directory;
-  const std::string read = reads ? page_->bytes(operation) : std::string();
+  const bool reads = job.step == Step::Directory;
+  const std::string read =
+      reads || job.step == Step::Download ? page_->bytes(operation) : std::string();
   job.operation = 0;
+  job.ended = operation;
   common::Result<void> stepped = {};
   if (auto failed = reads ? failure_of(result) : std::nullopt)
     stepped = failed->at(url_of(job.entry.file));
-  else if (job.step == Step::Tail)
-    stepped = directory_found(job, read);
+  else if (job.step == Step::Download)
+    stepped = downloaded(job, result, read);
   else if (job.step == Step::Directory)
     stepped = directory_read(job, read);
   else
@@ -290,12 +292,11 @@ common::Result<void> WebPackDelivery::step(Job& job, const json& result) {
       if (!result.value("valid", false))
         return refused_signature(text,
                                  corrupt("the catalog is not signed by a key this build trusts, "
-                                         "or was changed after it was signed; it is not used"));
+                                         "or was changed after it was signed; it is not used"))
+            .at(url_of(common::kCatalogFile));
       refused_catalog_.clear();
       return catalog_accepted(job, text, result);
     }
-    case Step::Download:
-      return downloaded(job, result);
     case Step::Manifest:
       return manifest_read(job, result);
     case Step::Install:
@@ -304,7 +305,7 @@ common::Result<void> WebPackDelivery::step(Job& job, const json& result) {
         return failed->at(url_of(job.entry.file));
       }
       return {};
-    case Step::Tail:
+    case Step::Download:
     case Step::Directory:
       break;
   }
@@ -349,7 +350,7 @@ common::Result<void> WebPackDelivery::catalog_read(Job& job, const json& result)
   json keys = json::array();
   for (const auto& key : options_.catalog_keys) keys.push_back(common::public_key_hex(key));
   job.catalog_text = std::move(text);
-  const int read_by = job.operation;
+  const int read_by = job.ended;
   // The read's bytes stay in the page for the check: it is released with the check.
   json arguments = {{"catalog", read_by},
                     {"signature", hex_of(signature->data(), signature->size())},
@@ -401,11 +402,13 @@ common::Result<void> WebPackDelivery::after_catalog(Job& job) {
       {{"pack", job.pack},
        {"url", url_of(job.entry.file)},
        {"size", job.entry.size},
-       {"partial", job.partial}});
+       {"partial", job.partial},
+       {"tail", kZipTailBytes}});
   return {};
 }
 
-common::Result<void> WebPackDelivery::downloaded(Job& job, const json& result) {
+common::Result<void> WebPackDelivery::downloaded(Job& job, const json& result,
+                                                 const std::string& tail) {
   const std::string where = url_of(job.entry.file);
   // Wrong data is not kept: a later attempt starts the download over.
   auto wrong_data = [&](const PackFailure& failure) {
@@ -425,10 +428,7 @@ common::Result<void> WebPackDelivery::downloaded(Job& job, const json& result) {
         corrupt("its SHA-256 is " + digest + "; the catalog says " + job.entry.sha256));
   for (auto& weak : job.requests)
     if (auto request = weak.lock()) request->set_progress(kVerifiedProgress);
-  const std::uint64_t tail = std::min<std::uint64_t>(size, kZipTailBytes);
-  run(job, Step::Tail, "read",
-      {{"partial", job.partial}, {"offset", size - tail}, {"length", tail}});
-  return {};
+  return directory_found(job, tail);
 }
 
 common::Result<void> WebPackDelivery::directory_found(Job& job, const std::string& tail) {
