@@ -30,6 +30,7 @@ include_directories(SYSTEM ${GLIMMERFEN_WEB_HEADERS})
 
 glimmerfen_layer(glimmerfen_engine src/engine)
 glimmerfen_layer(glimmerfen_backends_common src/backends/common)
+include(cmake/catalog_keys.cmake)  # the page checks catalogs against the same keys
 target_link_libraries(glimmerfen_backends_common PUBLIC glimmerfen_engine)
 glimmerfen_layer(glimmerfen_headless src/backends/headless)
 target_link_libraries(glimmerfen_headless PUBLIC glimmerfen_backends_common)
@@ -99,3 +100,9 @@ target_link_options(glimmerfen-web PRIVATE
 set(storage_library ${CMAKE_SOURCE_DIR}/src/backends/web/storage_library.js)
 set_property(TARGET glimmerfen-web APPEND PROPERTY LINK_DEPENDS ${storage_library})
 target_link_options(glimmerfen-web PRIVATE "--js-library=${storage_library}")
+
+# The pack delivery's side in the page (src/backends/web/packs/page_packs.cpp, through
+# packs_library.js, to web/packs.js).
+set(packs_library ${CMAKE_SOURCE_DIR}/src/backends/web/packs/packs_library.js)
+set_property(TARGET glimmerfen-web APPEND PROPERTY LINK_DEPENDS ${packs_library})
+target_link_options(glimmerfen-web PRIVATE "--js-library=${packs_library}")

@@ -779,6 +779,7 @@ const GlimmerfenPage = (() => {
         document.fonts.load('20px "Glimmerfen Sans"'),
         document.fonts.load('bold 20px "Glimmerfen Sans"'),
         GlimmerfenStorage.ready,  // the store held by this tab, or refused (web/storage.js)
+        GlimmerfenPacks.ready,  // the stored packs known (web/packs.js)
       ]);
       readRates(timing);
       await soundAllowed();

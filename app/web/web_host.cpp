@@ -60,6 +60,7 @@ sim::ProcessPlatform WebHost::make_platform(const sim::PlatformSettings& setting
   web.preferences = std::move(preferences);
   web.network = engine::web::make_page_network();
   web.media_folder = settings.media_folder;
+  web.packs_source = settings.packs_source;
   web.clip_timing = sim::shipped_media_files(content, settings.media_folder);
   web.allowed_links = sim::build_links();
   web.renderer = &renderer_;

@@ -47,18 +47,12 @@
 
 #include "engine/object.h"
 #include "engine/portable/coroutine.h"
+#include "engine/task_handle.h"
 
 namespace engine {
 
 class TaskScheduler;
 struct TaskRecord;
-
-// Identifies a started task; stale once the task has ended.
-struct TaskHandle {
-  std::uint32_t slot = UINT32_MAX;
-  std::uint32_t generation = 0;
-  friend bool operator==(TaskHandle, TaskHandle) = default;
-};
 
 // What a suspended task waits for; set by the awaitables, read by the scheduler.
 enum class WaitKind : std::uint8_t { None, NextFrame, Seconds, Until, While };
@@ -191,9 +185,7 @@ class [[nodiscard]] BasicTask {
   coro::coroutine_handle<promise_type> handle_;
 };
 
-using Task = BasicTask<void>;
-template <typename T>
-using TaskOf = BasicTask<T>;
+// `Task` and `TaskOf<T>` name it (engine/task_handle.h).
 
 // --- Awaitables -------------------------------------------------------------------------
 //

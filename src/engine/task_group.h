@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/object.h"
-#include "engine/task.h"
+#include "engine/task_handle.h"
 
 namespace engine {
 

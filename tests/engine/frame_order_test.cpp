@@ -3,6 +3,7 @@
 #include "backends/headless/headless_platform.h"
 #include "engine/engine.h"
 #include "engine/media/video_player.h"
+#include "engine/task.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"

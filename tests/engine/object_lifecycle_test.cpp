@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/task.h"
 #include "engine_fixture.h"
 
 namespace engine::testing {

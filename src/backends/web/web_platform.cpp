@@ -4,41 +4,13 @@
 #include "backends/web/browser.h"
 #include "backends/web/canvas_renderer.h"
 #include "backends/web/console_events.h"
+#include "backends/web/packs/page_packs.h"
+#include "backends/web/packs/web_pack_delivery.h"
 #include "backends/web/text_share_bridge.h"
 #include "backends/web/web_application.h"
 #include "engine/platform/memory_preferences.h"
 
 namespace engine::web {
-
-namespace {
-
-class UnavailableRequest final : public PackRequest {
- public:
-  bool done() const override { return true; }
-  PackError error() const override { return PackError::NotFound; }
-  float progress() const override { return 1; }
-  std::shared_ptr<LevelPack> pack() const override { return nullptr; }
-};
-
-// The page without a pack delivery: levels 2 to 20 cannot be had, and the game says so
-// its own way (back to the map).
-class UnavailablePacks final : public PackDelivery {
- public:
-  explicit UnavailablePacks(std::function<void(std::string_view)> log) : log_(std::move(log)) {}
-  std::shared_ptr<PackRequest> retrieve(std::string_view name) override {
-    if (!said_ && log_)
-      log_("packs: this page has no pack delivery; '" + std::string(name) +
-           "' and the other level packs cannot be had");
-    said_ = true;
-    return std::make_shared<UnavailableRequest>();
-  }
-
- private:
-  std::function<void(std::string_view)> log_;
-  bool said_ = false;
-};
-
-}  // namespace
 
 void WebHandles::poll() const {
   const int shared = gf_take_share_result();
@@ -56,7 +28,14 @@ WebPlatform make_web_platform(WebOptions options) {
   p.preferences =
       options.preferences ? std::move(options.preferences) : std::make_unique<MemoryPreferences>();
   p.network = std::move(options.network);
-  p.packs = options.packs ? std::move(options.packs) : std::make_unique<UnavailablePacks>(log);
+  if (options.packs) {
+    p.packs = std::move(options.packs);
+  } else {
+    WebPackOptions packs;
+    packs.source = options.packs_source;
+    packs.log = log;
+    p.packs = std::make_unique<WebPackDelivery>(make_page_packs(), std::move(packs));
+  }
   p.tweener =
       options.tweener ? std::move(options.tweener) : std::make_unique<common::LinearTweener>();
 

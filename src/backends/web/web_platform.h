@@ -4,8 +4,8 @@
 // for the game compiled to WebAssembly and run in the page (web/index.html).
 //
 //   preferences  the given store (browser storage; memory when none is given)
-//   packs        the given delivery; without one, a stand-in that says packs cannot be had
-//                on this page (every retrieval ends at once with NotFound, said once)
+//   packs        the given delivery; without one, the page's (packs/web_pack_delivery.h)
+//                from `packs_source`
 //   network      the given reachability; none given: the engine's stand-in (no connection)
 //   device       the canvas in device pixels; Wake Lock for "never sleep"; navigator.vibrate
 //   application  the page's visibility as the focus; links of the build's list with
@@ -53,6 +53,7 @@ struct WebOptions {
   std::unique_ptr<Network> network;
   std::unique_ptr<Tweener> tweener;
   std::string media_folder;                // the shipped media folder's URL (level 1's clips)
+  std::string packs_source = "packs";      // the packs' base URL (catalog.json and archives)
   ClipTiming clip_timing;                  // the timing of the clips there
   std::vector<std::string> allowed_links;  // the only links the application opens
   CanvasRenderer* renderer = nullptr;      // shows the clipboard notice; outlives the platform

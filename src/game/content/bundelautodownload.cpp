@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/task.h"
 #include "game/content/media_names.h"
 #include "game/flow/gamemanager.h"
 #include "game/state/datamanager.h"

@@ -16,7 +16,7 @@
 
 #include "engine/component.h"
 #include "engine/platform/packs.h"
-#include "engine/task.h"
+#include "engine/task_handle.h"
 
 namespace game {
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/engine.h"
+#include "engine/task.h"
 #include "engine/ui/animator.h"
 #include "game/flow/gamemanager.h"
 #include "game/screens/sound_manager.h"

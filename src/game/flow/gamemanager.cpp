@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/media/video_player.h"
+#include "engine/task.h"
 #include "engine/ui/raw_image.h"
 #include "engine/ui/ui_system.h"
 #include "game/playback/partctrl.h"

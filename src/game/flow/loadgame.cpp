@@ -1,6 +1,7 @@
 #include "game/flow/loadgame.h"
 
 #include "engine/engine.h"
+#include "engine/task.h"
 #include "game/game.h"
 
 namespace game {

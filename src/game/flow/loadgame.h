@@ -8,7 +8,7 @@
 #include "engine/component.h"
 #include "engine/object.h"
 #include "engine/scene_manager.h"
-#include "engine/task.h"
+#include "engine/task_handle.h"
 #include "engine/ui/image.h"
 
 namespace game {

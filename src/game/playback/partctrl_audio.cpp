@@ -2,6 +2,7 @@
 // setting; the clips' own sound follows the sound-effects setting. Muting for a popup
 // never turns on a sound that the settings keep off.
 
+#include "engine/task.h"
 #include "game/flow/gamemanager.h"
 #include "game/playback/partctrl.h"
 #include "game/state/datamanager.h"

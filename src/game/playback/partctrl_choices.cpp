@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/task.h"
 #include "engine/ui/animator.h"
 #include "engine/ui/image.h"
 #include "game/flow/gamemanager.h"

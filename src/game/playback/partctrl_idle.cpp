@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/task.h"
 #include "game/flow/gamemanager.h"
 #include "game/playback/partctrl.h"
 #include "game/scene_refs.h"

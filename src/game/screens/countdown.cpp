@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/task.h"
 #include "game/flow/gamemanager.h"
 #include "game/state/datamanager.h"
 

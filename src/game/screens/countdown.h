@@ -9,7 +9,7 @@
 #include "engine/component.h"
 #include "engine/game_object.h"
 #include "engine/object.h"
-#include "engine/task.h"
+#include "engine/task_handle.h"
 #include "engine/ui/text.h"
 
 namespace game {

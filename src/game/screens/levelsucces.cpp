@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/task.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
 #include "game/flow/gamemanager.h"

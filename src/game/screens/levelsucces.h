@@ -12,7 +12,7 @@
 #include "engine/component.h"
 #include "engine/game_object.h"
 #include "engine/object.h"
-#include "engine/task.h"
+#include "engine/task_handle.h"
 #include "engine/ui/button.h"
 
 namespace game {

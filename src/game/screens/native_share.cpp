@@ -1,6 +1,7 @@
 #include "game/screens/native_share.h"
 
 #include "engine/engine.h"
+#include "engine/task.h"
 #include "game/build_settings.h"
 #include "game/screens/share_messages.h"
 #include "game/screens/share_sheet.h"

@@ -215,50 +215,60 @@ INSTANTIATE_TEST_SUITE_P(Rates, MakePacksAtAnotherRate,
                          ::testing::Values(OtherRate{12}, OtherRate{24}),
                          [](const auto& test) { return std::to_string(test.param.fps) + "fps"; });
 
-TEST_F(MakePacksTest, AContentFolderThatFallsShortIsSaidInFullAndNothingIsWritten) {
-  make_content({2});
-  fs::remove(content / asset_named("LevelAudio2").content_path);
-  fs::remove(content / asset_named("Level2Part3right").content_path);
-  auto made = make({2});
-  ASSERT_FALSE(made.ok());
-  EXPECT_EQ(made.error().code, PackError::NotFound);
-  EXPECT_NE(made.error().message.find("lacks 2 files"), std::string::npos) << made.error().message;
-  EXPECT_NE(made.error().message.find("level2/LevelAudio2.*"), std::string::npos);
-  EXPECT_FALSE(fs::exists(out));
-}
-
-// A file of the right name that is no media of its kind: named, with why, and nothing written.
-struct Unreadable {
-  const char* asset;
-  const char* bytes;
+// A content folder make-packs refuses: one that falls short, or holds a file of the right
+// name that is no media of its kind. Every file at fault is said, with why, and nothing is
+// written.
+struct Refused {
+  const char* name;
+  void (*spoil)(const fs::path& content);
+  std::vector<std::string> said;  // pieces of the message
 };
-void PrintTo(const Unreadable& file, std::ostream* out) {
-  *out << file.asset << " holding \"" << file.bytes << "\"";
+void PrintTo(const Refused& refused, std::ostream* out) {
+  *out << refused.name;
 }
 
-class MakePacksWithAnUnreadableFile : public MakePacksTest,
-                                      public ::testing::WithParamInterface<Unreadable> {};
+void remove_asset(const fs::path& content, const char* name) {
+  fs::remove(content / asset_named(name).content_path);
+}
+void overwrite_asset(const fs::path& content, const char* name, const char* bytes) {
+  write_file(content / asset_named(name).content_path, bytes);
+}
 
-TEST_P(MakePacksWithAnUnreadableFile, ItIsNamedAndNothingIsWritten) {
+class MakePacksRefuses : public MakePacksTest, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(MakePacksRefuses, AContentFolderItCannotPackIsSaidInFullAndNothingIsWritten) {
   make_content({2});
-  const auto& asset = asset_named(GetParam().asset);
-  write_file(content / asset.content_path, GetParam().bytes);
+  GetParam().spoil(content);
   auto made = make({2});
   ASSERT_FALSE(made.ok());
   EXPECT_EQ(made.error().code, PackError::NotFound);
-  EXPECT_NE(made.error().message.find("cannot be read as media"), std::string::npos)
-      << made.error().message;
-  EXPECT_NE(made.error().message.find(asset.content_path), std::string::npos)
-      << made.error().message;
+  for (const auto& piece : GetParam().said)
+    EXPECT_NE(made.error().message.find(piece), std::string::npos) << made.error().message;
   EXPECT_FALSE(fs::exists(out));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, MakePacksWithAnUnreadableFile,
-                         ::testing::Values(Unreadable{"Level2Part2_r0", "not a clip"},
-                                           Unreadable{"Level2Part1wrong", ""},
-                                           Unreadable{"LevelAudio2", "not a sound"},
-                                           Unreadable{"Level1Part1_walk0", "not a clip"}),
-                         [](const auto& test) { return std::string(test.param.asset); });
+INSTANTIATE_TEST_SUITE_P(
+    Folders, MakePacksRefuses,
+    ::testing::Values(
+        Refused{"TwoFilesMissing",
+                [](const fs::path& c) {
+                  remove_asset(c, "LevelAudio2");
+                  remove_asset(c, "Level2Part3right");
+                },
+                {"lacks 2 files", "level2/LevelAudio2.*"}},
+        Refused{"ClipNoClip",
+                [](const fs::path& c) { overwrite_asset(c, "Level2Part2_r0", "not a clip"); },
+                {"cannot be read as media", "level2/Level2Part2_r0.mp4"}},
+        Refused{"PictureEmpty",
+                [](const fs::path& c) { overwrite_asset(c, "Level2Part1wrong", ""); },
+                {"cannot be read as media", "level2/Level2Part1wrong.png"}},
+        Refused{"SoundNoSound",
+                [](const fs::path& c) { overwrite_asset(c, "LevelAudio2", "not a sound"); },
+                {"cannot be read as media", "level2/LevelAudio2.m4a"}},
+        Refused{"LevelOneClipNoClip",
+                [](const fs::path& c) { overwrite_asset(c, "Level1Part1_walk0", "not a clip"); },
+                {"cannot be read as media", "level1/Level1Part1_walk0.mp4"}}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // [SECTION] Publishing ------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "backends/desktop/video/clip_decoder.h"
 #include "backends/video/test_clips.h"
 
 namespace engine::testing {
@@ -161,6 +162,20 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"not_an_mp4", std::string(4 * kMb, 'x'), ""},
         HeaderCase{"a_box_too_small_to_be_one", boxes({{"ftyp", 4, 4096}}), ""}),
     [](const auto& test) { return std::string(test.param.name); });
+
+TEST(Limits, TheIndexADemuxerBuildsIsHeldToTheHeaderLimitInAnyContainer) {
+  // An AVI's index has an entry for every picture: 30 of them are past a limit of 10
+  // entries' memory, and the clip is refused before anything is decoded.
+  const std::string clip =
+      test_clip({.name = "indexed.avi", .seconds = 1, .frame_rate = 30, .index_first = false});
+  desktop::ClipDecoderOptions options;
+  options.limits.max_header_bytes = 10 * 24;
+  const auto refused = desktop::ClipDecoder::open(clip, options);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message.find("an index of 30 entries"), std::string::npos)
+      << refused.error().message;
+  EXPECT_TRUE(desktop::ClipDecoder::open(clip)) << "the default limit takes it";
+}
 
 }  // namespace
 }  // namespace engine::testing

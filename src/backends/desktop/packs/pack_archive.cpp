@@ -1,7 +1,6 @@
 #include "backends/desktop/packs/pack_archive.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -9,7 +8,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <set>
 
 #include "backends/desktop/packs/pack_formats.h"
 #include "backends/desktop/packs/regular_file.h"
@@ -46,29 +44,6 @@ PackFailure storage(std::string message, int error_number) {
                       std::move(message) + " (" + std::strerror(error_number) + ")");
 }
 
-// A name as it can be shown in a log line: printable ASCII, the rest as \xNN.
-std::string shown(std::string_view name) {
-  std::string text = "'";
-  for (unsigned char c : name.substr(0, 200)) {
-    if (c >= 0x20 && c < 0x7f && c != '\\') {
-      text.push_back(static_cast<char>(c));
-    } else {
-      static constexpr char kHex[] = "0123456789abcdef";
-      text += "\\x";
-      text.push_back(kHex[c >> 4]);
-      text.push_back(kHex[c & 0xf]);
-    }
-  }
-  return text + "'";
-}
-
-std::string folded(std::string_view name) {
-  std::string text(name);
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 bool write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t put = ::write(fd, data, size);
@@ -84,45 +59,14 @@ bool write_all(int fd, const char* data, std::size_t size) {
 
 // [SECTION] Checking the entries --------------------------------------------------------------
 
-struct FileEntry {
-  zip_uint64_t index = 0;
-  std::string path;
-  std::uint64_t size = 0;
-};
-
-struct Plan {
-  std::optional<FileEntry> manifest;
-  std::vector<FileEntry> files;  // the assets' files, in archive order
-  std::uint64_t total_bytes = 0;
-};
-
-// The entry's type from its Unix mode, when the archive records one: links and special
-// files are refused whatever their name.
-Result<void> check_type(zip_t* archive, zip_uint64_t index, bool directory,
-                        const std::string& what) {
-  zip_uint8_t opsys = 0;
-  zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) != 0)
-    return corrupt(what + ": its attributes cannot be read");
-  if (opsys != ZIP_OPSYS_UNIX) return {};
-  const mode_t type = static_cast<mode_t>(attributes >> 16) & S_IFMT;
-  if (type == 0) return {};
-  if (S_ISLNK(type)) return corrupt(what + ": a symbolic link");
-  if (directory ? !S_ISDIR(type) : !S_ISREG(type))
-    return corrupt(what + ": not a regular file or folder");
-  return {};
-}
+using FileEntry = PlannedFile;
+using Plan = ArchivePlan;
 
 Result<Plan> check_entries(zip_t* archive, const UnpackLimits& limits) {
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   if (count < 0) return corrupt("the archive's directory cannot be read");
-  if (static_cast<std::uint64_t>(count) > limits.max_entries)
-    return corrupt("the archive has " + std::to_string(count) + " entries, more than " +
-                   std::to_string(limits.max_entries));
-
-  Plan plan;
-  std::set<std::string> names;  // letter case folded
-  std::set<std::pair<AssetKind, std::string>> assets;
+  ArchiveChecker checker(limits);
+  TRY(checker.count(static_cast<std::uint64_t>(count)));
   for (zip_uint64_t index = 0; index < static_cast<zip_uint64_t>(count); ++index) {
     zip_stat_t stat;
     zip_stat_init(&stat);
@@ -132,49 +76,18 @@ Result<Plan> check_entries(zip_t* archive, const UnpackLimits& limits) {
         ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
     if ((stat.valid & kNeeded) != kNeeded)
       return corrupt("entry " + std::to_string(index) + " lacks its name, size or method");
-    std::string_view name = stat.name;
-    const std::string what = "entry " + shown(name);
-
-    const bool directory = name.ends_with('/');
-    if (directory) name.remove_suffix(1);
-    if (!is_safe_relative_path(name))
-      return corrupt(what + ": not a relative path of A-Z a-z 0-9 _ - . segments");
-    if (auto checked = check_type(archive, index, directory, what); !checked)
-      return checked.release_error();
-    if (!names.insert(folded(name)).second) return corrupt(what + ": the name is given twice");
-
-    if (directory) {
-      const bool kind_folder = name == folder_of(AssetKind::Video) ||
-                               name == folder_of(AssetKind::Sprite) ||
-                               name == folder_of(AssetKind::Audio);
-      if (!kind_folder) return corrupt(what + ": not a folder of a pack (video, sprite, audio)");
-      continue;
-    }
-    if (stat.encryption_method != ZIP_EM_NONE) return corrupt(what + ": encrypted");
-    if (!zip_compression_method_supported(static_cast<zip_int32_t>(stat.comp_method), 0))
-      return corrupt(what + ": compressed with a method this build cannot read");
-    if (stat.size > limits.max_total_bytes - plan.total_bytes)
-      return corrupt("the archive unpacks to more than " + std::to_string(limits.max_total_bytes) +
-                     " bytes (at " + what + ")");
-    plan.total_bytes += stat.size;
-
-    FileEntry entry{index, std::string(name), stat.size};
-    if (name == kManifestEntry) {
-      plan.manifest = std::move(entry);
-      continue;
-    }
-    auto asset = asset_of_entry(name);
-    if (!asset)
-      return corrupt(what +
-                     ": not a pack file (manifest.json, or one file in video/, sprite/ or "
-                     "audio/)");
-    if (!assets.emplace(asset->kind, asset->name).second)
-      return corrupt(what + ": a second file for the " + std::string(folder_of(asset->kind)) +
-                     " asset '" + asset->name + "'");
-    plan.files.push_back(std::move(entry));
+    DirectoryEntry entry;
+    entry.index = index;
+    entry.name = stat.name;
+    if (zip_file_get_external_attributes(archive, index, 0, &entry.opsys, &entry.attributes) != 0)
+      return corrupt("entry " + shown_entry_name(entry.name) + ": its attributes cannot be read");
+    entry.encrypted = stat.encryption_method != ZIP_EM_NONE;
+    entry.method_supported =
+        zip_compression_method_supported(static_cast<zip_int32_t>(stat.comp_method), 0) != 0;
+    entry.size = stat.size;
+    TRY(checker.add(entry));
   }
-  if (!plan.manifest) return corrupt("the archive has no manifest.json");
-  return plan;
+  return checker.finish();
 }
 
 // [SECTION] The manifest ----------------------------------------------------------------------
@@ -200,7 +113,7 @@ Result<std::string> read_manifest(zip_t* archive, const FileEntry& entry) {
 
 Result<void> extract(zip_t* archive, const FileEntry& entry, const std::filesystem::path& folder,
                      std::vector<char>& buffer, const std::atomic<bool>* stop) {
-  const std::string what = "entry " + shown(entry.path);
+  const std::string what = "entry " + shown_entry_name(entry.path);
   const std::filesystem::path target = folder / entry.path;
   std::error_code ec;
   std::filesystem::create_directories(target.parent_path(), ec);
@@ -247,17 +160,9 @@ Result<CheckedPack> check_pack(zip_t* archive, std::string_view pack_name,
 
   auto text = read_manifest(archive, *plan.manifest);
   if (!text) return text.release_error();
-  auto parsed = parse_pack_manifest(*text);
-  if (!parsed) return parsed.error().at("manifest.json");
-  PackManifest& manifest = *parsed;
-  if (manifest.pack != pack_name)
-    return corrupt("manifest.json: the archive is of the pack '" + manifest.pack + "', not '" +
-                   std::string(pack_name) + "'");
-  std::vector<std::string> asset_files;
-  for (const auto& file : plan.files) asset_files.push_back(file.path);
-  if (auto assigned = assign_sources(manifest.contents, asset_files); !assigned)
-    return assigned.error().at("the archive does not match its manifest");
-  return CheckedPack{std::move(plan), std::move(manifest)};
+  auto manifest = match_manifest(*text, pack_name, plan);
+  if (!manifest) return manifest.release_error();
+  return CheckedPack{std::move(plan), std::move(*manifest)};
 }
 
 }  // namespace

@@ -25,11 +25,6 @@
 
 namespace engine::desktop {
 
-struct UnpackLimits {
-  std::uint64_t max_entries = 10'000;
-  std::uint64_t max_total_bytes = std::uint64_t{16} << 30;
-};
-
 struct UnpackedPack {
   PackContents contents;  // sources relative to the folder ("video/Level2Part1_walk0.mp4")
   // Every file written, manifest included, with its size.

@@ -1,9 +1,10 @@
 #pragma once
 
 // The pack formats this backend shares with the web backend (backends/common/packs/: the
-// result type, strict JSON, names, catalog, manifest, store record, catalog keys), by
-// their names here, so that the delivery's code reads them as its own.
+// result type, strict JSON, names, catalog, manifest, archive rules, store record, catalog
+// keys), by their names here, so that the delivery's code reads them as its own.
 
+#include "backends/common/packs/archive_rules.h"
 #include "backends/common/packs/catalog_keys.h"
 #include "backends/common/packs/pack_catalog.h"
 #include "backends/common/packs/pack_manifest.h"
@@ -53,6 +54,14 @@ using common::kMaxStoreRecordBytes;
 using common::parse_store_record;
 using common::store_record_text;
 using common::StoreRecord;
+
+using common::ArchiveChecker;
+using common::ArchivePlan;
+using common::DirectoryEntry;
+using common::match_manifest;
+using common::PlannedFile;
+using common::shown_entry_name;
+using common::UnpackLimits;
 
 using common::built_catalog_keys;
 using common::kMaxSignatureBytes;

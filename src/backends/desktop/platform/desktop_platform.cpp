@@ -58,6 +58,8 @@ std::unique_ptr<PreferenceStore> open_desktop_preferences(
       if (sink->log) sink->log(line);
       return;
     }
+    // Gathered under one "preferences: " of its own.
+    if (line.starts_with("preferences: ")) line.remove_prefix(13);
     if (!sink->problems.empty()) sink->problems += "; ";
     sink->problems += line;
   });

@@ -1,0 +1,555 @@
+#include "backends/web/packs/web_pack_delivery.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "backends/common/packs/pack_manifest.h"
+#include "backends/common/packs/pack_names.h"
+#include "backends/common/packs/store_record.h"
+#include "engine/clock.h"
+
+namespace engine::web {
+
+namespace {
+
+using common::pack_failure;
+using common::PackFailure;
+using nlohmann::json;
+
+constexpr float kDownloadShare = 0.9f;
+constexpr float kVerifiedProgress = 0.95f;
+
+PackFailure corrupt(std::string message) {
+  return pack_failure(PackError::Corrupt, std::move(message));
+}
+
+std::string seconds_text(double seconds) {
+  std::string text = std::to_string(seconds);
+  text.erase(text.find_last_not_of('0') + 1);
+  if (text.ends_with('.')) text.pop_back();
+  return text + " s";
+}
+
+std::string text_of(const json& value, std::string_view key) {
+  auto it = value.find(key);
+  return it != value.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::uint64_t number_of(const json& value, std::string_view key) {
+  auto it = value.find(key);
+  return it != value.end() && it->is_number_unsigned() ? it->get<std::uint64_t>() : 0;
+}
+
+PackError code_of(const std::string& name) {
+  for (PackError code : {PackError::NetworkUnavailable, PackError::NotFound, PackError::Corrupt,
+                         PackError::InsufficientStorage})
+    if (to_string(code) == name) return code;
+  return PackError::Internal;
+}
+
+// A page operation's failure as the delivery's ({"ok": false, "code", "message"}).
+std::optional<PackFailure> failure_of(const json& result) {
+  if (result.is_object() && result.value("ok", false)) return std::nullopt;
+  if (!result.is_object()) return pack_failure(PackError::Internal, "the page gave no result");
+  return pack_failure(code_of(text_of(result, "code")), text_of(result, "message"));
+}
+
+std::string hex_of(const unsigned char* bytes, std::size_t size) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (std::size_t i = 0; i < size; ++i) {
+    text.push_back(kHex[bytes[i] >> 4]);
+    text.push_back(kHex[bytes[i] & 0xf]);
+  }
+  return text;
+}
+
+json place_json(const ZipEntryPlace& place) {
+  return {{"name", place.name},
+          {"offset", place.local_offset},
+          {"compressed_size", place.compressed_size},
+          {"size", place.size},
+          {"crc", place.crc},
+          {"method", place.method}};
+}
+
+// A pack from the page's store: each asset's source a URL of its stored file.
+class WebLevelPack final : public LevelPack {
+ public:
+  WebLevelPack(std::string name, const PackContents& contents) : name_(std::move(name)) {
+    for (const auto& clip : contents.videos)
+      videos_.emplace(clip.name, std::make_shared<VideoClip>(clip));
+    for (const auto& sprite : contents.sprites)
+      sprites_.emplace(sprite.name, std::make_shared<Sprite>(sprite));
+    for (const auto& clip : contents.audio)
+      audio_.emplace(clip.name, std::make_shared<AudioClip>(clip));
+  }
+  const std::string& name() const override { return name_; }
+  bool loaded() const override { return loaded_; }
+  std::shared_ptr<VideoClip> load_video(std::string_view asset) const override {
+    return find_in(videos_, asset);
+  }
+  std::shared_ptr<Sprite> load_sprite(std::string_view asset) const override {
+    return find_in(sprites_, asset);
+  }
+  std::shared_ptr<AudioClip> load_audio(std::string_view asset) const override {
+    return find_in(audio_, asset);
+  }
+  void unload() override {
+    loaded_ = false;
+    videos_.clear();
+    sprites_.clear();
+    audio_.clear();
+  }
+
+ private:
+  template <typename Asset>
+  using Table = std::map<std::string, std::shared_ptr<Asset>, std::less<>>;
+  template <typename Asset>
+  static std::shared_ptr<Asset> find_in(const Table<Asset>& table, std::string_view name) {
+    auto it = table.find(name);
+    return it == table.end() ? nullptr : it->second;
+  }
+
+  std::string name_;
+  bool loaded_ = true;
+  Table<VideoClip> videos_;
+  Table<Sprite> sprites_;
+  Table<AudioClip> audio_;
+};
+
+}  // namespace
+
+// [SECTION] Requests --------------------------------------------------------------------------
+
+class WebPackDelivery::Request final : public PackRequest {
+ public:
+  bool done() const override { return done_; }
+  PackError error() const override { return error_; }
+  float progress() const override { return progress_; }
+  std::shared_ptr<LevelPack> pack() const override { return pack_; }
+
+  void set_progress(float progress) { progress_ = std::clamp(progress, progress_, 1.0f); }
+  void finish(PackError error, std::shared_ptr<LevelPack> pack) {
+    done_ = true;
+    error_ = error;
+    pack_ = std::move(pack);
+    if (error == PackError::None) progress_ = 1;
+  }
+
+ private:
+  bool done_ = false;
+  PackError error_ = PackError::None;
+  float progress_ = 0;
+  std::shared_ptr<LevelPack> pack_;
+};
+
+// [SECTION] The delivery ----------------------------------------------------------------------
+
+WebPackDelivery::WebPackDelivery(std::unique_ptr<PagePacks> page, WebPackOptions options)
+    : page_(std::move(page)), options_(std::move(options)) {}
+
+WebPackDelivery::~WebPackDelivery() {
+  if (in_work_ && in_work_->operation) page_->release(in_work_->operation);
+}
+
+std::shared_ptr<WebPackDelivery::Request> WebPackDelivery::finished(
+    PackError error, std::shared_ptr<LevelPack> pack) {
+  auto request = std::make_shared<Request>();
+  request->finish(error, std::move(pack));
+  return request;
+}
+
+std::shared_ptr<PackRequest> WebPackDelivery::retrieve(std::string_view name) {
+  if (!common::is_valid_pack_name(name)) {
+    log("packs: '" + std::string(name.substr(0, 80)) + "' is not a pack name");
+    return finished(PackError::NotFound, nullptr);
+  }
+  auto joined = [&](Job& job) {
+    auto request = std::make_shared<Request>();
+    job.requests.push_back(request);
+    return request;
+  };
+  if (in_work_ && in_work_->pack == name) return joined(*in_work_);
+  for (Job& job : waiting_)
+    if (job.pack == name) return joined(job);
+  if (auto stored = load_stored(name)) return finished(PackError::None, std::move(stored));
+  auto request = std::make_shared<Request>();
+  Job job;
+  job.pack = std::string(name);
+  job.requests.push_back(request);
+  waiting_.push_back(std::move(job));
+  return request;
+}
+
+std::shared_ptr<LevelPack> WebPackDelivery::load_stored(std::string_view name) {
+  const json stored = page_->stored(name);
+  if (!stored.is_object()) return nullptr;
+  auto whole = [&]() -> common::Result<PackContents> {
+    const common::StoreRecord record =
+        TRY(common::parse_store_record(text_of(stored, "record"), name));
+    const json& files = stored.contains("files") ? stored["files"] : json::object();
+    std::vector<std::string> assets;
+    bool has_manifest = false;
+    for (const auto& [path, size] : record.files) {
+      auto it = files.find(path);
+      if (it == files.end() || !it->is_number_unsigned() || it->get<std::uint64_t>() != size)
+        return corrupt("'" + path + "' is not there at its recorded size");
+      if (path == common::kManifestEntry)
+        has_manifest = true;
+      else
+        assets.push_back(path);
+    }
+    if (!has_manifest) return corrupt("its record lists no manifest.json");
+    auto parsed = common::parse_pack_manifest(text_of(stored, "manifest"));
+    if (!parsed) return parsed.error().at("manifest.json");
+    common::PackManifest& manifest = *parsed;
+    if (manifest.pack != name)
+      return corrupt("manifest.json is of the pack '" + manifest.pack + "'");
+    TRY(common::assign_sources(manifest.contents, assets));
+    return std::move(manifest.contents);
+  };
+  auto contents = whole();
+  if (!contents) {
+    log("packs: " + std::string(name) + " in the store is not whole (" + contents.error().message +
+        "); fetching it again");
+    return nullptr;
+  }
+  auto give_urls = [&](auto& assets) {
+    for (auto& asset : assets) asset.source = page_->file_url(name, asset.source);
+  };
+  give_urls(contents->videos);
+  give_urls(contents->sprites);
+  give_urls(contents->audio);
+  return std::make_shared<WebLevelPack>(std::string(name), *contents);
+}
+
+void WebPackDelivery::poll(double now) {
+  now_ = now;
+  // Nobody waits for a pack that has not started: it is not fetched.
+  std::erase_if(waiting_, [](const Job& job) {
+    return std::none_of(job.requests.begin(), job.requests.end(),
+                        [](const std::weak_ptr<Request>& weak) { return !weak.expired(); });
+  });
+  if (in_work_) advance();
+  start_next();
+}
+
+void WebPackDelivery::start_next() {
+  // As everywhere in the engine, a time within kTimeEpsilon of a due time has reached it.
+  if (in_work_ || waiting_.empty() || now_ + kTimeEpsilon < next_attempt_at_) return;
+  in_work_ = std::move(waiting_.front());
+  waiting_.pop_front();
+  ++attempts_;
+  if (auto begun = begin(*in_work_); !begun) fail(*in_work_, begun.error());
+}
+
+void WebPackDelivery::run(Job& job, Step step, std::string_view kind, const json& arguments) {
+  job.step = step;
+  job.operation = page_->start(kind, arguments);
+}
+
+void WebPackDelivery::advance() {
+  Job& job = *in_work_;
+  const std::optional<double> progress = page_->running(job.operation);
+  if (progress) {
+    if (job.step == Step::Download && job.entry.size > 0) {
+      const float share = kDownloadShare * static_cast<float>(*progress / job.entry.size);
+      for (auto& weak : job.requests)
+        if (auto request = weak.lock()) request->set_progress(share);
+    }
+    return;
+  }
+  const int operation = job.operation;
+  const json result = page_->result(operation);
+  const bool reads = job.step == Step::Tail || job.step == Step::Directory;
+  const std::string read = reads ? page_->bytes(operation) : std::string();
+  job.operation = 0;
+  common::Result<void> stepped = {};
+  if (auto failed = reads ? failure_of(result) : std::nullopt)
+    stepped = failed->at(url_of(job.entry.file));
+  else if (job.step == Step::Tail)
+    stepped = directory_found(job, read);
+  else if (job.step == Step::Directory)
+    stepped = directory_read(job, read);
+  else
+    stepped = step(job, result);
+  // Released only now: a signature's check reads the bytes its catalog's read holds.
+  page_->release(operation);
+  if (!stepped) return fail(job, stepped.error());
+  if (job.step == Step::Install && job.operation == 0) installed(job);
+}
+
+common::Result<void> WebPackDelivery::step(Job& job, const json& result) {
+  switch (job.step) {
+    case Step::Catalog:
+      return catalog_read(job, result);
+    case Step::Verify: {
+      if (auto failed = failure_of(result)) return failed->at(url_of(common::kSignatureFile));
+      const std::string text = std::move(job.catalog_text);
+      if (!result.value("valid", false))
+        return refused_signature(text,
+                                 corrupt("the catalog is not signed by a key this build trusts, "
+                                         "or was changed after it was signed; it is not used"));
+      refused_catalog_.clear();
+      return catalog_accepted(job, text, result);
+    }
+    case Step::Download:
+      return downloaded(job, result);
+    case Step::Manifest:
+      return manifest_read(job, result);
+    case Step::Install:
+      if (auto failed = failure_of(result)) {
+        if (failed->code == PackError::Corrupt) page_->start("discard", {{"partial", job.partial}});
+        return failed->at(url_of(job.entry.file));
+      }
+      return {};
+    case Step::Tail:
+    case Step::Directory:
+      break;
+  }
+  return {};
+}
+
+// [SECTION] The catalog -----------------------------------------------------------------------
+
+common::Result<void> WebPackDelivery::begin(Job& job) {
+  if (catalog_ && !recheck_catalog_) return after_catalog(job);
+  json arguments = {{"url", url_of(common::kCatalogFile)},
+                    {"signature_url", url_of(common::kSignatureFile)},
+                    {"signature", !options_.catalog_keys.empty()}};
+  if (catalog_) {
+    arguments["etag"] = catalog_etag_;
+    arguments["last_modified"] = catalog_last_modified_;
+  }
+  run(job, Step::Catalog, "catalog", arguments);
+  return {};
+}
+
+common::Result<void> WebPackDelivery::catalog_read(Job& job, const json& result) {
+  const std::string where = url_of(common::kCatalogFile);
+  if (auto failed = failure_of(result)) return failed->at(where);
+  if (result.value("unchanged", false) && catalog_) {
+    recheck_catalog_ = false;
+    return after_catalog(job);
+  }
+  std::string text = text_of(result, "text");
+  if (text.size() > common::kMaxCatalogBytes)
+    return corrupt("larger than " + std::to_string(common::kMaxCatalogBytes) + " bytes").at(where);
+  if (options_.catalog_keys.empty()) return catalog_accepted(job, text, result);
+
+  // A catalog that is not signed as it should be is not used, and the one read before (if
+  // any) stays: the game keeps what it has. The next attempt reads both files again.
+  if (!result.contains("signature") || !result["signature"].is_string())
+    return refused_signature(text, corrupt("no signature (" + text_of(result, "signature_error") +
+                                           "); a catalog this build takes is signed"))
+        .at(where);
+  auto signature = common::parse_signature(result["signature"].get<std::string>());
+  if (!signature) return refused_signature(text, signature.error()).at(where);
+  json keys = json::array();
+  for (const auto& key : options_.catalog_keys) keys.push_back(common::public_key_hex(key));
+  job.catalog_text = std::move(text);
+  const int read_by = job.operation;
+  // The read's bytes stay in the page for the check: it is released with the check.
+  json arguments = {{"catalog", read_by},
+                    {"signature", hex_of(signature->data(), signature->size())},
+                    {"keys", keys},
+                    {"etag", text_of(result, "etag")},
+                    {"last_modified", text_of(result, "last_modified")}};
+  run(job, Step::Verify, "verify", arguments);
+  return {};
+}
+
+PackFailure WebPackDelivery::refused_signature(const std::string& text, PackFailure failure) {
+  // Said once: the same catalog refused again (at every later attempt) is not logged again.
+  failure.said = text == refused_catalog_;
+  refused_catalog_ = text;
+  return failure;
+}
+
+common::Result<void> WebPackDelivery::catalog_accepted(Job& job, const std::string& text,
+                                                       const json& result) {
+  recheck_catalog_ = false;
+  auto parsed = common::parse_catalog(text);
+  if (!parsed) {
+    catalog_.reset();
+    return parsed.error().at(url_of(common::kCatalogFile));
+  }
+  catalog_ = std::move(*parsed);
+  catalog_etag_ = text_of(result, "etag");
+  catalog_last_modified_ = text_of(result, "last_modified");
+  return after_catalog(job);
+}
+
+// [SECTION] The archive -----------------------------------------------------------------------
+
+common::Result<void> WebPackDelivery::after_catalog(Job& job) {
+  const common::CatalogEntry* found = catalog_->find(job.pack);
+  if (!found)
+    return pack_failure(PackError::NotFound, "the catalog has no pack '" + job.pack + "'");
+  job.entry = *found;
+  if (auto it = refused_.find(job.pack); it != refused_.end()) {
+    if (it->second.entry == job.entry)
+      return pack_failure(it->second.failure.code,
+                          "not fetched again until the catalog changes its entry; at an earlier "
+                          "attempt: " +
+                              it->second.failure.message);
+    refused_.erase(it);  // a new entry: a new chance
+  }
+  job.partial = job.pack + "-" + job.entry.sha256.substr(0, 16);
+  run(job, Step::Download, "download",
+      {{"pack", job.pack},
+       {"url", url_of(job.entry.file)},
+       {"size", job.entry.size},
+       {"partial", job.partial}});
+  return {};
+}
+
+common::Result<void> WebPackDelivery::downloaded(Job& job, const json& result) {
+  const std::string where = url_of(job.entry.file);
+  // Wrong data is not kept: a later attempt starts the download over.
+  auto wrong_data = [&](const PackFailure& failure) {
+    page_->start("discard", {{"partial", job.partial}});
+    return failure.at(where);
+  };
+  job.resumed_from = number_of(result, "resumed_from");
+  if (auto failed = failure_of(result))
+    return failed->code == PackError::Corrupt ? wrong_data(*failed) : failed->at(where);
+  const std::uint64_t size = number_of(result, "bytes");
+  if (size != job.entry.size)
+    return wrong_data(corrupt("the download is " + std::to_string(size) +
+                              " bytes; the catalog says " + std::to_string(job.entry.size)));
+  const std::string digest = text_of(result, "sha256");
+  if (digest != job.entry.sha256)
+    return wrong_data(
+        corrupt("its SHA-256 is " + digest + "; the catalog says " + job.entry.sha256));
+  for (auto& weak : job.requests)
+    if (auto request = weak.lock()) request->set_progress(kVerifiedProgress);
+  const std::uint64_t tail = std::min<std::uint64_t>(size, kZipTailBytes);
+  run(job, Step::Tail, "read",
+      {{"partial", job.partial}, {"offset", size - tail}, {"length", tail}});
+  return {};
+}
+
+common::Result<void> WebPackDelivery::directory_found(Job& job, const std::string& tail) {
+  const std::string where = url_of(job.entry.file);
+  auto span = find_zip_directory(tail, job.entry.size);
+  if (!span) {
+    page_->start("discard", {{"partial", job.partial}});
+    return span.error().at(where);
+  }
+  job.span = *span;
+  const std::uint64_t tail_start = job.entry.size - tail.size();
+  if (span->offset >= tail_start)  // the directory came with the tail: no second read
+    return directory_read(job, tail.substr(span->offset - tail_start, span->size));
+  run(job, Step::Directory, "read",
+      {{"partial", job.partial}, {"offset", span->offset}, {"length", span->size}});
+  return {};
+}
+
+common::Result<void> WebPackDelivery::directory_read(Job& job, const std::string& directory) {
+  common::UnpackLimits limits = options_.unpack;
+  limits.max_total_bytes = std::min(limits.max_total_bytes, job.entry.unpack_limit());
+  auto checked = read_zip_directory(directory, job.span, limits);
+  if (!checked) {
+    page_->start("discard", {{"partial", job.partial}});
+    return checked.error().at(url_of(job.entry.file));
+  }
+  job.zip = std::move(*checked);
+  const ZipEntryPlace& manifest = job.zip->places[job.zip->plan.manifest->index];
+  if (manifest.size > common::kMaxManifestBytes) {
+    page_->start("discard", {{"partial", job.partial}});
+    return corrupt("manifest.json is larger than " + std::to_string(common::kMaxManifestBytes) +
+                   " bytes")
+        .at(url_of(job.entry.file));
+  }
+  run(job, Step::Manifest, "entry", {{"partial", job.partial}, {"entry", place_json(manifest)}});
+  return {};
+}
+
+common::Result<void> WebPackDelivery::manifest_read(Job& job, const json& result) {
+  const std::string where = url_of(job.entry.file);
+  if (auto failed = failure_of(result)) {
+    if (failed->code == PackError::Corrupt) page_->start("discard", {{"partial", job.partial}});
+    return failed->at(where);
+  }
+  auto manifest = common::match_manifest(text_of(result, "text"), job.pack, job.zip->plan);
+  if (!manifest) {
+    page_->start("discard", {{"partial", job.partial}});
+    return manifest.error().at(where);
+  }
+  // Everything is checked: the entries go into the store, the record last.
+  common::StoreRecord record;
+  record.pack = job.pack;
+  record.sha256 = job.entry.sha256;
+  json entries = json::array();
+  std::vector<const common::PlannedFile*> order{&*job.zip->plan.manifest};
+  for (const auto& file : job.zip->plan.files) order.push_back(&file);
+  for (const common::PlannedFile* file : order) {
+    ZipEntryPlace place = job.zip->places[file->index];
+    place.name = file->path;  // a folder's ending "/" aside, the same name
+    entries.push_back(place_json(place));
+    record.files.emplace_back(file->path, file->size);
+  }
+  run(job, Step::Install, "install",
+      {{"pack", job.pack},
+       {"version", job.entry.sha256.substr(0, 16)},
+       {"partial", job.partial},
+       {"entries", entries},
+       {"record", common::store_record_text(record)}});
+  return {};
+}
+
+void WebPackDelivery::installed(Job& job) {
+  failures_in_row_ = 0;
+  next_attempt_at_ = -std::numeric_limits<double>::infinity();
+  auto pack = load_stored(job.pack);
+  if (!pack) {
+    return fail(job, pack_failure(PackError::InsufficientStorage,
+                                  "the stored pack cannot be read back from the browser's store"));
+  }
+  std::string line =
+      "packs: " + job.pack + " fetched and stored (" + std::to_string(job.entry.size) + " bytes";
+  if (job.resumed_from > 0) line += ", going on from byte " + std::to_string(job.resumed_from);
+  log(line + ")");
+  for (auto& weak : job.requests)
+    if (auto request = weak.lock()) request->finish(PackError::None, pack);
+  in_work_.reset();
+}
+
+void WebPackDelivery::fail(Job& job, const PackFailure& failure) {
+  // Wrong data whole from the source, or no archive at all: asking again for the same entry
+  // would give the same answer, at the cost of the whole download each time. A download that
+  // went on from an earlier attempt may hold bad bytes of its own, so it gets one more try
+  // from the start first.
+  const bool fetched =
+      job.step != Step::Catalog && job.step != Step::Verify && !job.partial.empty();
+  if (fetched && (failure.code == PackError::NotFound ||
+                  (failure.code == PackError::Corrupt && job.resumed_from == 0)))
+    refused_.insert_or_assign(job.pack, Refusal{job.entry, failure});
+  // After a failure the catalog is read again: the source may have changed since.
+  recheck_catalog_ = true;
+  ++failures_in_row_;
+  const double delay = std::min(
+      kMaxRetryDelay, kFirstRetryDelay * std::pow(2.0, std::min(failures_in_row_ - 1, 16)));
+  next_attempt_at_ = now_ + delay;
+  if (!failure.said)
+    log("packs: " + job.pack + " not fetched: " + std::string(to_string(failure.code)) + ": " +
+        failure.message + " (next attempt in " + seconds_text(delay) + " at the earliest)");
+  for (auto& weak : job.requests)
+    if (auto request = weak.lock()) request->finish(failure.code, nullptr);
+  if (job.operation) page_->release(job.operation);
+  in_work_.reset();
+}
+
+std::string WebPackDelivery::url_of(std::string_view file) const {
+  std::string base = options_.source;
+  while (base.ends_with('/')) base.pop_back();
+  return base + "/" + std::string(file);
+}
+
+void WebPackDelivery::log(const std::string& line) const {
+  if (options_.log) options_.log(line);
+}
+
+}  // namespace engine::web
