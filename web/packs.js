@@ -132,6 +132,8 @@ const GlimmerfenPacks = (() => {
     const operation = { progress: 0, result: null, bytes: new Uint8Array(0), kept: null };
     operations.set(id, operation);
     const work = { catalog, verify, download, read, entry, install, discard }[kind];
+    // The catalog's bytes as served, taken now: the game lets its read go once this starts.
+    if (kind === 'verify') args = { ...args, bytes: operations.get(args.catalog)?.kept };
     Promise.resolve()
       .then(() => {
         if (!work) throw new Failure('Internal', `no operation '${kind}'`);
@@ -225,8 +227,7 @@ const GlimmerfenPacks = (() => {
 
   const hexBytes = (hex) => new Uint8Array(hex.match(/../g).map((pair) => parseInt(pair, 16)));
   async function verify(args) {
-    const read = operations.get(args.catalog);
-    if (!read || !read.kept) throw new Failure('Internal', 'the catalog read is gone');
+    if (!args.bytes) throw new Failure('Internal', 'the catalog read is gone');
     if (!crypto.subtle) {
       throw new Failure('Internal', 'this page is not a secure origin: the browser gives it no ' +
         'WebCrypto to check the catalog\'s signature with');
@@ -240,7 +241,7 @@ const GlimmerfenPacks = (() => {
       } catch (error) {
         throw new Failure('Internal', `this browser cannot check Ed25519 signatures (${error.message})`);
       }
-      if (await crypto.subtle.verify({ name: 'Ed25519' }, key, signature, read.kept)) {
+      if (await crypto.subtle.verify({ name: 'Ed25519' }, key, signature, args.bytes)) {
         return { valid: true, etag: args.etag, last_modified: args.last_modified };
       }
     }

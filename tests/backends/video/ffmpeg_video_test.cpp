@@ -253,6 +253,37 @@ TEST(FfmpegVideo, AClipCutShortPlaysWhatItHasHoldsItsLastPictureAndSaysOnceWhatI
   EXPECT_TRUE(lines.empty()) << lines[0];
 }
 
+TEST(FfmpegVideo, AClipCutShortAndStoppedBeforeItsStatedEndStillSaysOnceWhatItLost) {
+  // The game stops its walk and idle clips before their end; the damage is told then, or
+  // when the stream is closed, once the file's end has been decoded.
+  const std::string whole = test_clip({.name = "cut_short_source.mp4", .seconds = 2});
+  const std::string cut = truncated_copy(whole, 0.5, "cut_short.mp4");
+  for (const bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "closed" : "stopped");
+    std::vector<std::string> lines;
+    FfmpegVideoOptions options = step_by_step();
+    options.log = [&](std::string_view line) { lines.emplace_back(line); };
+    FfmpegVideoBackend backend(options);
+    auto stream = backend.open_url(cut);
+    stream->advance(0);
+    for (int step = 0; step < 96; ++step) stream->advance(kStep);  // 1.6 s of its 2
+    EXPECT_FALSE(stream->reached_end());
+    EXPECT_TRUE(lines.empty()) << lines[0];
+    if (closed)
+      stream.reset();
+    else
+      stream->restart();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" of 60 pictures could not be decoded"), std::string::npos) << lines[0];
+    if (!closed) {
+      stream->advance(0);
+      for (int step = 0; step < 150; ++step) stream->advance(kStep);
+      stream.reset();
+      EXPECT_EQ(lines.size(), 1u) << "once per clip";
+    }
+  }
+}
+
 // An MP4 whose header leaves the picture's size or rate to the stream (MPEG-4 part 2) is
 // probed after all and plays like any other.
 TEST(FfmpegVideo, AnMpeg4Part2ClipPlays) {

@@ -54,7 +54,9 @@ TEST(ZipDirectory, APacksEntriesAreFoundWhereTheyAreAndPlanned) {
       }();
       ASSERT_NE(place, nullptr) << entry.name;
       EXPECT_EQ(place->size, entry.data.size());
-      if (place->method == 0) EXPECT_EQ(data_of(zip, *place), entry.data) << entry.name;
+      if (place->method == 0) {
+        EXPECT_EQ(data_of(zip, *place), entry.data) << entry.name;
+      }
     }
     if (deflate) {
       int deflated = 0;
@@ -158,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         static_cast<unsigned char>(zip[zip.size() - 4]) << 16;
                  put32(zip, at + 42, 0x00ffffff);
                }}),
-    [](const ::testing::TestParamInfo<Damage>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Damage>& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace engine::test_packs

@@ -40,6 +40,7 @@ class FfmpegVideoStream final : public VideoStream {
         worker_(std::move(path), sink(voice_), kMixRate) {}
 
   ~FfmpegVideoStream() override {
+    tell_damage_if_known();
     if (voice_) options_.mixer->close_stream(voice_);
   }
 
@@ -88,6 +89,7 @@ class FfmpegVideoStream final : public VideoStream {
 
   void restart() override {
     if (!started_ && shown_ < 0) return;  // still at the start: the preroll stands
+    tell_damage_if_known();
     const std::uint64_t generation = worker_.rewind();
     if (voice_) voice_->reset(generation);
     worker_.set_capacity(1);
@@ -174,6 +176,13 @@ class FfmpegVideoStream final : public VideoStream {
     damage_told_ = true;
     const std::string damage = worker_.info().damage;
     if (!damage.empty()) options_.log("video: clip '" + path_ + "' is damaged: " + damage);
+  }
+
+  // A clip stopped or closed before its stated end says its damage too, once the worker has
+  // decoded to the end of the file: the game hands its walk and idle clips over before their
+  // end, and a clip cut short ends long before its header says.
+  void tell_damage_if_known() {
+    if (started_ && worker_.pass_finished(0)) tell_damage();
   }
 
   static StreamAudioSink sink(const std::shared_ptr<StreamVoice>& voice) {

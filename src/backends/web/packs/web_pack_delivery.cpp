@@ -265,6 +265,7 @@ void WebPackDelivery::advance() {
   const bool reads = job.step == Step::Tail || job.step == Step::Directory;
   const std::string read = reads ? page_->bytes(operation) : std::string();
   job.operation = 0;
+  job.ended = operation;
   common::Result<void> stepped = {};
   if (auto failed = reads ? failure_of(result) : std::nullopt)
     stepped = failed->at(url_of(job.entry.file));
@@ -290,7 +291,8 @@ common::Result<void> WebPackDelivery::step(Job& job, const json& result) {
       if (!result.value("valid", false))
         return refused_signature(text,
                                  corrupt("the catalog is not signed by a key this build trusts, "
-                                         "or was changed after it was signed; it is not used"));
+                                         "or was changed after it was signed; it is not used"))
+            .at(url_of(common::kCatalogFile));
       refused_catalog_.clear();
       return catalog_accepted(job, text, result);
     }
@@ -349,7 +351,7 @@ common::Result<void> WebPackDelivery::catalog_read(Job& job, const json& result)
   json keys = json::array();
   for (const auto& key : options_.catalog_keys) keys.push_back(common::public_key_hex(key));
   job.catalog_text = std::move(text);
-  const int read_by = job.operation;
+  const int read_by = job.ended;
   // The read's bytes stay in the page for the check: it is released with the check.
   json arguments = {{"catalog", read_by},
                     {"signature", hex_of(signature->data(), signature->size())},

@@ -70,7 +70,8 @@ class WebPackDelivery final : public PackDelivery {
     std::string pack;
     std::vector<std::weak_ptr<Request>> requests;
     Step step = Step::Catalog;
-    int operation = 0;
+    int operation = 0;  // the page's operation in work
+    int ended = 0;      // the one that ended this frame (released once it is stepped)
     common::CatalogEntry entry;
     std::string partial;
     std::uint64_t resumed_from = 0;
