@@ -29,6 +29,9 @@ const GlimmerfenPacks = (() => {
   const urls = new Map();  // "PACK/VERSION/PATH" -> object URL
   const operations = new Map();
   let nextOperation = 1;
+  // For the benchmarks: when the first operation started, and when each pack was stored.
+  let firstStartedAt = null;
+  const storedAt = new Map();
 
   // --- IndexedDB, as promises -----------------------------------------------------------
   const done = (request) => new Promise((resolve, reject) => {
@@ -128,6 +131,7 @@ const GlimmerfenPacks = (() => {
 
   // --- Operations -------------------------------------------------------------------------
   function start(kind, args) {
+    if (firstStartedAt === null) firstStartedAt = performance.now();
     const id = nextOperation++;
     const operation = { progress: 0, result: null, bytes: new Uint8Array(0), kept: null };
     operations.set(id, operation);
@@ -342,6 +346,8 @@ const GlimmerfenPacks = (() => {
     const bytes = await (await partialBlob(partial)).arrayBuffer();
     const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
     const sha256 = Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
+    // The archive's last bytes come along: its zip directory ends there.
+    operation.bytes = new Uint8Array(bytes, Math.max(0, bytes.byteLength - args.tail));
     return { bytes: bytes.byteLength, resumed_from: restarted ? 0 : resumedFrom, sha256 };
   }
 
@@ -493,30 +499,18 @@ const GlimmerfenPacks = (() => {
     const { pack, version, partial, entries, record } = args;
     const archive = await partialBlob(partial);
     const prefix = `${pack}/${version}/`;
+    // Every entry checked first; then its files and the record go in one transaction, so
+    // that the pack is stored whole or not at all (a reload in between leaves nothing).
+    const checked = [];
+    for (const place of entries) checked.push([prefix + place.name, await entryBlob(archive, place)]);
     try {
-      for (const place of entries) {
-        const file = await entryBlob(archive, place);
-        try {
-          const t = db.transaction('files', 'readwrite');
-          t.objectStore('files').put(file, prefix + place.name);
-          await committed(t);
-        } catch (error) {
-          throw storageFailure(error);
-        }
-      }
-      // The record last: only now does the pack count as stored.
-      try {
-        const t = db.transaction('records', 'readwrite');
-        t.objectStore('records').put(record, pack);
-        await committed(t);
-      } catch (error) {
-        throw storageFailure(error);
-      }
+      const t = db.transaction(['files', 'records'], 'readwrite');
+      const store = t.objectStore('files');
+      for (const [key, file] of checked) store.put(file, key);
+      t.objectStore('records').put(record, pack);
+      await committed(t);
     } catch (error) {
-      // Nothing of a pack that did not go in whole stays (the next opening would remove it
-      // too); the download stays for a failure of the store, not for wrong data.
-      await removeFiles(prefix).catch(() => {});
-      throw error;
+      throw storageFailure(error);
     }
     // Read back: the stored Blobs are the browser's (on its disk), not this page's memory.
     const t = db.transaction('files', 'readonly');
@@ -533,6 +527,7 @@ const GlimmerfenPacks = (() => {
       await removeFiles(`${pack}/${before.version}/`).catch(() => {});
     }
     await clearChunks(partial).catch(() => {});
+    storedAt.set(pack, performance.now());
     return {};
   }
 
@@ -576,5 +571,8 @@ const GlimmerfenPacks = (() => {
     release: (id) => operations.delete(id),
     stored: storedText,
     fileUrl,
+    // For the benchmarks (bench/web/pack_install_bench.js).
+    firstStartedAt: () => firstStartedAt,
+    storedAt: (pack) => storedAt.get(pack) ?? null,
   };
 })();

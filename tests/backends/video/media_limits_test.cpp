@@ -105,9 +105,11 @@ std::string boxes(std::initializer_list<Box> list) {
   return bytes;
 }
 
+// The bytes are made when the case runs: made at registration, tens of megabytes would be
+// built in every process that lists or runs any test of the binary.
 struct HeaderCase {
   const char* name;
-  std::string bytes;
+  std::string (*bytes)();
   const char* refusal;  // empty: taken
 };
 
@@ -115,7 +117,7 @@ class Headers : public ::testing::TestWithParam<HeaderCase> {};
 
 TEST_P(Headers, AnMp4IsTakenOrRefusedByItsHeaderBoxesAsTheFileHoldsThem) {
   const MediaLimits limits{.max_header_bytes = 1 << 20};  // 1 MB
-  const std::string& bytes = GetParam().bytes;
+  const std::string bytes = GetParam().bytes();
   const auto refused = limits.refuse_mp4_header(
       static_cast<std::int64_t>(bytes.size()),
       [&](std::int64_t offset, unsigned char* out, int count) {
@@ -135,32 +137,58 @@ constexpr std::uint64_t kMb = 1 << 20;
 INSTANTIATE_TEST_SUITE_P(
     Files, Headers,
     ::testing::Values(
-        HeaderCase{"moov_at_the_limit",
-                   boxes({{"ftyp", 24, 24}, {"mdat", 4 * kMb, 4 * kMb}, {"moov", kMb, kMb}}), ""},
+        HeaderCase{
+            "moov_at_the_limit",
+            [] {
+              return boxes({{"ftyp", 24, 24}, {"mdat", 4 * kMb, 4 * kMb}, {"moov", kMb, kMb}});
+            },
+            ""},
         HeaderCase{"moov_past_the_limit",
-                   boxes({{"ftyp", 24, 24}, {"moov", kMb + 8, kMb + 8}, {"mdat", 64, 64}}),
+                   [] {
+                     return boxes({{"ftyp", 24, 24}, {"moov", kMb + 8, kMb + 8}, {"mdat", 64, 64}});
+                   },
                    "a header box 'moov' of 1.1 MB is larger than the limit of 1.0 MB"},
-        HeaderCase{"moov_of_64_mb",
-                   boxes({{"ftyp", 24, 24}, {"mdat", 64, 64}, {"moov", 64 * kMb, 64 * kMb}}),
-                   "a header box 'moov' of 64.0 MB is larger than the limit of 1.0 MB"},
+        HeaderCase{
+            "moov_of_64_mb",
+            [] {
+              return boxes({{"ftyp", 24, 24}, {"mdat", 64, 64}, {"moov", 64 * kMb, 64 * kMb}});
+            },
+            "a header box 'moov' of 64.0 MB is larger than the limit of 1.0 MB"},
         HeaderCase{"any_header_box_counts",
-                   boxes({{"ftyp", 24, 24}, {"meta", 3 * kMb, 3 * kMb}, {"moov", 64, 64}}),
+                   [] {
+                     return boxes({{"ftyp", 24, 24}, {"meta", 3 * kMb, 3 * kMb}, {"moov", 64, 64}});
+                   },
                    "a header box 'meta' of 3.0 MB is larger than the limit of 1.0 MB"},
         HeaderCase{"media_and_padding_do_not",
-                   boxes({{"ftyp", 24, 24},
-                          {"free", 2 * kMb, 2 * kMb},
-                          {"mdat", 8 * kMb, 8 * kMb},
-                          {"moov", 64, 64}}),
+                   [] {
+                     return boxes({{"ftyp", 24, 24},
+                                   {"free", 2 * kMb, 2 * kMb},
+                                   {"mdat", 8 * kMb, 8 * kMb},
+                                   {"moov", 64, 64}});
+                   },
                    ""},
         // Only what the file holds is read: a truncated moov that claims 64 MB is small.
-        HeaderCase{"claimed_past_the_end", boxes({{"ftyp", 24, 24}, {"moov", 64 * kMb, 4096}}), ""},
+        HeaderCase{"claimed_past_the_end",
+                   [] {
+                     return boxes({{"ftyp", 24, 24}, {"moov", 64 * kMb, 4096}});
+                   },
+                   ""},
         HeaderCase{"sixty_four_bit_size_to_the_end",
-                   boxes({{"ftyp", 24, 24}, {"moov", std::uint64_t{1} << 40, 2 * kMb}}),
+                   [] {
+                     return boxes({{"ftyp", 24, 24}, {"moov", std::uint64_t{1} << 40, 2 * kMb}});
+                   },
                    "a header box 'moov' of 2.0 MB is larger than the limit of 1.0 MB"},
-        HeaderCase{"size_zero_runs_to_the_end", boxes({{"ftyp", 24, 24}, {"moov", 0, 3 * kMb}}),
+        HeaderCase{"size_zero_runs_to_the_end",
+                   [] {
+                     return boxes({{"ftyp", 24, 24}, {"moov", 0, 3 * kMb}});
+                   },
                    "a header box 'moov' of 3.0 MB is larger than the limit of 1.0 MB"},
-        HeaderCase{"not_an_mp4", std::string(4 * kMb, 'x'), ""},
-        HeaderCase{"a_box_too_small_to_be_one", boxes({{"ftyp", 4, 4096}}), ""}),
+        HeaderCase{"not_an_mp4", [] { return std::string(4 * kMb, 'x'); }, ""},
+        HeaderCase{"a_box_too_small_to_be_one",
+                   [] {
+                     return boxes({{"ftyp", 4, 4096}});
+                   },
+                   ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Limits, TheIndexADemuxerBuildsIsHeldToTheHeaderLimitInAnyContainer) {

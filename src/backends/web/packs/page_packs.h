@@ -12,13 +12,15 @@
 //             etag, last_modified, signature | signature_error}
 //   verify    {catalog (the operation that read it), signature (hex), keys [hex]}: WebCrypto
 //             Ed25519 over the catalog's bytes as served -> {valid}
-//   download  {pack, url, size, partial}: the archive into the partial download, going on
-//             with a Range request from the bytes it holds -> {bytes, resumed_from, sha256};
-//             its progress is the bytes held
+//   download  {pack, url, size, partial, tail}: the archive into the partial download,
+//             going on with a Range request from the bytes it holds -> {bytes,
+//             resumed_from, sha256} and its last `tail` bytes (`bytes`); its progress is
+//             the bytes held
 //   read      {partial, offset, length}: bytes of the download (`bytes`)
 //   entry     {partial, entry}: one entry inflated and checked against its CRC -> {text}
-//   install   {pack, version, partial, entries, record}: every entry inflated, checked and
-//             stored, then the record; the download removed
+//   install   {pack, version, partial, entries, record}: every entry inflated and checked,
+//             then all of them and the record stored in one transaction; the download
+//             removed
 //   discard   {partial}: the download removed
 // A failure is {"ok": false, "code": PackError's name, "message": why}.
 

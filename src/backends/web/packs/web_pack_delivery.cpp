@@ -262,15 +262,16 @@ void WebPackDelivery::advance() {
   }
   const int operation = job.operation;
   const json result = page_->result(operation);
-  const bool reads = job.step == Step::Tail || job.step == Step::Directory;
-  const std::string read = reads ? page_->bytes(operation) : std::string();
+  const bool reads = job.step == Step::Directory;
+  const std::string read =
+      reads || job.step == Step::Download ? page_->bytes(operation) : std::string();
   job.operation = 0;
   job.ended = operation;
   common::Result<void> stepped = {};
   if (auto failed = reads ? failure_of(result) : std::nullopt)
     stepped = failed->at(url_of(job.entry.file));
-  else if (job.step == Step::Tail)
-    stepped = directory_found(job, read);
+  else if (job.step == Step::Download)
+    stepped = downloaded(job, result, read);
   else if (job.step == Step::Directory)
     stepped = directory_read(job, read);
   else
@@ -296,8 +297,6 @@ common::Result<void> WebPackDelivery::step(Job& job, const json& result) {
       refused_catalog_.clear();
       return catalog_accepted(job, text, result);
     }
-    case Step::Download:
-      return downloaded(job, result);
     case Step::Manifest:
       return manifest_read(job, result);
     case Step::Install:
@@ -306,7 +305,7 @@ common::Result<void> WebPackDelivery::step(Job& job, const json& result) {
         return failed->at(url_of(job.entry.file));
       }
       return {};
-    case Step::Tail:
+    case Step::Download:
     case Step::Directory:
       break;
   }
@@ -403,11 +402,13 @@ common::Result<void> WebPackDelivery::after_catalog(Job& job) {
       {{"pack", job.pack},
        {"url", url_of(job.entry.file)},
        {"size", job.entry.size},
-       {"partial", job.partial}});
+       {"partial", job.partial},
+       {"tail", kZipTailBytes}});
   return {};
 }
 
-common::Result<void> WebPackDelivery::downloaded(Job& job, const json& result) {
+common::Result<void> WebPackDelivery::downloaded(Job& job, const json& result,
+                                                 const std::string& tail) {
   const std::string where = url_of(job.entry.file);
   // Wrong data is not kept: a later attempt starts the download over.
   auto wrong_data = [&](const PackFailure& failure) {
@@ -427,10 +428,7 @@ common::Result<void> WebPackDelivery::downloaded(Job& job, const json& result) {
         corrupt("its SHA-256 is " + digest + "; the catalog says " + job.entry.sha256));
   for (auto& weak : job.requests)
     if (auto request = weak.lock()) request->set_progress(kVerifiedProgress);
-  const std::uint64_t tail = std::min<std::uint64_t>(size, kZipTailBytes);
-  run(job, Step::Tail, "read",
-      {{"partial", job.partial}, {"offset", size - tail}, {"length", tail}});
-  return {};
+  return directory_found(job, tail);
 }
 
 common::Result<void> WebPackDelivery::directory_found(Job& job, const std::string& tail) {

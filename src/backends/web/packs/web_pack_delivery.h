@@ -65,7 +65,7 @@ class WebPackDelivery final : public PackDelivery {
 
  private:
   class Request;
-  enum class Step { Catalog, Verify, Download, Tail, Directory, Manifest, Install };
+  enum class Step { Catalog, Verify, Download, Directory, Manifest, Install };
   struct Job {
     std::string pack;
     std::vector<std::weak_ptr<Request>> requests;
@@ -97,7 +97,7 @@ class WebPackDelivery final : public PackDelivery {
   // `failure`, marked as said when the same catalog was refused just before.
   common::PackFailure refused_signature(const std::string& text, common::PackFailure failure);
   common::Result<void> after_catalog(Job& job);
-  common::Result<void> downloaded(Job& job, const nlohmann::json& result);
+  common::Result<void> downloaded(Job& job, const nlohmann::json& result, const std::string& tail);
   common::Result<void> directory_found(Job& job, const std::string& tail);
   common::Result<void> directory_read(Job& job, const std::string& directory);
   common::Result<void> manifest_read(Job& job, const nlohmann::json& result);
