@@ -15,8 +15,8 @@ one of all the traces winning; so do its `pref-failed` ones (writes the store co
 commit at once and keeps waiting), unless the run's log (NAME.err beside NAME.trace) says
 that some writes could not be saved before it closed, as the player is then told.
 `Highestlevel` may only have grown. A trace whose run was killed (NAME.trace.killed) may
-have lost its last lines, so its keys need only be there, and its waiting writes died
-with it.
+have lost its last lines (the window's keeps its trace in memory until it ends, so one
+killed keeps none), so its keys need only be there, and its waiting writes died with it.
 """
 import os
 import random
@@ -98,6 +98,8 @@ def progress(db, traces):
     expected, present, highest = {}, set(), 0
     for trace in traces:
         killed = trace.endswith(".killed")
+        if killed and not os.path.exists(trace):
+            continue  # killed before it began its trace
         lines = open(trace, encoding="utf-8", errors="replace").read().split("\n")
         if killed:
             lines = lines[:-1]  # the last line may be cut off
