@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/component.h"
@@ -71,8 +72,16 @@ class GameObject final : public Object {
   template <typename T>
   T* get_component() const {
     for (const auto& c : components_) {
-      if (c->alive())
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (!c->alive()) continue;
+      // A final class is the component's own type or none of its bases: one type
+      // comparison instead of dynamic_cast's search of the class hierarchy, which the
+      // per-frame lookups (a canvas' scaler, a slot's player) would pay on every component.
+      if constexpr (std::is_final_v<T>) {
+        const Component& component = *c;
+        if (typeid(component) == typeid(T)) return static_cast<T*>(c.get());
+      } else if (auto* t = dynamic_cast<T*>(c.get())) {
+        return t;
+      }
     }
     return nullptr;
   }

@@ -156,6 +156,27 @@ TEST_F(ObjectLifecycle, DestroyingOneComponentKeepsItsObject) {
   engine.step();
 }
 
+// A final class is looked up by its exact type, any other by what derives from it: both
+// skip a destroyed component and find the next live one.
+TEST_F(ObjectLifecycle, GetComponentFindsTheFirstLiveOneOfAFinalOrABaseClass) {
+  struct Base : Component {};
+  struct Sealed final : Base {};
+  struct Other final : Component {};
+  auto& obj = engine.create_object("a");
+  obj.add_component<Other>();
+  auto& first = obj.add_component<Sealed>();
+  auto& second = obj.add_component<Sealed>();
+  EXPECT_EQ(obj.get_component<Sealed>(), &first);
+  EXPECT_EQ(obj.get_component<Base>(), &first);
+  first.destroy();
+  EXPECT_EQ(obj.get_component<Sealed>(), &second);
+  EXPECT_EQ(obj.get_component<Base>(), &second);
+  second.destroy();
+  EXPECT_EQ(obj.get_component<Sealed>(), nullptr);
+  EXPECT_EQ(obj.get_component<Base>(), nullptr);
+  EXPECT_NE(obj.get_component<Other>(), nullptr);
+}
+
 TEST_F(ObjectLifecycle, DestroyDuringOwnUpdateIsSafe) {
   struct SelfDestroy : Component {
     void update() override { game_object().destroy(); }

@@ -30,11 +30,13 @@ Rect safe_area(Engine& engine) {
 
 namespace {
 
-// The root canvas at or above `canvas` (the topmost enabled one).
+// The root canvas at or above `canvas` (the topmost enabled one). Every canvas asks this
+// several times a frame: the objects' kept canvas (GameObject::canvas) spares a search
+// through each parent's components.
 const Canvas& top_canvas(const Canvas& canvas) {
   const Canvas* top = &canvas;
   for (const GameObject* o = canvas.game_object().parent(); o; o = o->parent()) {
-    if (const auto* c = o->get_component<Canvas>(); c && c->enabled()) top = c;
+    if (const Canvas* c = o->canvas(); c && c->enabled()) top = c;
   }
   return *top;
 }
@@ -63,7 +65,7 @@ Rect canvas_area(const Canvas& canvas) {
 
 bool Canvas::is_root() const {
   for (const GameObject* o = game_object().parent(); o; o = o->parent()) {
-    if (const auto* canvas = o->get_component<Canvas>(); canvas && canvas->enabled()) return false;
+    if (const Canvas* canvas = o->canvas(); canvas && canvas->enabled()) return false;
   }
   return true;
 }
