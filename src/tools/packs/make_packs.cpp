@@ -1,12 +1,12 @@
 #include "tools/packs/make_packs.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <system_error>
 
 #include "backends/desktop/packs/pack_writer.h"
+#include "tools/content/scratch_folder.h"
 #include "tools/packs/content_plan.h"
 #include "tools/packs/published_folder.h"
 
@@ -21,25 +21,6 @@ using engine::desktop::Result;
 using engine::desktop::SourceCatalog;
 
 using Progress = std::function<void(double done, std::string_view step)>;
-
-// A folder of its own for a dry run, removed with it.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "glimmerfen-make-packs-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 Result<void> copy_level1_media(const ContentPlan& plan, const PublishedFolder& out) {
   for (const auto& [file, shipped] : plan.level1)
@@ -105,10 +86,14 @@ Result<MadePacks> make_packs(const MakePacksOptions& options) {
     published = std::move(*read);
   }
 
-  ScratchFolder scratch;
-  if (options.dry_run && scratch.path().empty())
-    return pack_failure(PackError::InsufficientStorage, "cannot make a scratch folder");
-  PublishedFolder target(options.dry_run ? scratch.path() : options.out);
+  // A dry run builds in a folder of its own, removed with it.
+  std::unique_ptr<content::ScratchFolder> scratch;
+  if (options.dry_run) {
+    auto made = content::ScratchFolder::make("make-packs");
+    if (!made) return pack_failure(PackError::InsufficientStorage, made.error().message);
+    scratch = std::move(*made);
+  }
+  PublishedFolder target(scratch ? scratch->path() : options.out);
   if (auto opened = target.open(); !opened) return opened.release_error();
 
   const bool media = options.level1_media && !options.dry_run;

@@ -1,24 +1,49 @@
 #include "backends/video/test_clips.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <system_error>
 
 #include "support/grown_moov.h"
 
 namespace engine::testing {
 
+namespace {
+
+// The clips of one test process, removed when it exits: every test runs in a process of its
+// own, and some make clips of hundreds of megabytes. A forked child leaves them to its parent.
+class ClipFolder {
+ public:
+  ClipFolder()
+      : owner_(::getpid()),
+        path_((std::filesystem::path(::testing::TempDir()) /
+               ("glimmerfen-video-" + std::to_string(owner_)))
+                  .string()) {
+    std::filesystem::create_directories(path_);
+  }
+  ~ClipFolder() {
+    std::error_code ignored;
+    if (::getpid() == owner_) std::filesystem::remove_all(path_, ignored);
+  }
+  ClipFolder(const ClipFolder&) = delete;
+  ClipFolder& operator=(const ClipFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  pid_t owner_;
+  std::string path_;
+};
+
+}  // namespace
+
 std::string test_folder() {
-  static const std::string folder = [] {
-    auto path = std::filesystem::path(::testing::TempDir()) /
-                ("glimmerfen-video-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path);
-    return path.string();
-  }();
-  return folder;
+  static const ClipFolder folder;
+  return folder.path();
 }
 
 std::string test_clip(const ClipSpec& spec) {
