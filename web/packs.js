@@ -20,7 +20,7 @@
 const GlimmerfenPacks = (() => {
   // A download is stored in pieces of at most this much, and at least twice a second while
   // it arrives: what a reload or a closed tab cuts off is lost back to the last piece only.
-  const kChunkBytes = 256 << 10;
+  const kChunkBytes = 1 << 20;
   const kFlushMs = 500;
   const kStallMs = 30000;
   let db = null;
@@ -252,6 +252,63 @@ const GlimmerfenPacks = (() => {
     return { valid: false };
   }
 
+  // --- SHA-256 ------------------------------------------------------------------------------
+  // WebCrypto's; a page that is not a secure origin (plain http on the LAN) has none, and
+  // hashes here instead, more slowly.
+  async function sha256Hex(bytes) {
+    const digest = crypto.subtle ? new Uint8Array(await crypto.subtle.digest('SHA-256', bytes))
+      : sha256Here(new Uint8Array(bytes));
+    return Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
+  }
+  const kRounds = new Uint32Array([
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
+  ]);
+  function sha256Here(data) {
+    const h = new Uint32Array([0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f,
+      0x9b05688c, 0x1f83d9ab, 0x5be0cd19]);
+    const blocks = Math.ceil((data.length + 9) / 64);
+    const tail = new Uint8Array((blocks * 64) - Math.floor(data.length / 64) * 64);
+    tail.set(data.subarray(Math.floor(data.length / 64) * 64));
+    tail[data.length % 64] = 0x80;
+    const bits = data.length * 8;
+    const view = new DataView(tail.buffer);
+    view.setUint32(tail.length - 8, Math.floor(bits / 0x100000000));
+    view.setUint32(tail.length - 4, bits >>> 0);
+    const w = new Uint32Array(64);
+    const whole = Math.floor(data.length / 64);
+    const rotr = (x, n) => (x >>> n) | (x << (32 - n));
+    for (let block = 0; block < blocks; ++block) {
+      const [bytes, at] = block < whole ? [data, block * 64] : [tail, (block - whole) * 64];
+      for (let i = 0; i < 16; ++i) {
+        const j = at + i * 4;
+        w[i] = (bytes[j] << 24) | (bytes[j + 1] << 16) | (bytes[j + 2] << 8) | bytes[j + 3];
+      }
+      for (let i = 16; i < 64; ++i) {
+        const s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >>> 3);
+        const s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >>> 10);
+        w[i] = (w[i - 16] + s0 + w[i - 7] + s1) | 0;
+      }
+      let [a, b, c, d, e, f, g, k] = h;
+      for (let i = 0; i < 64; ++i) {
+        const t1 = (k + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) + ((e & f) ^ (~e & g)) +
+          kRounds[i] + w[i]) | 0;
+        const t2 = ((rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c))) | 0;
+        k = g; g = f; f = e; e = (d + t1) | 0; d = c; c = b; b = a; a = (t1 + t2) | 0;
+      }
+      h[0] += a; h[1] += b; h[2] += c; h[3] += d; h[4] += e; h[5] += f; h[6] += g; h[7] += k;
+    }
+    const out = new Uint8Array(32);
+    for (let i = 0; i < 8; ++i) new DataView(out.buffer).setUint32(i * 4, h[i]);
+    return out;
+  }
+
   // --- Downloads ----------------------------------------------------------------------------
   async function chunksOf(partial) {
     const t = db.transaction('chunks', 'readonly');
@@ -304,6 +361,9 @@ const GlimmerfenPacks = (() => {
     }
     const resumedFrom = have;
     let index = chunks.length;
+    // The download's pieces in order: those stored before, then those stored now (kept in
+    // memory too, so that hashing does not read them back).
+    let pieces = chunks.slice();
     operation.progress = have;
     let restarted = false;
     while (have < size) {
@@ -317,6 +377,7 @@ const GlimmerfenPacks = (() => {
         await clearChunks(partial);
         have = 0;
         index = 0;
+        pieces = [];
         operation.progress = 0;
         restarted = true;
         if (response.status !== 200) {
@@ -332,28 +393,26 @@ const GlimmerfenPacks = (() => {
         throw new Failure('Corrupt', `the source says the file has ${total} bytes; the catalog ` +
           `says ${size}`);
       }
-      const got = await receive(response, controller, partial, index, have, size, operation);
+      const got = await receive(response, controller, partial, index, have, size, operation,
+        pieces);
       have = got.have;
       index = got.index;
       if (got.ended && have < size) {
         throw new Failure('NetworkUnavailable', `the connection ended after ${have} of ${size} bytes`);
       }
     }
-    if (!crypto.subtle) {
-      throw new Failure('Internal', 'this page is not a secure origin: the browser gives it no ' +
-        'WebCrypto to check packs with');
-    }
-    const bytes = await (await partialBlob(partial)).arrayBuffer();
-    const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
-    const sha256 = Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join('');
+    const bytes = await new Blob(pieces).arrayBuffer();
+    const sha256 = await sha256Hex(bytes);
     // The archive's last bytes come along: its zip directory ends there.
     operation.bytes = new Uint8Array(bytes, Math.max(0, bytes.byteLength - args.tail));
+    hashed.clear();  // one download at a time
+    hashed.set(partial, new Uint8Array(bytes));
     return { bytes: bytes.byteLength, resumed_from: restarted ? 0 : resumedFrom, sha256 };
   }
 
   // The body into chunks of the download, each stored as it fills; what arrived before a cut
   // is stored too, so the next attempt goes on from it.
-  async function receive(response, controller, partial, index, have, size, operation) {
+  async function receive(response, controller, partial, index, have, size, operation, pieces) {
     const reader = response.body.getReader();
     let buffer = new Uint8Array(kChunkBytes);
     let filled = 0;
@@ -362,7 +421,9 @@ const GlimmerfenPacks = (() => {
     const flush = async () => {
       flushedAt = performance.now();
       if (filled === 0) return;
-      await putChunk(partial, index, buffer.subarray(0, filled));
+      const piece = buffer.subarray(0, filled);
+      await putChunk(partial, index, piece);
+      pieces.push(piece);
       index += 1;
       have += filled;
       filled = 0;
@@ -414,6 +475,7 @@ const GlimmerfenPacks = (() => {
   }
 
   async function discard(args) {
+    hashed.delete(args.partial);
     if (db) await clearChunks(args.partial);
     return {};
   }
@@ -434,37 +496,39 @@ const GlimmerfenPacks = (() => {
     return ~c >>> 0;
   }
 
-  // One entry of the archive `blob` as a Blob of its own, inflated where it was deflated and
+  // One entry of the archive's bytes as a Blob of its own, inflated where it was deflated and
   // checked against its local header, its size and its CRC.
-  async function entryBlob(blob, place) {
+  async function entryBlob(archive, place) {
     const what = `entry '${place.name}'`;
-    const header = new DataView(await blob.slice(place.offset, place.offset + 30).arrayBuffer());
-    if (header.byteLength < 30 || header.getUint32(0, true) !== 0x04034b50) {
+    if (place.offset + 30 > archive.length) {
+      throw new Failure('Corrupt', `${what}: no local header where the directory says`);
+    }
+    const header = new DataView(archive.buffer, archive.byteOffset + place.offset, 30);
+    if (header.getUint32(0, true) !== 0x04034b50) {
       throw new Failure('Corrupt', `${what}: no local header where the directory says`);
     }
     const nameLength = header.getUint16(26, true);
     const extraLength = header.getUint16(28, true);
     const nameAt = place.offset + 30;
-    const localName = new TextDecoder().decode(await blob.slice(nameAt, nameAt + nameLength)
-      .arrayBuffer());
+    const localName = new TextDecoder().decode(archive.subarray(nameAt, nameAt + nameLength));
     if (localName !== place.name) {
       throw new Failure('Corrupt', `${what}: its local header names another file`);
     }
     const from = nameAt + nameLength + extraLength;
-    if (from + place.compressed_size > blob.size) {
+    if (from + place.compressed_size > archive.length) {
       throw new Failure('Corrupt', `${what}: its data lies outside the archive`);
     }
-    const data = blob.slice(from, from + place.compressed_size);
+    const data = archive.subarray(from, from + place.compressed_size);
     let crc = 0;
     let length = 0;
     const parts = [];
     if (place.method === 0) {
-      const bytes = new Uint8Array(await data.arrayBuffer());
-      crc = crcOf(0, bytes);
-      length = bytes.length;
+      crc = crcOf(0, data);
+      length = data.length;
       parts.push(data);
     } else {
-      const reader = data.stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+      const reader = new Blob([data]).stream().pipeThrough(new DecompressionStream('deflate-raw'))
+        .getReader();
       for (;;) {
         let piece;
         try {
@@ -487,17 +551,24 @@ const GlimmerfenPacks = (() => {
     return new Blob(parts);
   }
 
+  // The download's bytes: kept in memory from its hashing to its install (a few frames), else
+  // read from the store (a page reloaded in between).
+  const hashed = new Map();  // partial -> Uint8Array
+  async function archiveBytes(partial) {
+    return hashed.get(partial) ?? new Uint8Array(await (await partialBlob(partial)).arrayBuffer());
+  }
+
   async function entry(args) {
     needStore();
-    const blob = await partialBlob(args.partial);
-    const inflated = await entryBlob(blob, args.entry);
+    const inflated = await entryBlob(await archiveBytes(args.partial), args.entry);
     return { text: await inflated.text() };
   }
 
   async function install(args) {
     needStore();
     const { pack, version, partial, entries, record } = args;
-    const archive = await partialBlob(partial);
+    const archive = await archiveBytes(partial);
+    hashed.delete(partial);
     const prefix = `${pack}/${version}/`;
     // Every entry checked first; then its files and the record go in one transaction, so
     // that the pack is stored whole or not at all (a reload in between leaves nothing).
@@ -573,6 +644,8 @@ const GlimmerfenPacks = (() => {
     fileUrl,
     // For the benchmarks (bench/web/pack_install_bench.js).
     firstStartedAt: () => firstStartedAt,
+    // For the tests: the hash of a page without WebCrypto.
+    sha256WithoutWebCrypto: (bytes) => sha256Here(bytes),
     storedAt: (pack) => storedAt.get(pack) ?? null,
   };
 })();

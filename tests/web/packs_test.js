@@ -64,6 +64,18 @@ async function levelFromAPack({ server, browser }, out) {
     'the walk from the pack never showed a picture');
   check(sources.some((source) => source.startsWith('blob:')),
     `no clip plays from the store: ${JSON.stringify(sources)}`);
+  // A page that is not a secure origin (plain http on the LAN) hashes without WebCrypto.
+  const hashes = await tab.evaluate(async () => {
+    const differ = [];
+    for (const size of [0, 55, 56, 64, 1000, 300001]) {
+      const bytes = new Uint8Array(size).map((_, i) => (i * 7919) & 0xff);
+      const web = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+      const here = GlimmerfenPacks.sha256WithoutWebCrypto(bytes);
+      if (web.join() !== here.join()) differ.push(size);
+    }
+    return differ;
+  });
+  check(hashes.length === 0, `the page's own SHA-256 differs at sizes ${hashes}`);
   await context.close();
 }
 
