@@ -35,9 +35,17 @@ std::string text_of(const json& value, std::string_view key) {
   return it != value.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// A count the page gave (a whole number from 0); 0 for anything else.
+std::uint64_t whole_number(const json& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
+    return static_cast<std::uint64_t>(value.get<std::int64_t>());
+  return 0;
+}
+
 std::uint64_t number_of(const json& value, std::string_view key) {
   auto it = value.find(key);
-  return it != value.end() && it->is_number_unsigned() ? it->get<std::uint64_t>() : 0;
+  return it != value.end() ? whole_number(*it) : 0;
 }
 
 PackError code_of(const std::string& name) {
@@ -193,7 +201,7 @@ std::shared_ptr<LevelPack> WebPackDelivery::load_stored(std::string_view name) {
     bool has_manifest = false;
     for (const auto& [path, size] : record.files) {
       auto it = files.find(path);
-      if (it == files.end() || !it->is_number_unsigned() || it->get<std::uint64_t>() != size)
+      if (it == files.end() || !it->is_number_integer() || whole_number(*it) != size)
         return corrupt("'" + path + "' is not there at its recorded size");
       if (path == common::kManifestEntry)
         has_manifest = true;
