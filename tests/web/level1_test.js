@@ -15,6 +15,8 @@ run('browser.level1', async ({ server, browser }) => {
   const result = await waitForEnd(tab, 240);
   const trace = await tab.evaluate(() => GlimmerfenPage.traceText());
   const counts = await tab.evaluate(() => GlimmerfenPage.handoverCounts());
+  // The clips' pictures were made by the page's worker, not drawn from the elements.
+  const workerPictures = await tab.evaluate(() => GlimmerfenVideoPictures.workerMs().length);
   const out = outputDir('level1');
   fs.writeFileSync(path.join(out, 'level1.trace'), trace);
   fs.writeFileSync(path.join(out, 'console.txt'), lines.join('\n') + '\n');
@@ -37,4 +39,8 @@ run('browser.level1', async ({ server, browser }) => {
   check(counts.handovers >= 6, `only ${counts.handovers} clip starts were seen`);
   check(counts.blank === 0, `${counts.blank} blank frame(s) at the hand-overs`);
   check(counts.frozen === 0, `${counts.frozen} frozen frame(s) at the hand-overs`);
+  check(workerPictures > counts.handovers,
+    `the worker made ${workerPictures} clip pictures: the page drew the elements instead`);
+  check(!lines.some((line) => line.includes('clips are drawn from their elements')),
+    `the page gave up its picture worker:\n${lines.join('\n')}`);
 });

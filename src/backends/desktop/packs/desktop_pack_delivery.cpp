@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backends/common/packs/pending_pack_request.h"
 #include "backends/desktop/packs/pack_formats.h"
 #include "backends/desktop/packs/stored_level_pack.h"
 #include "engine/clock.h"
@@ -26,27 +27,7 @@ std::string seconds_text(double seconds) {
 
 // [SECTION] Requests --------------------------------------------------------------------------
 
-class DesktopPackDelivery::Request final : public PackRequest {
- public:
-  bool done() const override { return done_; }
-  PackError error() const override { return error_; }
-  float progress() const override { return progress_; }
-  std::shared_ptr<LevelPack> pack() const override { return pack_; }
-
-  void set_progress(float progress) { progress_ = std::clamp(progress, progress_, 1.0f); }
-  void finish(PackError error, std::shared_ptr<LevelPack> pack) {
-    done_ = true;
-    error_ = error;
-    pack_ = std::move(pack);
-    if (error == PackError::None) progress_ = 1;
-  }
-
- private:
-  bool done_ = false;
-  PackError error_ = PackError::None;
-  float progress_ = 0;
-  std::shared_ptr<LevelPack> pack_;
-};
+class DesktopPackDelivery::Request final : public common::PendingPackRequest {};
 
 // [SECTION] The delivery ----------------------------------------------------------------------
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backends/common/packs/contents_level_pack.h"
 #include "backends/common/packs/pack_manifest.h"
 #include "backends/common/packs/pack_names.h"
+#include "backends/common/packs/pending_pack_request.h"
 #include "backends/common/packs/store_record.h"
 #include "engine/clock.h"
 
@@ -81,76 +83,11 @@ json place_json(const ZipEntryPlace& place) {
           {"method", place.method}};
 }
 
-// A pack from the page's store: each asset's source a URL of its stored file.
-class WebLevelPack final : public LevelPack {
- public:
-  WebLevelPack(std::string name, const PackContents& contents) : name_(std::move(name)) {
-    for (const auto& clip : contents.videos)
-      videos_.emplace(clip.name, std::make_shared<VideoClip>(clip));
-    for (const auto& sprite : contents.sprites)
-      sprites_.emplace(sprite.name, std::make_shared<Sprite>(sprite));
-    for (const auto& clip : contents.audio)
-      audio_.emplace(clip.name, std::make_shared<AudioClip>(clip));
-  }
-  const std::string& name() const override { return name_; }
-  bool loaded() const override { return loaded_; }
-  std::shared_ptr<VideoClip> load_video(std::string_view asset) const override {
-    return find_in(videos_, asset);
-  }
-  std::shared_ptr<Sprite> load_sprite(std::string_view asset) const override {
-    return find_in(sprites_, asset);
-  }
-  std::shared_ptr<AudioClip> load_audio(std::string_view asset) const override {
-    return find_in(audio_, asset);
-  }
-  void unload() override {
-    loaded_ = false;
-    videos_.clear();
-    sprites_.clear();
-    audio_.clear();
-  }
-
- private:
-  template <typename Asset>
-  using Table = std::map<std::string, std::shared_ptr<Asset>, std::less<>>;
-  template <typename Asset>
-  static std::shared_ptr<Asset> find_in(const Table<Asset>& table, std::string_view name) {
-    auto it = table.find(name);
-    return it == table.end() ? nullptr : it->second;
-  }
-
-  std::string name_;
-  bool loaded_ = true;
-  Table<VideoClip> videos_;
-  Table<Sprite> sprites_;
-  Table<AudioClip> audio_;
-};
-
 }  // namespace
 
 // [SECTION] Requests --------------------------------------------------------------------------
 
-class WebPackDelivery::Request final : public PackRequest {
- public:
-  bool done() const override { return done_; }
-  PackError error() const override { return error_; }
-  float progress() const override { return progress_; }
-  std::shared_ptr<LevelPack> pack() const override { return pack_; }
-
-  void set_progress(float progress) { progress_ = std::clamp(progress, progress_, 1.0f); }
-  void finish(PackError error, std::shared_ptr<LevelPack> pack) {
-    done_ = true;
-    error_ = error;
-    pack_ = std::move(pack);
-    if (error == PackError::None) progress_ = 1;
-  }
-
- private:
-  bool done_ = false;
-  PackError error_ = PackError::None;
-  float progress_ = 0;
-  std::shared_ptr<LevelPack> pack_;
-};
+class WebPackDelivery::Request final : public common::PendingPackRequest {};
 
 // [SECTION] The delivery ----------------------------------------------------------------------
 
@@ -229,7 +166,7 @@ std::shared_ptr<LevelPack> WebPackDelivery::load_stored(std::string_view name) {
   give_urls(contents->videos);
   give_urls(contents->sprites);
   give_urls(contents->audio);
-  return std::make_shared<WebLevelPack>(std::string(name), *contents);
+  return common::make_contents_level_pack(std::string(name), *contents);
 }
 
 void WebPackDelivery::poll(double now) {
