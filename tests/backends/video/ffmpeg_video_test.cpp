@@ -33,6 +33,13 @@ FfmpegVideoOptions step_by_step() {
   return options;
 }
 
+// The same, with the backend's log lines kept in `lines`.
+FfmpegVideoOptions step_by_step_logging_into(std::vector<std::string>& lines) {
+  FfmpegVideoOptions options = step_by_step();
+  options.log = [&lines](std::string_view line) { lines.emplace_back(line); };
+  return options;
+}
+
 TEST(FfmpegVideo, FrameIndexFollowsPresentationTimeAndEveryPictureIsItsOwnFrame) {
   FfmpegVideoBackend backend(step_by_step());
   auto stream = backend.open_url(test_clip(one_second()));
@@ -226,9 +233,7 @@ TEST(FfmpegVideo, AClipCutShortPlaysWhatItHasHoldsItsLastPictureAndSaysOnceWhatI
   const std::string whole = test_clip({.name = "cut_short_source.mp4", .seconds = 2});
   const std::string cut = truncated_copy(whole, 0.5, "cut_short.mp4");
   std::vector<std::string> lines;
-  FfmpegVideoOptions options = step_by_step();
-  options.log = [&](std::string_view line) { lines.emplace_back(line); };
-  FfmpegVideoBackend backend(options);
+  FfmpegVideoBackend backend(step_by_step_logging_into(lines));
   auto stream = backend.open_url(cut);
   stream->advance(0);
   EXPECT_TRUE(stream->error().empty()) << stream->error();
@@ -261,9 +266,7 @@ TEST(FfmpegVideo, AClipCutShortAndStoppedBeforeItsStatedEndStillSaysOnceWhatItLo
   for (const bool closed : {false, true}) {
     SCOPED_TRACE(closed ? "closed" : "stopped");
     std::vector<std::string> lines;
-    FfmpegVideoOptions options = step_by_step();
-    options.log = [&](std::string_view line) { lines.emplace_back(line); };
-    FfmpegVideoBackend backend(options);
+    FfmpegVideoBackend backend(step_by_step_logging_into(lines));
     auto stream = backend.open_url(cut);
     stream->advance(0);
     for (int step = 0; step < 96; ++step) stream->advance(kStep);  // 1.6 s of its 2
