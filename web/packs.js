@@ -197,6 +197,7 @@ const GlimmerfenPacks = (() => {
     .decode(bytes);
 
   async function catalog(args, operation) {
+    if (args.pack && db) lookups.set(args.pack, lookUpChunks(args.pack));
     const headers = {};
     if (args.etag) headers['If-None-Match'] = args.etag;
     if (args.last_modified) headers['If-Modified-Since'] = args.last_modified;
@@ -337,20 +338,29 @@ const GlimmerfenPacks = (() => {
     t.objectStore('chunks').delete(chunkRange(partial));
     await committed(t);
   }
-  // The pieces this download holds; those of the pack's other downloads (an older catalog's
-  // entry) go, in the same transaction.
-  async function heldChunks(pack, partial) {
-    const t = db.transaction('chunks', 'readwrite');
+  // Every piece of the pack's downloads ([[key, Blob]]): looked up while its catalog is read,
+  // so that its download begins at once.
+  const lookups = new Map();  // pack -> Promise
+  function lookUpChunks(pack) {
+    const t = db.transaction('chunks', 'readonly');
     const chunks = t.objectStore('chunks');
     const all = IDBKeyRange.bound([`${pack}-`, 0], [`${pack}-\uffff`, Infinity]);
-    const [keys, values] = await Promise.all([done(chunks.getAllKeys(all)), done(chunks.getAll(all))]);
-    const held = [];
-    keys.forEach((key, i) => {
-      if (key[0] === partial) held.push(values[i]);
-      else chunks.delete(key);
-    });
-    await committed(t);
-    return held;
+    return Promise.all([done(chunks.getAllKeys(all)), done(chunks.getAll(all))])
+      .then(([keys, values]) => keys.map((key, i) => [key, values[i]]));
+  }
+  // The pieces this download holds, in order; those of the pack's other downloads (an older
+  // catalog's entry) go.
+  async function heldChunks(pack, partial) {
+    const looked = lookups.get(pack);
+    lookups.delete(pack);
+    const all = await (looked || lookUpChunks(pack)).catch(() => lookUpChunks(pack));
+    const others = all.filter(([key]) => key[0] !== partial);
+    if (others.length > 0) {
+      const t = db.transaction('chunks', 'readwrite');
+      for (const [key] of others) t.objectStore('chunks').delete(key);
+      await committed(t);
+    }
+    return all.filter(([key]) => key[0] === partial).map(([, blob]) => blob);
   }
   async function putChunk(partial, index, blob) {
     try {
