@@ -374,7 +374,9 @@ const GlimmerfenPacks = (() => {
 
   // The pieces of a download written in order, each while the next bytes arrive (the
   // browser commits transactions on one store in the order they were made, so what is stored
-  // is always the download's beginning). `blobs`: every piece, those stored before included.
+  // is always the download's beginning). `blobs`: every piece, those stored before included,
+  // and the last one of a whole download, which is only kept: the pack's install, which
+  // removes the download in the same transaction, is the next write.
   function pieceWriter(partial, stored) {
     let index = stored.length;
     let chain = Promise.resolve();
@@ -382,10 +384,11 @@ const GlimmerfenPacks = (() => {
     const blobs = stored.slice();
     return {
       blobs,
-      put(bytes) {
+      put(bytes, store = true) {
         const blob = new Blob([bytes]);  // a copy, taken now
         const at = index++;
         blobs.push(blob);
+        if (!store) return;
         chain = chain.then(() => (failure ? null : putChunk(partial, at, blob)))
           .catch((error) => { failure = failure || error; });
       },
@@ -477,10 +480,10 @@ const GlimmerfenPacks = (() => {
     let stall = setTimeout(() => controller.abort(), kStallMs);
     let handed = have;  // bytes handed to the writer
     let flushedAt = performance.now();
-    const flush = async (wait) => {
+    const flush = async (wait, store = true) => {
       flushedAt = performance.now();
       if (have > handed && !operation.released) {
-        writer.put(view().subarray(handed, have));
+        writer.put(view().subarray(handed, have), store);
         handed = have;
       }
       if (wait) await writer.done();
@@ -512,7 +515,8 @@ const GlimmerfenPacks = (() => {
           await flush(false);
         }
       }
-      await flush(false);
+      // A body cut short is stored up to its end; a whole one goes on to the install.
+      await flush(have < size, have < size);
       return { have, ended: true };
     } finally {
       clearTimeout(stall);
