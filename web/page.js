@@ -181,6 +181,8 @@ const GlimmerfenPage = (() => {
         record.mediaTime = meta.mediaTime;
       },
     });
+    // The clip's own address stays on the element: its source may be a held copy.
+    video.dataset.media = url;
     video.src = GlimmerfenShippedMedia.source(url);
     videoHolder.appendChild(video);
     video.load();

@@ -76,7 +76,7 @@ const snapshot = (tab) => tab.evaluate(() => ({
   locks: window.wakeLocks.slice(),
   clips: [...document.querySelectorAll('#videos video')]
     .filter((v) => v.currentTime > 0)
-    .map((v) => ({ src: v.src.split('/').pop(), paused: v.paused, at: v.currentTime })),
+    .map((v) => ({ src: v.dataset.media.split('/').pop(), paused: v.paused, at: v.currentTime })),
 }));
 
 const refusals = (lines) => lines.filter((line) => line.includes('no wake lock')).length;
