@@ -1,12 +1,12 @@
 // The page's side of the web pack delivery (src/backends/web/packs/web_pack_delivery.h):
 // what only the browser can do for it. It fetches the catalog and the archives, keeps a
 // download in IndexedDB as it arrives (so that one cut off by a reload or a closed tab goes
-// on with a Range request), hashes it with WebCrypto, inflates entries with
-// DecompressionStream('deflate-raw'), checks their CRC and size, and stores them with the
-// pack's record written last. Which entries are allowed, what a catalog or a manifest must
-// hold and what is refused is the game's own C++ (the same readers as the desktop's); each
-// call from there starts an operation that the game looks at once a frame
-// (src/backends/web/packs/page_packs.h lists them).
+// on with a Range request) and in the game's memory, hashes it with WebCrypto, inflates
+// deflated entries with DecompressionStream('deflate-raw'), and stores the entries with the
+// pack's record in one transaction. Which entries are allowed, what a catalog or a manifest
+// must hold, what is refused and every CRC is the game's own C++ (the same readers as the
+// desktop's); each call from there starts an operation, and the game is told as soon as one
+// ends (src/backends/web/packs/page_packs.h lists them).
 //
 // The store (IndexedDB "glimmerfen-packs"):
 //   chunks   [partial, index] -> Blob   a download in pieces, in order
@@ -19,8 +19,10 @@
 
 const GlimmerfenPacks = (() => {
   // A download is stored in pieces of at most this much, and at least twice a second while
-  // it arrives: what a reload or a closed tab cuts off is lost back to the last piece only.
-  const kChunkBytes = 1 << 20;
+  // it arrives: what a reload or a closed tab cuts off is lost back to the last piece only,
+  // under 4 MB and what came in the last half second. Each piece is a transaction of its
+  // own; they are written while the next bytes arrive.
+  const kChunkBytes = 4 << 20;
   const kFlushMs = 500;
   const kStallMs = 30000;
   let db = null;
@@ -29,6 +31,8 @@ const GlimmerfenPacks = (() => {
   const urls = new Map();  // "PACK/VERSION/PATH" -> object URL
   const operations = new Map();
   let nextOperation = 1;
+  // The game's delivery (page_packs.cpp): told when an operation ends, and the CRC routine.
+  let game = null;
   // For the benchmarks: when the first operation started, and when each pack was stored.
   let firstStartedAt = null;
   const storedAt = new Map();
@@ -130,26 +134,44 @@ const GlimmerfenPacks = (() => {
   const ready = open();
 
   // --- Operations -------------------------------------------------------------------------
-  function start(kind, args) {
+  // `view()`: the delivery's bytes the operation works on (the archive), as they lie in the
+  // game's memory now (a view is taken at each use: the memory may have grown meanwhile).
+  function start(kind, args, view) {
     if (firstStartedAt === null) firstStartedAt = performance.now();
     const id = nextOperation++;
-    const operation = { progress: 0, result: null, bytes: new Uint8Array(0), kept: null };
+    const startedAt = performance.now();
+    const operation = { progress: 0, result: null, kept: null, released: false };
     operations.set(id, operation);
-    const work = { catalog, verify, download, read, entry, install, discard }[kind];
+    const work = { catalog, verify, download, entry, install, discard }[kind];
     // The catalog's bytes as served, taken now: the game lets its read go once this starts.
     if (kind === 'verify') args = { ...args, bytes: operations.get(args.catalog)?.kept };
     Promise.resolve()
       .then(() => {
         if (!work) throw new Failure('Internal', `no operation '${kind}'`);
-        return work(args, operation);
+        return work(args, operation, view);
       })
       .then((value) => { operation.result = { ok: true, ...(value || {}) }; })
       .catch((error) => {
         operation.result = error instanceof Failure
           ? { ok: false, code: error.code, message: error.message }
           : { ok: false, code: 'Internal', message: String(error && error.message || error) };
+      })
+      .then(() => {
+        performance.measure(`glimmerfen packs: ${kind}`, { start: startedAt });
+        // The game goes on with its next operation now, not at its next frame.
+        if (game && !operation.released) {
+          try {
+            game.hooks.ended();
+          } catch (error) {
+            console.error(`glimmerfen: packs: the game failed on an ended operation (${error})`);
+          }
+        }
       });
     return id;
+  }
+  // The game's writes into the archive stop with its operation: it may free the memory.
+  function checkLive(operation) {
+    if (operation.released) throw new Failure('Internal', 'the game let the operation go');
   }
 
   // A fetch of the page's: a TypeError is no network (GlimmerfenNetwork hears of it), any
@@ -310,35 +332,58 @@ const GlimmerfenPacks = (() => {
   }
 
   // --- Downloads ----------------------------------------------------------------------------
-  async function chunksOf(partial) {
-    const t = db.transaction('chunks', 'readonly');
-    return done(t.objectStore('chunks').getAll(chunkRange(partial)));
-  }
   async function clearChunks(partial) {
     const t = db.transaction('chunks', 'readwrite');
     t.objectStore('chunks').delete(chunkRange(partial));
     await committed(t);
   }
-  // Downloads of the pack but this one's (an older catalog's entry) go.
-  async function clearOtherPartials(pack, partial) {
+  // The pieces this download holds; those of the pack's other downloads (an older catalog's
+  // entry) go, in the same transaction.
+  async function heldChunks(pack, partial) {
     const t = db.transaction('chunks', 'readwrite');
     const chunks = t.objectStore('chunks');
-    const keys = await done(chunks.getAllKeys(IDBKeyRange.bound([`${pack}-`, 0],
-      [`${pack}-\uffff`, Infinity])));
-    for (const key of keys) if (key[0] !== partial) chunks.delete(key);
+    const all = IDBKeyRange.bound([`${pack}-`, 0], [`${pack}-\uffff`, Infinity]);
+    const [keys, values] = await Promise.all([done(chunks.getAllKeys(all)), done(chunks.getAll(all))]);
+    const held = [];
+    keys.forEach((key, i) => {
+      if (key[0] === partial) held.push(values[i]);
+      else chunks.delete(key);
+    });
     await committed(t);
+    return held;
   }
-  async function putChunk(partial, index, bytes) {
+  async function putChunk(partial, index, blob) {
     try {
       const t = db.transaction('chunks', 'readwrite');
-      t.objectStore('chunks').put(new Blob([bytes]), [partial, index]);
+      t.objectStore('chunks').put(blob, [partial, index]);
       await committed(t);
     } catch (error) {
       throw storageFailure(error);
     }
   }
-  async function partialBlob(partial) {
-    return new Blob(await chunksOf(partial));
+
+  // The pieces of a download written in order, each while the next bytes arrive (the
+  // browser commits transactions on one store in the order they were made, so what is stored
+  // is always the download's beginning). `blobs`: every piece, those stored before included.
+  function pieceWriter(partial, stored) {
+    let index = stored.length;
+    let chain = Promise.resolve();
+    let failure = null;
+    const blobs = stored.slice();
+    return {
+      blobs,
+      put(bytes) {
+        const blob = new Blob([bytes]);  // a copy, taken now
+        const at = index++;
+        blobs.push(blob);
+        chain = chain.then(() => (failure ? null : putChunk(partial, at, blob)))
+          .catch((error) => { failure = failure || error; });
+      },
+      async done() {
+        await chain;
+        if (failure) throw failure;
+      },
+    };
   }
 
   // The answer's first byte and the whole file's size (Content-Range of a 206).
@@ -348,22 +393,29 @@ const GlimmerfenPacks = (() => {
       : null;
   }
 
-  async function download(args, operation) {
+  // The download's pieces as Blobs, from its end to the pack's install (a few milliseconds):
+  // the stored files are slices of them, with no copy of their bytes.
+  const downloaded = new Map();  // partial -> [Blob]
+
+  async function download(args, operation, view) {
     needStore();
     const { pack, url, size, partial } = args;
-    await clearOtherPartials(pack, partial);
-    let chunks = await chunksOf(partial);
+    if (view().length !== size) throw new Failure('Internal', 'the game gave no room for the archive');
+    downloaded.delete(partial);
+    let chunks = await heldChunks(pack, partial);
     let have = chunks.reduce((sum, chunk) => sum + chunk.size, 0);
     if (have > size) {
       await clearChunks(partial);
       chunks = [];
       have = 0;
     }
+    if (have > 0) {
+      const before = new Uint8Array(await new Blob(chunks).arrayBuffer());
+      checkLive(operation);
+      view().set(before, 0);
+    }
     const resumedFrom = have;
-    let index = chunks.length;
-    // The download's pieces in order: those stored before, then those stored now (kept in
-    // memory too, so that hashing does not read them back).
-    let pieces = chunks.slice();
+    let writer = pieceWriter(partial, chunks);
     operation.progress = have;
     let restarted = false;
     while (have < size) {
@@ -374,10 +426,10 @@ const GlimmerfenPacks = (() => {
           (response.status === 206 && rangeOf(response)?.first !== have))) {
         // No range from this server, or another one: the download starts over (a 200 is the
         // whole file already).
+        await writer.done().catch(() => {});
         await clearChunks(partial);
+        writer = pieceWriter(partial, []);
         have = 0;
-        index = 0;
-        pieces = [];
         operation.progress = 0;
         restarted = true;
         if (response.status !== 200) {
@@ -393,41 +445,35 @@ const GlimmerfenPacks = (() => {
         throw new Failure('Corrupt', `the source says the file has ${total} bytes; the catalog ` +
           `says ${size}`);
       }
-      const got = await receive(response, controller, partial, index, have, size, operation,
-        pieces);
+      const got = await receive(response, controller, writer, have, size, operation, view);
       have = got.have;
-      index = got.index;
       if (got.ended && have < size) {
         throw new Failure('NetworkUnavailable', `the connection ended after ${have} of ${size} bytes`);
       }
     }
-    const bytes = await new Blob(pieces).arrayBuffer();
-    const sha256 = await sha256Hex(bytes);
-    // The archive's last bytes come along: its zip directory ends there.
-    operation.bytes = new Uint8Array(bytes, Math.max(0, bytes.byteLength - args.tail));
-    hashed.clear();  // one download at a time
-    hashed.set(partial, new Uint8Array(bytes));
-    return { bytes: bytes.byteLength, resumed_from: restarted ? 0 : resumedFrom, sha256 };
+    // The hash while the last piece is written; WebCrypto copies the bytes at the call.
+    checkLive(operation);
+    const [sha256] = await Promise.all([sha256Hex(view()), writer.done()]);
+    downloaded.clear();  // one download at a time
+    downloaded.set(partial, writer.blobs);
+    return { bytes: have, resumed_from: restarted ? 0 : resumedFrom, sha256 };
   }
 
-  // The body into chunks of the download, each stored as it fills; what arrived before a cut
-  // is stored too, so the next attempt goes on from it.
-  async function receive(response, controller, partial, index, have, size, operation, pieces) {
+  // The body into the game's memory after the `have` bytes held, stored in pieces as it
+  // arrives; what arrived before a cut is stored too, so that the next attempt goes on from
+  // it.
+  async function receive(response, controller, writer, have, size, operation, view) {
     const reader = response.body.getReader();
-    let buffer = new Uint8Array(kChunkBytes);
-    let filled = 0;
     let stall = setTimeout(() => controller.abort(), kStallMs);
+    let handed = have;  // bytes handed to the writer
     let flushedAt = performance.now();
-    const flush = async () => {
+    const flush = async (wait) => {
       flushedAt = performance.now();
-      if (filled === 0) return;
-      const piece = buffer.subarray(0, filled);
-      await putChunk(partial, index, piece);
-      pieces.push(piece);
-      index += 1;
-      have += filled;
-      filled = 0;
-      buffer = new Uint8Array(kChunkBytes);
+      if (have > handed && !operation.released) {
+        writer.put(view().subarray(handed, have));
+        handed = have;
+      }
+      if (wait) await writer.done();
     };
     try {
       for (;;) {
@@ -435,7 +481,7 @@ const GlimmerfenPacks = (() => {
         try {
           piece = await reader.read();
         } catch (error) {
-          await flush();
+          await flush(true);
           if (error.name === 'AbortError') throw new Failure('NetworkUnavailable', 'the transfer stalled (no byte for 30 s)');
           GlimmerfenNetwork.fetchFailed();
           throw new Failure('NetworkUnavailable', `the connection dropped (${error.message})`);
@@ -443,161 +489,108 @@ const GlimmerfenPacks = (() => {
         if (piece.done) break;
         clearTimeout(stall);
         stall = setTimeout(() => controller.abort(), kStallMs);
-        let bytes = piece.value;
-        if (have + filled + bytes.length > size) {
+        const bytes = piece.value;
+        if (have + bytes.length > size) {
           controller.abort();
           throw new Failure('Corrupt', `the source sends more than the catalog's ${size} bytes`);
         }
-        while (bytes.length > 0) {
-          const room = kChunkBytes - filled;
-          const part = bytes.subarray(0, room);
-          buffer.set(part, filled);
-          filled += part.length;
-          bytes = bytes.subarray(part.length);
-          if (filled === kChunkBytes) await flush();
+        checkLive(operation);
+        view().set(bytes, have);
+        have += bytes.length;
+        operation.progress = have;
+        if (have - handed >= kChunkBytes || performance.now() - flushedAt >= kFlushMs) {
+          await flush(false);
         }
-        if (performance.now() - flushedAt >= kFlushMs) await flush();
-        operation.progress = have + filled;
       }
-      await flush();
-      return { have, index, ended: true };
+      await flush(false);
+      return { have, ended: true };
     } finally {
       clearTimeout(stall);
     }
   }
 
-  async function read(args, operation) {
-    needStore();
-    const blob = await partialBlob(args.partial);
-    operation.bytes = new Uint8Array(await blob.slice(args.offset, args.offset + args.length)
-      .arrayBuffer());
-    return {};
-  }
-
   async function discard(args) {
-    hashed.delete(args.partial);
+    downloaded.delete(args.partial);
     if (db) await clearChunks(args.partial);
     return {};
   }
 
   // --- Entries ------------------------------------------------------------------------------
-  const crcTable = (() => {
-    const table = new Uint32Array(256);
-    for (let n = 0; n < 256; ++n) {
-      let c = n;
-      for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-      table[n] = c >>> 0;
-    }
-    return table;
-  })();
-  function crcOf(crc, bytes) {
-    let c = ~crc;
-    for (let i = 0; i < bytes.length; ++i) c = crcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
-    return ~c >>> 0;
-  }
-
-  // One entry of the archive's bytes as a Blob of its own, inflated where it was deflated and
-  // checked against its local header, its size and its CRC.
-  async function entryBlob(archive, place) {
+  // A deflated entry (`data`: its bytes in the archive, a Blob) inflated and checked against
+  // its size and its CRC (the game's routine); stored entries were checked by the game.
+  async function inflated(data, place) {
     const what = `entry '${place.name}'`;
-    if (place.offset + 30 > archive.length) {
-      throw new Failure('Corrupt', `${what}: no local header where the directory says`);
-    }
-    const header = new DataView(archive.buffer, archive.byteOffset + place.offset, 30);
-    if (header.getUint32(0, true) !== 0x04034b50) {
-      throw new Failure('Corrupt', `${what}: no local header where the directory says`);
-    }
-    const nameLength = header.getUint16(26, true);
-    const extraLength = header.getUint16(28, true);
-    const nameAt = place.offset + 30;
-    const localName = new TextDecoder().decode(archive.subarray(nameAt, nameAt + nameLength));
-    if (localName !== place.name) {
-      throw new Failure('Corrupt', `${what}: its local header names another file`);
-    }
-    const from = nameAt + nameLength + extraLength;
-    if (from + place.compressed_size > archive.length) {
-      throw new Failure('Corrupt', `${what}: its data lies outside the archive`);
-    }
-    const data = archive.subarray(from, from + place.compressed_size);
+    if (!game) throw new Failure('Internal', 'no game to compute the CRC with');
+    const reader = data.stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
     let crc = 0;
     let length = 0;
     const parts = [];
-    if (place.method === 0) {
-      crc = crcOf(0, data);
-      length = data.length;
-      parts.push(data);
-    } else {
-      const reader = new Blob([data]).stream().pipeThrough(new DecompressionStream('deflate-raw'))
-        .getReader();
-      for (;;) {
-        let piece;
-        try {
-          piece = await reader.read();
-        } catch (error) {
-          throw new Failure('Corrupt', `${what}: cannot be inflated (${error.message})`);
-        }
-        if (piece.done) break;
-        length += piece.value.length;
-        if (length > place.size) {
-          reader.cancel().catch(() => {});
-          throw new Failure('Corrupt', `${what}: holds more than its stated size`);
-        }
-        crc = crcOf(crc, piece.value);
-        parts.push(piece.value);
+    for (;;) {
+      let piece;
+      try {
+        piece = await reader.read();
+      } catch (error) {
+        throw new Failure('Corrupt', `${what}: cannot be inflated (${error.message})`);
       }
+      if (piece.done) break;
+      length += piece.value.length;
+      if (length > place.size) {
+        reader.cancel().catch(() => {});
+        throw new Failure('Corrupt', `${what}: holds more than its stated size`);
+      }
+      crc = game.hooks.crc32(crc, piece.value);
+      parts.push(piece.value);
     }
     if (length !== place.size) throw new Failure('Corrupt', `${what}: holds less than its stated size`);
     if (crc !== place.crc) throw new Failure('Corrupt', `${what}: its CRC does not match its data`);
     return new Blob(parts);
   }
+  // An entry's bytes in the archive, copied out of the game's memory now.
+  const dataOf = (view, place) => new Blob([view().subarray(place.offset,
+    place.offset + place.compressed_size)]);
 
-  // The download's bytes: kept in memory from its hashing to its install (a few frames), else
-  // read from the store (a page reloaded in between).
-  const hashed = new Map();  // partial -> Uint8Array
-  async function archiveBytes(partial) {
-    return hashed.get(partial) ?? new Uint8Array(await (await partialBlob(partial)).arrayBuffer());
+  async function entry(args, operation, view) {
+    needStore();
+    const blob = await inflated(dataOf(view, args.entry), args.entry);
+    return { text: await blob.text() };
   }
 
-  async function entry(args) {
+  async function install(args, operation, view) {
     needStore();
-    const inflated = await entryBlob(await archiveBytes(args.partial), args.entry);
-    return { text: await inflated.text() };
-  }
-
-  async function install(args) {
-    needStore();
-    const { pack, version, partial, entries, record } = args;
-    const archive = await archiveBytes(partial);
-    hashed.delete(partial);
+    const { pack, version, partial, entries, manifest, record } = args;
+    // The archive as the download's own pieces where this page has them (the stored files
+    // are slices of them), else copied from the game's memory.
+    const pieces = downloaded.get(partial);
+    downloaded.delete(partial);
+    const archive = pieces ? new Blob(pieces) : new Blob([view()]);
+    const deflated = new Map(entries.filter((place) => place.method !== 0)
+      .map((place) => [place.name, dataOf(view, place)]));
     const prefix = `${pack}/${version}/`;
-    // Every entry checked first; then its files and the record go in one transaction, so
-    // that the pack is stored whole or not at all (a reload in between leaves nothing).
-    const checked = [];
-    for (const place of entries) checked.push([prefix + place.name, await entryBlob(archive, place)]);
+    const files = new Map();
+    for (const place of entries) {
+      files.set(place.name, place.method === 0
+        ? archive.slice(place.offset, place.offset + place.size)
+        : await inflated(deflated.get(place.name), place));
+    }
+    // The files, the record and the download's removal in one transaction: the pack is
+    // stored whole or not at all, and a reload in between leaves the download to go on from.
     try {
-      const t = db.transaction(['files', 'records'], 'readwrite');
+      const t = db.transaction(['files', 'records', 'chunks'], 'readwrite');
       const store = t.objectStore('files');
-      for (const [key, file] of checked) store.put(file, key);
+      for (const [path, file] of files) store.put(file, prefix + path);
       t.objectStore('records').put(record, pack);
+      t.objectStore('chunks').delete(chunkRange(partial));
       await committed(t);
     } catch (error) {
       throw storageFailure(error);
     }
-    // Read back: the stored Blobs are the browser's (on its disk), not this page's memory.
-    const t = db.transaction('files', 'readonly');
-    const files = t.objectStore('files');
-    const [keys, blobs] = await Promise.all([done(files.getAllKeys(prefixRange(prefix))),
-      done(files.getAll(prefixRange(prefix)))]);
-    const entry = { record, version, manifest: '', files: new Map() };
-    keys.forEach((key, i) => entry.files.set(String(key).slice(prefix.length), blobs[i]));
-    const manifest = entry.files.get('manifest.json');
-    entry.manifest = manifest ? await manifest.text() : '';
+    // Its completion is the proof that every file is stored: the page's own Blobs of them
+    // serve the game until the next load, which reads the stored ones.
     const before = stored.get(pack);
-    stored.set(pack, entry);
+    stored.set(pack, { record, version, manifest, files });
     if (before && before.version !== version) {
       await removeFiles(`${pack}/${before.version}/`).catch(() => {});
     }
-    await clearChunks(partial).catch(() => {});
     storedAt.set(pack, performance.now());
     return {};
   }
@@ -632,14 +625,20 @@ const GlimmerfenPacks = (() => {
   return {
     ready,
     start,
+    // The game's delivery: `hooks` {ended(), crc32(crc, bytes)} (packs_library.js).
+    attach: (listener, hooks) => { game = { listener, hooks }; },
+    detach: (listener) => { if (game && game.listener === listener) game = null; },
     running: (id) => {
       const operation = operations.get(id);
       return operation && operation.result === null ? operation.progress : null;
     },
     result: (id) => JSON.stringify(operations.get(id)?.result ??
       { ok: false, code: 'Internal', message: 'no such operation' }),
-    bytes: (id) => operations.get(id)?.bytes ?? new Uint8Array(0),
-    release: (id) => operations.delete(id),
+    release: (id) => {
+      const operation = operations.get(id);
+      if (operation) operation.released = true;
+      operations.delete(id);
+    },
     stored: storedText,
     fileUrl,
     // For the benchmarks (bench/web/pack_install_bench.js).

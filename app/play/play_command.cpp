@@ -307,6 +307,10 @@ int run_play_command(std::span<const std::string_view> args) {
   }
   const std::string packs_source = chosen.release_value();
 
+  // SDL turns SIGINT and SIGTERM into a close of the window, so that the run ends as when
+  // the player closes it (its trace written); its handlers go in first, since a preview's
+  // scratch folder takes those signals only where no handler is there yet.
+  SDL_InitSubSystem(SDL_INIT_EVENTS);
   std::unique_ptr<content::ScratchFolder> preview;  // outlives the lock on it
   std::optional<engine::desktop::DataFolderLock> data_lock;
   auto data_dir = claim_data_folder(cl, data_lock, preview);

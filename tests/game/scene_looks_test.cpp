@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "game/flow/spwan_canvas.h"
 #include "game/scenes/ui_builder.h"
@@ -69,6 +70,33 @@ TEST_F(SceneLooks, TheScreensRoundButtonsShowTheirIcons) {
     auto* object = find(c.path);
     ASSERT_NE(object, nullptr) << c.path;
     EXPECT_EQ(object->get_component<engine::Image>()->icon(), c.icon) << c.path;
+  }
+}
+
+// An icon with a label beside it takes the pill's left end; an icon alone sits in the
+// middle (the success screen's replay and home pills drew it at the left, empty room
+// to its right).
+TEST_F(SceneLooks, APillsIconIsCentredWhenItHasNoLabel) {
+  launch_game();
+  const struct {
+    const char* pill;
+    bool centred;
+  } cases[] = {{"maincanvas/levelsucces/panel/Retry", true},
+               {"maincanvas/levelsucces/panel/Home", true},
+               {"maincanvas/levelsucces/panel/Next", false}};
+  for (const auto& c : cases) {
+    auto* pill = find(c.pill);
+    auto* icon = find(std::string(c.pill) + "/icon");
+    ASSERT_TRUE(pill && icon) << c.pill;
+    const auto outer = pill->get_component<engine::RectTransform>()->canvas_rect();
+    const auto inner = icon->get_component<engine::RectTransform>()->canvas_rect();
+    ASSERT_TRUE(outer && inner) << c.pill;
+    EXPECT_NEAR(inner->center().y, outer->center().y, 0.01f) << c.pill;
+    if (c.centred) {
+      EXPECT_NEAR(inner->center().x, outer->center().x, 0.01f) << c.pill;
+    } else {
+      EXPECT_LT(inner->x + inner->width, outer->center().x) << c.pill;
+    }
   }
 }
 

@@ -79,13 +79,18 @@ engine::Button& pill(engine::Engine& engine, std::string name, engine::GameObjec
   auto& object = element(engine, std::move(name), parent, placement);
   const float height = std::min(placement.size.x, placement.size.y);
   image(object, back, true, height / 2);
-  // Clear of the rounded ends; an icon takes the left end.
+  // Clear of the rounded ends; an icon takes the left end, or the middle when it is the
+  // pill's only content.
   float left = height / 4, right = height / 4;
   if (with != engine::Icon::None) {
     const float side = height * 0.5f;
-    icon(engine, "icon", object,
-         {{0, 0.5f}, {0, 0.5f}, {height * 0.3f + side / 2, 0}, {side, side}}, with, ink);
-    left = height * 0.3f + side + height * 0.12f;
+    if (text.empty()) {
+      icon(engine, "icon", object, at({0.5f, 0.5f}, {}, {side, side}), with, ink);
+    } else {
+      icon(engine, "icon", object,
+           {{0, 0.5f}, {0, 0.5f}, {height * 0.3f + side / 2, 0}, {side, side}}, with, ink);
+      left = height * 0.3f + side + height * 0.12f;
+    }
   }
   if (!text.empty()) {
     auto& caption = label(engine, object, std::move(text), type::kButton);

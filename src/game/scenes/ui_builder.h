@@ -83,7 +83,7 @@ engine::Image& icon(engine::Engine& engine, std::string name, engine::GameObject
                     const Placement& placement, engine::Icon kind, engine::Color color);
 
 // A button with a background image (an amber pill), a label and the click sound; with an
-// icon, the icon sits at the label's left.
+// icon, the icon sits at the label's left, or in the middle of a pill without a label.
 engine::Button& button(engine::Engine& engine, std::string name, engine::GameObject& parent,
                        const Placement& placement, std::string text,
                        std::function<void()> on_click = {}, engine::Icon with = engine::Icon::None);

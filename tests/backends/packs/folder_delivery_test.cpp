@@ -119,14 +119,32 @@ TEST_F(FolderDeliveryTest, ADownloadOfAnotherVersionOfThePackIsDropped) {
   EXPECT_FALSE(fs::exists(stale));
 }
 
-TEST_F(FolderDeliveryTest, AStoreThatCannotBeWrittenIsAStorageError) {
+// A file where the store goes (the data folder's `packs`): a storage error said once, why
+// included, then asked again on the pacing schedule, silently; moved away, the pack comes.
+TEST_F(FolderDeliveryTest, AFileWhereTheStoreGoesIsSaidOnceAndRetriedOnThePacingSchedule) {
   store = temp.path() / "not-a-folder";
   write_file(store, "a file where the store should be");
   open_delivery(source.string());
-  auto failed = fetch("set2");
-  EXPECT_EQ(failed->error(), PackError::InsufficientStorage);
-  EXPECT_TRUE(logged("cannot make the folder")) << all_lines();
+  for (double delay : {0.5, 1.0, 2.0, 4.0, 8.0, 16.0, 30.0, 30.0}) {
+    after_pacing();
+    auto failed = fetch("set2");
+    EXPECT_EQ(failed->error(), PackError::InsufficientStorage);
+    EXPECT_NEAR(delivery->next_attempt_at(), now + delay, 1e-9);
+    // Asked again at once (as the game may), it waits for the pacing.
+    auto early = delivery->retrieve("set2");
+    delivery->poll(now);
+    EXPECT_FALSE(early->done());
+  }
+  ASSERT_EQ(lines.size(), 1u) << all_lines();
+  EXPECT_NE(lines[0].find("packs: set2 not fetched: InsufficientStorage: the pack store " +
+                          store.string() + " cannot be used: it is a file, not a folder"),
+            std::string::npos)
+      << lines[0];
   EXPECT_EQ(read_file(store), "a file where the store should be");
+
+  fs::remove(store);
+  after_pacing();
+  expect_sample_pack(fetch("set2"), "set2", 5000);
 }
 
 // A store named relative to the working folder (`--data DIR` given so): its assets are

@@ -12,13 +12,21 @@
 
 namespace engine::test_packs {
 
-// The pack "set" + level (2 … 20).
-PackBuilder game_pack(int level);
+// The pack "set" + level (2 … 20); a revision above 1 is the same pack republished with
+// other bytes in every file.
+PackBuilder game_pack(int level, int revision = 1);
 
-// The bytes a game pack's file holds, so a test can tell the file came from the archive.
-std::string game_asset_data(const std::string& asset);
+// The bytes a game pack's file holds, so a test can tell the file came from the archive
+// (and from which revision of it).
+std::string game_asset_data(const std::string& asset, int revision = 1);
 
-// Writes "setN.zip" for each level and a catalog.json listing them into `folder`.
-void write_game_packs(const std::filesystem::path& folder, const std::vector<int>& levels);
+// A level's pack as published: revision 1 is "setN.zip", a later one "setN-rR.zip".
+struct PublishedPack {
+  int level = 2;
+  int revision = 1;
+};
+
+// Writes the archive of each pack and a catalog.json listing them into `folder`.
+void write_game_packs(const std::filesystem::path& folder, const std::vector<PublishedPack>& packs);
 
 }  // namespace engine::test_packs

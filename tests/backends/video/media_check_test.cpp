@@ -19,20 +19,24 @@ struct ClipVerdict {
   const char* error;  // empty: the game plays it
 };
 
-class CheckClip : public ::testing::TestWithParam<ClipVerdict> {};
-
-TEST_P(CheckClip, GivesTheGamesVerdict) {
-  const auto checked = desktop::check_clip(GetParam().make());
-  if (std::string(GetParam().error).empty()) {
+// A clip the game plays decodes pictures; one it cannot is refused with `error` in its line.
+void expect_verdict(const std::string& clip, const std::string& error) {
+  const auto checked = desktop::check_clip(clip);
+  if (error.empty()) {
     ASSERT_TRUE(checked) << checked.error().message;
     EXPECT_GT(checked->pictures_decoded, 0);
     EXPECT_GT(checked->frame_rate, 0);
     EXPECT_GT(checked->width, 0);
   } else {
     ASSERT_FALSE(checked);
-    EXPECT_NE(checked.error().message.find(GetParam().error), std::string::npos)
-        << checked.error().message;
+    EXPECT_NE(checked.error().message.find(error), std::string::npos) << checked.error().message;
   }
+}
+
+class CheckClip : public ::testing::TestWithParam<ClipVerdict> {};
+
+TEST_P(CheckClip, GivesTheGamesVerdict) {
+  expect_verdict(GetParam().make(), GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,31 +64,6 @@ INSTANTIATE_TEST_SUITE_P(
                                         .height = 16});
                     },
                     "a picture of 4112x16 is larger than the limit of 4096x4096"},
-        // The moov is read whole before the first picture: 64 MB of it is refused unread,
-        // a megabyte (padding the demuxer skips) plays.
-        ClipVerdict{"moov_of_64_mb",
-                    [] {
-                      return clip_with_moov_of(
-                          test_clip({.name = "tone.mp4", .seconds = 1, .sound = true}),
-                          "moov_64mb.mp4", std::int64_t{64} << 20);
-                    },
-                    "a header box 'moov' of 64.0 MB is larger than the limit of 16.0 MB"},
-        ClipVerdict{"moov_of_64_mb_in_a_64_bit_size",
-                    [] {
-                      return clip_with_moov_of(
-                          test_clip(
-                              {.name = "index_last.mp4", .seconds = 0.5, .index_first = false}),
-                          "moov_64mb_large.mp4", std::int64_t{64} << 20, true);
-                    },
-                    "a header box 'moov' of 64.0 MB is larger than the limit of 16.0 MB"},
-        ClipVerdict{"moov_of_1_mb",
-                    [] {
-                      return clip_with_moov_of(
-                          test_clip(
-                              {.name = "index_last.mp4", .seconds = 0.5, .index_first = false}),
-                          "moov_1mb.mp4", std::int64_t{1} << 20, true);
-                    },
-                    ""},
         ClipVerdict{"missing", [] { return test_folder() + "/no-such.mp4"; }, "file not found"},
         ClipVerdict{"empty",
                     [] {
@@ -94,6 +73,38 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "cannot read the file"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// The moov is read whole before the first picture: 64 MB of it is refused unread, a
+// megabyte (padding the demuxer skips) plays.
+struct GrownMoov {
+  const char* name;  // also the grown copy's file name, with ".mp4"
+  ClipSpec clip;
+  std::int64_t moov_mb;
+  bool large_size;    // the box's size written in 64 bits
+  const char* error;  // empty: the game plays it
+};
+
+class CheckClipWithGrownMoov : public ::testing::TestWithParam<GrownMoov> {};
+
+TEST_P(CheckClipWithGrownMoov, GivesTheGamesVerdict) {
+  const GrownMoov& grown = GetParam();
+  expect_verdict(clip_with_moov_of(test_clip(grown.clip), std::string(grown.name) + ".mp4",
+                                   grown.moov_mb << 20, grown.large_size),
+                 grown.error);
+}
+
+const ClipSpec kIndexFirst{.name = "tone.mp4", .seconds = 1, .sound = true};
+const ClipSpec kIndexLast{.name = "index_last.mp4", .seconds = 0.5, .index_first = false};
+constexpr const char* kPastTheLimit =
+    "a header box 'moov' of 64.0 MB is larger than the limit of 16.0 MB";
+
+INSTANTIATE_TEST_SUITE_P(Files, CheckClipWithGrownMoov,
+                         ::testing::Values(GrownMoov{"moov_of_64_mb", kIndexFirst, 64, false,
+                                                     kPastTheLimit},
+                                           GrownMoov{"moov_of_64_mb_in_a_64_bit_size", kIndexLast,
+                                                     64, true, kPastTheLimit},
+                                           GrownMoov{"moov_of_1_mb", kIndexLast, 1, true, ""}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CheckSound, DecodesTheWholeSoundAsTheGameDoes) {
   const auto checked = desktop::check_sound(

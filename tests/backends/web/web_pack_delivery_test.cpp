@@ -1,17 +1,23 @@
 // The web pack delivery's rules, natively, over a stand-in for the page's side that answers
 // each operation as the test says: a stored pack given at once from its files' URLs, one
-// not whole fetched again, the refusal of a corrupt archive remembered, the desktop's
-// pacing, and a catalog refused for its signature said once.
+// not whole fetched again, a downloaded archive checked entry by entry (local headers and
+// CRCs) and handed to the page to store, its next operation started as soon as the page
+// says one ended while the requests change only in `poll`, the refusal of a corrupt archive
+// remembered, the desktop's pacing, and a catalog refused for its signature said once.
 
 #include "backends/web/packs/web_pack_delivery.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "backends/common/packs/store_record.h"
+#include "backends/packs/pack_builder.h"
 
 namespace engine::test_packs {
 namespace {
@@ -24,14 +30,16 @@ class FakePage final : public web::PagePacks {
     std::string kind;
     json arguments;
     std::optional<json> result;
-    std::string bytes;
+    std::span<char> buffer;
   };
   std::map<int, Operation> operations;
   std::map<std::string, json, std::less<>> stored_packs;
   int next = 1;
 
-  int start(std::string_view kind, const json& arguments) override {
-    operations[next] = Operation{std::string(kind), arguments, std::nullopt, {}};
+  std::function<void()> wake;
+
+  int start(std::string_view kind, const json& arguments, std::span<char> buffer) override {
+    operations[next] = Operation{std::string(kind), arguments, std::nullopt, buffer};
     return next++;
   }
   std::optional<double> running(int operation) override {
@@ -40,8 +48,8 @@ class FakePage final : public web::PagePacks {
     return 0.0;
   }
   json result(int operation) override { return *operations.at(operation).result; }
-  std::string bytes(int operation) override { return operations.at(operation).bytes; }
   void release(int) override {}
+  void on_operation_ended(std::function<void()> ended) override { wake = std::move(ended); }
   json stored(std::string_view pack) override {
     auto it = stored_packs.find(pack);
     return it == stored_packs.end() ? json() : it->second;
@@ -60,6 +68,26 @@ class FakePage final : public web::PagePacks {
     }
     ADD_FAILURE() << "no " << kind << " operation waits";
     return 0;
+  }
+  // The last download's archive written into the delivery's buffer, and the download
+  // answered as whole with the archive's digest.
+  int download(const std::string& zip) {
+    for (auto it = operations.rbegin(); it != operations.rend(); ++it) {
+      if (it->second.kind != "download" || it->second.result) continue;
+      EXPECT_EQ(it->second.buffer.size(), zip.size());
+      if (it->second.buffer.size() != zip.size()) return 0;
+      std::copy(zip.begin(), zip.end(), it->second.buffer.begin());
+      return answer(
+          "download",
+          {{"ok", true}, {"bytes", zip.size()}, {"resumed_from", 0}, {"sha256", sha256_of(zip)}});
+    }
+    ADD_FAILURE() << "no download waits";
+    return 0;
+  }
+  const Operation* last(std::string_view kind) const {
+    for (auto it = operations.rbegin(); it != operations.rend(); ++it)
+      if (it->second.kind == kind) return &it->second;
+    return nullptr;
   }
   int count(std::string_view kind) const {
     int n = 0;
@@ -132,6 +160,99 @@ TEST_F(WebPackDeliveryTest, AStoredPackShortOfAFileIsFetchedAgain) {
   EXPECT_EQ(lines_with("set2 in the store is not whole"), 1);
   poll();
   EXPECT_EQ(page->count("catalog"), 1);
+}
+
+std::string catalog_for(const std::string& zip) {
+  return catalog_json({{"set2", "set2.zip", zip}});
+}
+
+// What the page stores for the install it was asked for: every entry's bytes as they lie in
+// the archive at the offset the delivery gave, by path.
+std::map<std::string, std::string> installed_files(const FakePage::Operation& install,
+                                                   const std::string& zip) {
+  std::map<std::string, std::string> files;
+  for (const json& entry : install.arguments["entries"])
+    files[entry["name"].get<std::string>()] =
+        zip.substr(entry["offset"].get<std::size_t>(), entry["size"].get<std::size_t>());
+  return files;
+}
+
+TEST_F(WebPackDeliveryTest, ADownloadedArchiveIsCheckedHereAndItsEntriesStoredByThePage) {
+  const PackBuilder pack = sample_pack("set2", 3000);
+  const std::string zip = pack.zip();
+  auto request = delivery->retrieve("set2");
+  poll();
+  page->answer("catalog", {{"ok", true}, {"text", catalog_for(zip)}});
+  poll();
+  page->download(zip);
+  poll();
+  // The manifest is read from the archive here: the next operation is the install.
+  ASSERT_EQ(page->count("entry"), 0);
+  const FakePage::Operation* install = page->last("install");
+  ASSERT_NE(install, nullptr);
+  EXPECT_EQ(install->buffer.size(), zip.size());
+  EXPECT_EQ(install->arguments["manifest"], pack.manifest_text());
+  std::map<std::string, std::string> expected;
+  for (const auto& entry : pack.entries()) expected[entry.name] = entry.data;
+  EXPECT_EQ(installed_files(*install, zip), expected);
+  auto record = common::parse_store_record(install->arguments["record"].get<std::string>(), "set2");
+  ASSERT_TRUE(record) << record.error().message;
+  EXPECT_EQ(record->files.size(), expected.size());
+
+  json files = json::object();
+  for (const auto& [path, data] : expected) files[path] = data.size();
+  page->stored_packs["set2"] = {{"record", install->arguments["record"]},
+                                {"manifest", pack.manifest_text()},
+                                {"files", files}};
+  page->answer("install", {{"ok", true}});
+  EXPECT_FALSE(request->done());
+  poll();
+  ASSERT_TRUE(request->done());
+  ASSERT_EQ(request->error(), PackError::None);
+  EXPECT_EQ(lines_with("set2 fetched and stored (" + std::to_string(zip.size()) + " bytes)"), 1);
+}
+
+TEST_F(WebPackDeliveryTest, AnEntryWhoseBytesDoNotMatchItsCRCIsRefusedBeforeAnythingIsStored) {
+  const PackBuilder pack = sample_pack("set2", 3000);
+  std::string zip = pack.zip();
+  // A byte of the first clip's data changed; the catalog gives the archive's new digest.
+  const std::string& clip = pack.entries()[1].data;
+  zip[zip.find(clip) + clip.size() / 2] ^= 0x40;
+  auto request = delivery->retrieve("set2");
+  poll();
+  page->answer("catalog", {{"ok", true}, {"text", catalog_for(zip)}});
+  poll();
+  page->download(zip);
+  poll();
+  ASSERT_TRUE(request->done());
+  EXPECT_EQ(request->error(), PackError::Corrupt);
+  EXPECT_EQ(lines_with("its CRC does not match its data"), 1);
+  EXPECT_EQ(page->count("install"), 0);
+  EXPECT_EQ(page->count("discard"), 1);
+}
+
+TEST_F(WebPackDeliveryTest,
+       AnOperationEndingBetweenFramesStartsTheNextAtOnceButRequestsWaitForPoll) {
+  const PackBuilder pack = sample_pack("set2");
+  const std::string zip = pack.zip();
+  auto request = delivery->retrieve("set2");
+  poll();
+  page->answer("catalog", {{"ok", true}, {"text", catalog_for(zip)}});
+  ASSERT_TRUE(page->wake);
+  page->wake();
+  ASSERT_EQ(page->count("download"), 1) << "the download waited for a frame";
+  page->download(zip);
+  page->wake();
+  ASSERT_EQ(page->count("install"), 1);
+  EXPECT_EQ(request->progress(), 0.0f) << "the request changed between frames";
+  page->answer("install", {{"ok", false}, {"code", "InsufficientStorage"}, {"message", "full"}});
+  page->wake();
+  EXPECT_FALSE(request->done()) << "the request changed between frames";
+  EXPECT_TRUE(lines.empty());
+  poll();
+  ASSERT_TRUE(request->done());
+  EXPECT_EQ(request->error(), PackError::InsufficientStorage);
+  EXPECT_EQ(lines_with("next attempt in 0.5 s"), 1);
 }
 
 TEST_F(WebPackDeliveryTest, ACorruptArchiveIsRemovedAndNotFetchedAgainForTheSameEntry) {

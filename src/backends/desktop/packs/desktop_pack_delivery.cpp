@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "backends/common/packs/pending_pack_request.h"
 #include "backends/desktop/packs/pack_formats.h"
 #include "backends/desktop/packs/stored_level_pack.h"
 #include "engine/clock.h"
@@ -25,10 +24,6 @@ std::string seconds_text(double seconds) {
 
 }  // namespace
 
-// [SECTION] Requests --------------------------------------------------------------------------
-
-class DesktopPackDelivery::Request final : public common::PendingPackRequest {};
-
 // [SECTION] The delivery ----------------------------------------------------------------------
 
 DesktopPackDelivery::DesktopPackDelivery(std::unique_ptr<PackSource> source,
@@ -46,13 +41,6 @@ DesktopPackDelivery::DesktopPackDelivery(std::unique_ptr<PackSource> source,
 
 DesktopPackDelivery::~DesktopPackDelivery() = default;
 
-std::shared_ptr<DesktopPackDelivery::Request> DesktopPackDelivery::finished(
-    PackError error, std::shared_ptr<LevelPack> pack) {
-  auto request = std::make_shared<Request>();
-  request->finish(error, std::move(pack));
-  return request;
-}
-
 DesktopPackDelivery::Job* DesktopPackDelivery::job_for(std::string_view pack) {
   if (in_work_ && in_work_->pack == pack) return &*in_work_;
   for (Job& job : waiting_)
@@ -63,40 +51,28 @@ DesktopPackDelivery::Job* DesktopPackDelivery::job_for(std::string_view pack) {
 std::shared_ptr<PackRequest> DesktopPackDelivery::retrieve(std::string_view name) {
   if (!is_valid_pack_name(name)) {
     log("packs: '" + std::string(name.substr(0, 80)) + "' is not a pack name");
-    return finished(PackError::NotFound, nullptr);
+    return common::finished_request(PackError::NotFound, nullptr);
   }
-  if (Job* job = job_for(name)) {
-    auto request = std::make_shared<Request>();
-    if (in_work_ && job == &*in_work_) request->set_progress(worker_->progress());
-    job->requests.push_back(request);
-    return request;
-  }
+  if (Job* job = job_for(name))
+    return job->requests.join(in_work_ && job == &*in_work_ ? worker_->progress() : 0.0f);
   apply_update(name);
   auto stored = store_.load(name);
-  if (stored) return finished(PackError::None, stored_pack(name, *stored));
+  if (stored) return common::finished_request(PackError::None, stored_pack(name, *stored));
   if (stored.error().code != PackError::NotFound)
     log("packs: " + std::string(name) + " in the store is not whole (" + stored.error().message +
         "); fetching it again");
 
-  auto request = std::make_shared<Request>();
-  waiting_.push_back(Job{next_job_id_++, std::string(name), {request}});
-  return request;
+  Job& job = waiting_.emplace_back(Job{next_job_id_++, std::string(name), {}});
+  return job.requests.join();
 }
 
 void DesktopPackDelivery::poll(double now) {
   now_ = now;
   if (auto result = worker_->take_result()) deliver(*result);
-  if (in_work_) {
-    const float progress = worker_->progress();
-    for (auto& weak : in_work_->requests)
-      if (auto request = weak.lock()) request->set_progress(progress);
-  }
+  if (in_work_) in_work_->requests.set_progress(worker_->progress());
 
   // Nobody waits for a pack that has not started: it is not fetched.
-  std::erase_if(waiting_, [](const Job& job) {
-    return std::none_of(job.requests.begin(), job.requests.end(),
-                        [](const std::weak_ptr<Request>& weak) { return !weak.expired(); });
-  });
+  std::erase_if(waiting_, [](const Job& job) { return !job.requests.wanted(); });
   start_next();
 }
 
@@ -207,14 +183,12 @@ void DesktopPackDelivery::deliver_fetch(Job& job, const WorkResult& result) {
     if (result.report.resumed_from > 0)
       line += ", going on from byte " + std::to_string(result.report.resumed_from);
     log(line + ")");
-    for (auto& weak : job.requests)
-      if (auto request = weak.lock())
-        request->finish(PackError::None, stored_pack(job.pack, *result.outcome));
+    job.requests.finish(PackError::None, [&] { return stored_pack(job.pack, *result.outcome); });
     if (options_.on_fetched) options_.on_fetched(result.report);
   }
 }
 
-void DesktopPackDelivery::note_failure(const Job& job, const PackFailure& failure) {
+void DesktopPackDelivery::note_failure(Job& job, const PackFailure& failure) {
   const PackError error = failure.code;
   ++failures_in_row_;
   const double delay = std::min(
@@ -225,8 +199,7 @@ void DesktopPackDelivery::note_failure(const Job& job, const PackFailure& failur
   if (!failure.said)
     log("packs: " + what + ": " + std::string(to_string(error)) + ": " + failure.message +
         " (next attempt in " + seconds_text(delay) + " at the earliest)");
-  for (auto& weak : job.requests)
-    if (auto request = weak.lock()) request->finish(error, nullptr);
+  job.requests.finish(error);
 }
 
 bool DesktopPackDelivery::wait_until_idle(std::chrono::milliseconds limit) {

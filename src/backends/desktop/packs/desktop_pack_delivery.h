@@ -52,6 +52,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backends/common/packs/pack_requests.h"
 #include "backends/desktop/packs/pack_archive.h"
 #include "backends/desktop/packs/pack_source.h"
 #include "backends/desktop/packs/pack_store.h"
@@ -100,20 +101,18 @@ class DesktopPackDelivery final : public PackDelivery {
   double next_attempt_at() const { return next_attempt_at_; }
 
  private:
-  class Request;
   struct Job {
     std::uint64_t id = 0;
     std::string pack;
-    std::vector<std::weak_ptr<Request>> requests;
+    common::PackRequests requests;
     WorkKind kind = WorkKind::Fetch;
   };
 
-  std::shared_ptr<Request> finished(PackError error, std::shared_ptr<LevelPack> pack);
   Job* job_for(std::string_view pack);
   void start_next();
   void deliver(const WorkResult& result);
   void deliver_fetch(Job& job, const WorkResult& result);
-  void note_failure(const Job& job, const PackFailure& failure);
+  void note_failure(Job& job, const PackFailure& failure);
   // The stored pack's update put in place, when one waits and nothing uses the pack.
   void apply_update(std::string_view name);
   std::shared_ptr<LevelPack> stored_pack(std::string_view name, const PackContents& contents);

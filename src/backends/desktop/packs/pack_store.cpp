@@ -253,9 +253,20 @@ Result<void> PackStore::prepare() const {
   // included; the folders inside it are the store's own.
   std::error_code ec;
   fs::create_directories(root_, ec);
-  if (ec)
+  if (ec) {
+    const std::string why = ec.message();
+    // Something else standing where the store goes is the player's to move: nothing is
+    // fetched or kept until then, and the packs are asked for again as after any failure.
+    const auto status = fs::status(root_, ec);
+    if (fs::exists(status) && !fs::is_directory(status))
+      return pack_failure(PackError::InsufficientStorage,
+                          "the pack store " + root_.string() + " cannot be used: it is " +
+                              (fs::is_regular_file(status) ? "a file" : "something else") +
+                              ", not a folder; no pack is fetched or kept until it is moved "
+                              "away");
     return pack_failure(PackError::InsufficientStorage,
-                        "cannot make the folder " + root_.string() + " (" + ec.message() + ")");
+                        "cannot make the folder " + root_.string() + " (" + why + ")");
+  }
   for (const fs::path& folder : {partial_root(), staging_root(), updates_root()})
     if (auto own = ensure_own_folder(folder); !own) return own;
   return {};

@@ -182,7 +182,14 @@ Result<PackContents> PackWorker::work(const Order& order, WorkResult& result) {
   const std::string& pack = order.pack;
   FetchReport& report = result.report;
   // Every order, not once: the store's work folders are checked to be its own each time.
-  if (auto ready = store_.prepare(); !ready) return ready.release_error();
+  // Said once: the same reason again (at every later attempt) is not logged again.
+  if (auto ready = store_.prepare(); !ready) {
+    PackFailure failure = ready.release_error();
+    failure.said = failure.message == refused_store_;
+    refused_store_ = failure.message;
+    return failure;
+  }
+  refused_store_.clear();
   if (order.kind == WorkKind::Check) recheck_catalog_ = true;
   if (auto read = ensure_catalog(result.outdated); !read) return read.release_error();
   if (order.kind == WorkKind::Check) {

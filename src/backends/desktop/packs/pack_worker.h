@@ -119,6 +119,7 @@ class PackWorker {
   UnpackLimits limits_;
   std::vector<PublicKey> catalog_keys_;
   std::string refused_catalog_;  // SHA-256 of the catalog text last refused for its signature
+  std::string refused_store_;    // why the store was unusable at the last order; empty: it was not
   std::optional<SourceCatalog> catalog_;
   TextVersion catalog_version_;
   bool recheck_catalog_ = false;

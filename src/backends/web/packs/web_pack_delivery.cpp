@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "backends/common/packs/contents_level_pack.h"
 #include "backends/common/packs/pack_manifest.h"
 #include "backends/common/packs/pack_names.h"
-#include "backends/common/packs/pending_pack_request.h"
 #include "backends/common/packs/store_record.h"
 #include "engine/clock.h"
 
@@ -74,57 +74,49 @@ std::string hex_of(const unsigned char* bytes, std::size_t size) {
   return text;
 }
 
-json place_json(const ZipEntryPlace& place) {
-  return {{"name", place.name},
-          {"offset", place.local_offset},
-          {"compressed_size", place.compressed_size},
-          {"size", place.size},
-          {"crc", place.crc},
-          {"method", place.method}};
+// An entry for the page: `offset` is where its data begins (past its local header).
+json entry_json(const ZipEntryPlace& place, std::uint64_t data_offset) {
+  return {{"name", place.name}, {"offset", data_offset}, {"compressed_size", place.compressed_size},
+          {"size", place.size}, {"crc", place.crc},      {"method", place.method}};
 }
 
 }  // namespace
 
-// [SECTION] Requests --------------------------------------------------------------------------
-
-class WebPackDelivery::Request final : public common::PendingPackRequest {};
+std::span<char> WebPackDelivery::archive_of(Job& job) {
+  return {job.archive.get(), job.archive ? static_cast<std::size_t>(job.entry.size) : 0};
+}
 
 // [SECTION] The delivery ----------------------------------------------------------------------
 
 WebPackDelivery::WebPackDelivery(std::unique_ptr<PagePacks> page, WebPackOptions options)
-    : page_(std::move(page)), options_(std::move(options)) {}
-
-WebPackDelivery::~WebPackDelivery() {
-  if (in_work_ && in_work_->operation) page_->release(in_work_->operation);
+    : page_(std::move(page)), options_(std::move(options)) {
+  // The page's next operation starts as soon as the last one ends, not a frame later: a pack
+  // is four of them, and a frame's wait each would be most of the install. What the game
+  // sees still changes only in `poll`.
+  page_->on_operation_ended([this] {
+    if (in_work_) advance();
+  });
 }
 
-std::shared_ptr<WebPackDelivery::Request> WebPackDelivery::finished(
-    PackError error, std::shared_ptr<LevelPack> pack) {
-  auto request = std::make_shared<Request>();
-  request->finish(error, std::move(pack));
-  return request;
+WebPackDelivery::~WebPackDelivery() {
+  page_->on_operation_ended(nullptr);
+  // The page stops writing into the job's archive once its operation is released.
+  if (in_work_ && in_work_->operation) page_->release(in_work_->operation);
 }
 
 std::shared_ptr<PackRequest> WebPackDelivery::retrieve(std::string_view name) {
   if (!common::is_valid_pack_name(name)) {
     log("packs: '" + std::string(name.substr(0, 80)) + "' is not a pack name");
-    return finished(PackError::NotFound, nullptr);
+    return common::finished_request(PackError::NotFound, nullptr);
   }
-  auto joined = [&](Job& job) {
-    auto request = std::make_shared<Request>();
-    job.requests.push_back(request);
-    return request;
-  };
-  if (in_work_ && in_work_->pack == name) return joined(*in_work_);
+  if (in_work_ && in_work_->pack == name) return in_work_->requests.join(in_work_->progress);
   for (Job& job : waiting_)
-    if (job.pack == name) return joined(job);
-  if (auto stored = load_stored(name)) return finished(PackError::None, std::move(stored));
-  auto request = std::make_shared<Request>();
-  Job job;
+    if (job.pack == name) return job.requests.join();
+  if (auto stored = load_stored(name))
+    return common::finished_request(PackError::None, std::move(stored));
+  Job& job = waiting_.emplace_back();
   job.pack = std::string(name);
-  job.requests.push_back(request);
-  waiting_.push_back(std::move(job));
-  return request;
+  return job.requests.join();
 }
 
 std::shared_ptr<LevelPack> WebPackDelivery::load_stored(std::string_view name) {
@@ -172,11 +164,11 @@ std::shared_ptr<LevelPack> WebPackDelivery::load_stored(std::string_view name) {
 void WebPackDelivery::poll(double now) {
   now_ = now;
   // Nobody waits for a pack that has not started: it is not fetched.
-  std::erase_if(waiting_, [](const Job& job) {
-    return std::none_of(job.requests.begin(), job.requests.end(),
-                        [](const std::weak_ptr<Request>& weak) { return !weak.expired(); });
-  });
-  if (in_work_) advance();
+  std::erase_if(waiting_, [](const Job& job) { return !job.requests.wanted(); });
+  if (in_work_) {
+    advance();
+    settle(*in_work_);
+  }
   start_next();
 }
 
@@ -191,40 +183,36 @@ void WebPackDelivery::start_next() {
 
 void WebPackDelivery::run(Job& job, Step step, std::string_view kind, const json& arguments) {
   job.step = step;
-  job.operation = page_->start(kind, arguments);
+  const bool on_archive = step == Step::Download || step == Step::Manifest || step == Step::Install;
+  job.operation = page_->start(kind, arguments, on_archive ? archive_of(job) : std::span<char>());
 }
 
 void WebPackDelivery::advance() {
-  Job& job = *in_work_;
-  const std::optional<double> progress = page_->running(job.operation);
-  if (progress) {
-    if (job.step == Step::Download && job.entry.size > 0) {
-      const float share = kDownloadShare * static_cast<float>(*progress / job.entry.size);
-      for (auto& weak : job.requests)
-        if (auto request = weak.lock()) request->set_progress(share);
+  while (in_work_ && in_work_->operation && !in_work_->failure && !in_work_->stored) {
+    Job& job = *in_work_;
+    if (const std::optional<double> progress = page_->running(job.operation)) {
+      if (job.step == Step::Download && job.entry.size > 0)
+        job.progress = kDownloadShare * static_cast<float>(*progress / job.entry.size);
+      return;
     }
-    return;
+    const int operation = job.operation;
+    const json result = page_->result(operation);
+    job.operation = 0;
+    job.ended = operation;
+    common::Result<void> stepped = step(job, result);
+    // Released only now: a signature's check reads the bytes its catalog's read holds.
+    page_->release(operation);
+    if (!stepped)
+      job.failure = stepped.error();
+    else if (job.step == Step::Install && job.operation == 0)
+      job.stored = true;
   }
-  const int operation = job.operation;
-  const json result = page_->result(operation);
-  const bool reads = job.step == Step::Directory;
-  const std::string read =
-      reads || job.step == Step::Download ? page_->bytes(operation) : std::string();
-  job.operation = 0;
-  job.ended = operation;
-  common::Result<void> stepped = {};
-  if (auto failed = reads ? failure_of(result) : std::nullopt)
-    stepped = failed->at(url_of(job.entry.file));
-  else if (job.step == Step::Download)
-    stepped = downloaded(job, result, read);
-  else if (job.step == Step::Directory)
-    stepped = directory_read(job, read);
-  else
-    stepped = step(job, result);
-  // Released only now: a signature's check reads the bytes its catalog's read holds.
-  page_->release(operation);
-  if (!stepped) return fail(job, stepped.error());
-  if (job.step == Step::Install && job.operation == 0) installed(job);
+}
+
+void WebPackDelivery::settle(Job& job) {
+  if (job.failure) return fail(job, *job.failure);
+  if (job.stored) return installed(job);
+  job.requests.set_progress(job.progress);
 }
 
 common::Result<void> WebPackDelivery::step(Job& job, const json& result) {
@@ -242,17 +230,20 @@ common::Result<void> WebPackDelivery::step(Job& job, const json& result) {
       refused_catalog_.clear();
       return catalog_accepted(job, text, result);
     }
+    case Step::Download:
+      return downloaded(job, result);
     case Step::Manifest:
-      return manifest_read(job, result);
+      if (auto failed = failure_of(result)) {
+        if (failed->code == PackError::Corrupt) discard(job);
+        return failed->at(url_of(job.entry.file));
+      }
+      return manifest_read(job, text_of(result, "text"));
     case Step::Install:
       if (auto failed = failure_of(result)) {
-        if (failed->code == PackError::Corrupt) page_->start("discard", {{"partial", job.partial}});
+        if (failed->code == PackError::Corrupt) discard(job);
         return failed->at(url_of(job.entry.file));
       }
       return {};
-    case Step::Download:
-    case Step::Directory:
-      break;
   }
   return {};
 }
@@ -343,21 +334,30 @@ common::Result<void> WebPackDelivery::after_catalog(Job& job) {
     refused_.erase(it);  // a new entry: a new chance
   }
   job.partial = job.pack + "-" + job.entry.sha256.substr(0, 16);
+  // The archive is held whole while it is checked and stored (packs are some megabytes).
+  const PackFailure no_memory =
+      pack_failure(PackError::InsufficientStorage,
+                   "no memory for its " + std::to_string(job.entry.size) + " bytes");
+  if (job.entry.size > std::numeric_limits<std::size_t>::max() / 2) return no_memory;
+  job.archive.reset(new (std::nothrow) char[static_cast<std::size_t>(job.entry.size)]);
+  if (!job.archive) return no_memory;
   run(job, Step::Download, "download",
       {{"pack", job.pack},
        {"url", url_of(job.entry.file)},
        {"size", job.entry.size},
-       {"partial", job.partial},
-       {"tail", kZipTailBytes}});
+       {"partial", job.partial}});
   return {};
 }
 
-common::Result<void> WebPackDelivery::downloaded(Job& job, const json& result,
-                                                 const std::string& tail) {
+void WebPackDelivery::discard(const Job& job) {
+  page_->start("discard", {{"partial", job.partial}});
+}
+
+common::Result<void> WebPackDelivery::downloaded(Job& job, const json& result) {
   const std::string where = url_of(job.entry.file);
   // Wrong data is not kept: a later attempt starts the download over.
   auto wrong_data = [&](const PackFailure& failure) {
-    page_->start("discard", {{"partial", job.partial}});
+    discard(job);
     return failure.at(where);
   };
   job.resumed_from = number_of(result, "resumed_from");
@@ -371,76 +371,69 @@ common::Result<void> WebPackDelivery::downloaded(Job& job, const json& result,
   if (digest != job.entry.sha256)
     return wrong_data(
         corrupt("its SHA-256 is " + digest + "; the catalog says " + job.entry.sha256));
-  for (auto& weak : job.requests)
-    if (auto request = weak.lock()) request->set_progress(kVerifiedProgress);
-  return directory_found(job, tail);
-}
-
-common::Result<void> WebPackDelivery::directory_found(Job& job, const std::string& tail) {
-  const std::string where = url_of(job.entry.file);
-  auto span = find_zip_directory(tail, job.entry.size);
-  if (!span) {
-    page_->start("discard", {{"partial", job.partial}});
-    return span.error().at(where);
+  job.progress = kVerifiedProgress;
+  if (auto checked = checked_entries(job); !checked) return wrong_data(checked.error());
+  const ZipEntryPlace& manifest = job.entries.front();
+  if (manifest.method == 0) {
+    const std::string_view archive(job.archive.get(), static_cast<std::size_t>(job.entry.size));
+    return manifest_read(job, std::string(archive.substr(manifest.local_offset, manifest.size)));
   }
-  job.span = *span;
-  const std::uint64_t tail_start = job.entry.size - tail.size();
-  if (span->offset >= tail_start)  // the directory came with the tail: no second read
-    return directory_read(job, tail.substr(span->offset - tail_start, span->size));
-  run(job, Step::Directory, "read",
-      {{"partial", job.partial}, {"offset", span->offset}, {"length", span->size}});
+  run(job, Step::Manifest, "entry",
+      {{"entry", entry_json(manifest, manifest.local_offset)}, {"partial", job.partial}});
   return {};
 }
 
-common::Result<void> WebPackDelivery::directory_read(Job& job, const std::string& directory) {
+// The directory read from the archive's end and judged by the archive rules, then every
+// planned entry found behind its local header, a stored one checked against its CRC here
+// (a deflated one is checked by the page once inflated). Each entry's `local_offset` is
+// then where its data begins.
+common::Result<void> WebPackDelivery::checked_entries(Job& job) {
+  const std::string_view archive(job.archive.get(), static_cast<std::size_t>(job.entry.size));
+  const std::size_t tail = std::min<std::size_t>(archive.size(), kZipTailBytes);
+  const ZipDirectorySpan span =
+      TRY(find_zip_directory(archive.substr(archive.size() - tail), job.entry.size));
   common::UnpackLimits limits = options_.unpack;
   limits.max_total_bytes = std::min(limits.max_total_bytes, job.entry.unpack_limit());
-  auto checked = read_zip_directory(directory, job.span, limits);
-  if (!checked) {
-    page_->start("discard", {{"partial", job.partial}});
-    return checked.error().at(url_of(job.entry.file));
-  }
-  job.zip = std::move(*checked);
+  job.zip = TRY(read_zip_directory(archive.substr(span.offset, span.size), span, limits));
   const ZipEntryPlace& manifest = job.zip->places[job.zip->plan.manifest->index];
-  if (manifest.size > common::kMaxManifestBytes) {
-    page_->start("discard", {{"partial", job.partial}});
+  if (manifest.size > common::kMaxManifestBytes)
     return corrupt("manifest.json is larger than " + std::to_string(common::kMaxManifestBytes) +
-                   " bytes")
-        .at(url_of(job.entry.file));
+                   " bytes");
+  std::vector<const common::PlannedFile*> order{&*job.zip->plan.manifest};
+  for (const auto& file : job.zip->plan.files) order.push_back(&file);
+  job.entries.clear();
+  for (const common::PlannedFile* file : order) {
+    ZipEntryPlace place = job.zip->places[file->index];
+    const std::string_view data = TRY(entry_data(archive, place));
+    if (place.method == 0) TRY(check_stored_entry(data, place));
+    place.name = file->path;  // a folder's ending "/" aside, the same name
+    place.local_offset = static_cast<std::uint64_t>(data.data() - archive.data());
+    job.entries.push_back(std::move(place));
   }
-  run(job, Step::Manifest, "entry", {{"partial", job.partial}, {"entry", place_json(manifest)}});
   return {};
 }
 
-common::Result<void> WebPackDelivery::manifest_read(Job& job, const json& result) {
-  const std::string where = url_of(job.entry.file);
-  if (auto failed = failure_of(result)) {
-    if (failed->code == PackError::Corrupt) page_->start("discard", {{"partial", job.partial}});
-    return failed->at(where);
-  }
-  auto manifest = common::match_manifest(text_of(result, "text"), job.pack, job.zip->plan);
+common::Result<void> WebPackDelivery::manifest_read(Job& job, const std::string& text) {
+  auto manifest = common::match_manifest(text, job.pack, job.zip->plan);
   if (!manifest) {
-    page_->start("discard", {{"partial", job.partial}});
-    return manifest.error().at(where);
+    discard(job);
+    return manifest.error().at(url_of(job.entry.file));
   }
-  // Everything is checked: the entries go into the store, the record last.
+  // Everything is checked: the entries go into the store with the record.
   common::StoreRecord record;
   record.pack = job.pack;
   record.sha256 = job.entry.sha256;
   json entries = json::array();
-  std::vector<const common::PlannedFile*> order{&*job.zip->plan.manifest};
-  for (const auto& file : job.zip->plan.files) order.push_back(&file);
-  for (const common::PlannedFile* file : order) {
-    ZipEntryPlace place = job.zip->places[file->index];
-    place.name = file->path;  // a folder's ending "/" aside, the same name
-    entries.push_back(place_json(place));
-    record.files.emplace_back(file->path, file->size);
+  for (const ZipEntryPlace& place : job.entries) {
+    entries.push_back(entry_json(place, place.local_offset));
+    record.files.emplace_back(place.name, place.size);
   }
   run(job, Step::Install, "install",
       {{"pack", job.pack},
        {"version", job.entry.sha256.substr(0, 16)},
        {"partial", job.partial},
        {"entries", entries},
+       {"manifest", text},
        {"record", common::store_record_text(record)}});
   return {};
 }
@@ -457,8 +450,7 @@ void WebPackDelivery::installed(Job& job) {
       "packs: " + job.pack + " fetched and stored (" + std::to_string(job.entry.size) + " bytes";
   if (job.resumed_from > 0) line += ", going on from byte " + std::to_string(job.resumed_from);
   log(line + ")");
-  for (auto& weak : job.requests)
-    if (auto request = weak.lock()) request->finish(PackError::None, pack);
+  job.requests.finish(PackError::None, pack);
   in_work_.reset();
 }
 
@@ -481,8 +473,7 @@ void WebPackDelivery::fail(Job& job, const PackFailure& failure) {
   if (!failure.said)
     log("packs: " + job.pack + " not fetched: " + std::string(to_string(failure.code)) + ": " +
         failure.message + " (next attempt in " + seconds_text(delay) + " at the earliest)");
-  for (auto& weak : job.requests)
-    if (auto request = weak.lock()) request->finish(failure.code, nullptr);
+  job.requests.finish(failure.code);
   if (job.operation) page_->release(job.operation);
   in_work_.reset();
 }

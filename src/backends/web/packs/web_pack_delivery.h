@@ -10,11 +10,15 @@
 //     (read again, conditionally, after any failure; with catalog keys, its signature
 //     checked with WebCrypto's Ed25519 and a catalog not signed by one refused, said once,
 //     while the one read before stays), the archive into the browser's storage as it
-//     arrives (a download cut off, by a reload too, goes on with a Range request), its size
-//     and SHA-256 checked against the catalog, its zip directory read and every entry
-//     checked by the archive rules before anything is stored, the manifest matched to the
-//     files, then every entry inflated, checked against its CRC and size and stored, and
-//     the record written last. Only then is the request done with no error.
+//     arrives and into memory (a download cut off, by a reload too, goes on with a Range
+//     request), its size and SHA-256 checked against the catalog, its zip directory read
+//     and every entry checked by the archive rules before anything is stored, the manifest
+//     matched to the files, every entry checked against its CRC and size (a deflated one
+//     inflated first), then all of them stored with the record in one transaction. Only
+//     then is the request done with no error.
+//   - The page's operations follow each other as soon as each ends (the page wakes the
+//     delivery between frames); the requests change only in `poll`, once a frame, as the
+//     desktop's do.
 //   - Errors as the desktop's, with its codes; an archive found Corrupt (downloaded whole)
 //     or NotFound is not fetched again for the same catalog entry while the page is open.
 //   - Pacing as the desktop's: after a failed attempt the next waits 0.5 s, then 1, 2, ...
@@ -29,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +41,7 @@
 #include "backends/common/packs/archive_rules.h"
 #include "backends/common/packs/catalog_keys.h"
 #include "backends/common/packs/pack_catalog.h"
+#include "backends/common/packs/pack_requests.h"
 #include "backends/web/packs/page_packs.h"
 #include "backends/web/packs/zip_directory.h"
 #include "engine/platform/packs.h"
@@ -64,31 +70,39 @@ class WebPackDelivery final : public PackDelivery {
   int attempts() const { return attempts_; }
 
  private:
-  class Request;
-  enum class Step { Catalog, Verify, Download, Directory, Manifest, Install };
+  enum class Step { Catalog, Verify, Download, Manifest, Install };
   struct Job {
     std::string pack;
-    std::vector<std::weak_ptr<Request>> requests;
+    common::PackRequests requests;
     Step step = Step::Catalog;
     int operation = 0;  // the page's operation in work
-    int ended = 0;      // the one that ended this frame (released once it is stepped)
+    int ended = 0;      // the one that ended last (released once it is stepped)
     common::CatalogEntry entry;
     std::string partial;
     std::uint64_t resumed_from = 0;
     std::string catalog_text;  // read, its signature being checked
-    ZipDirectorySpan span;
+    // The archive, whole in memory from its download to its install: the page writes it
+    // here, and reads the entries from here. Not zeroed first: the page fills all of it
+    // before anything reads it.
+    std::unique_ptr<char[]> archive;
     std::optional<CheckedZip> zip;
+    std::vector<ZipEntryPlace> entries;  // the manifest first, then the files, data offsets
+    float progress = 0;
+    // How it ended, told to its requests at the next poll.
+    std::optional<common::PackFailure> failure;
+    bool stored = false;
   };
   struct Refusal {
     common::CatalogEntry entry;
     common::PackFailure failure;
   };
 
-  std::shared_ptr<Request> finished(PackError error, std::shared_ptr<LevelPack> pack);
   std::shared_ptr<LevelPack> load_stored(std::string_view name);
   void start_next();
-  // Moves the job in work on as far as the page allows this frame.
+  // Moves the job in work on through every page operation that has ended.
   void advance();
+  // Tells the job's requests what became of it.
+  void settle(Job& job);
   common::Result<void> step(Job& job, const nlohmann::json& result);
   common::Result<void> begin(Job& job);
   common::Result<void> catalog_read(Job& job, const nlohmann::json& result);
@@ -97,13 +111,14 @@ class WebPackDelivery final : public PackDelivery {
   // `failure`, marked as said when the same catalog was refused just before.
   common::PackFailure refused_signature(const std::string& text, common::PackFailure failure);
   common::Result<void> after_catalog(Job& job);
-  common::Result<void> downloaded(Job& job, const nlohmann::json& result, const std::string& tail);
-  common::Result<void> directory_found(Job& job, const std::string& tail);
-  common::Result<void> directory_read(Job& job, const std::string& directory);
-  common::Result<void> manifest_read(Job& job, const nlohmann::json& result);
+  common::Result<void> downloaded(Job& job, const nlohmann::json& result);
+  common::Result<void> checked_entries(Job& job);
+  common::Result<void> manifest_read(Job& job, const std::string& text);
   void installed(Job& job);
   void fail(Job& job, const common::PackFailure& failure);
+  void discard(const Job& job);
   void run(Job& job, Step step, std::string_view kind, const nlohmann::json& arguments);
+  static std::span<char> archive_of(Job& job);
   std::string url_of(std::string_view file) const;
   void log(const std::string& line) const;
 

@@ -1,5 +1,7 @@
 #include "backends/web/packs/zip_directory.h"
 
+#include "backends/web/packs/crc32.h"
+
 namespace engine::web {
 
 namespace {
@@ -12,6 +14,7 @@ constexpr std::uint32_t kEntrySignature = 0x02014b50;
 constexpr std::uint32_t kLocator64Signature = 0x07064b50;
 constexpr std::size_t kEndBytes = 22;
 constexpr std::size_t kEntryBytes = 46;
+constexpr std::uint32_t kLocalSignature = 0x04034b50;
 constexpr std::size_t kLocalHeaderBytes = 30;
 
 PackFailure corrupt(std::string message) {
@@ -104,6 +107,34 @@ Result<CheckedZip> read_zip_directory(std::string_view directory, const ZipDirec
   if (at != directory.size()) return corrupt("the archive's directory holds more than its entries");
   checked.plan = TRY(checker.finish());
   return checked;
+}
+
+Result<std::string_view> entry_data(std::string_view archive, const ZipEntryPlace& place) {
+  const std::string what = "entry '" + place.name + "'";
+  if (place.local_offset > archive.size() ||
+      archive.size() - place.local_offset < kLocalHeaderBytes ||
+      u32(archive, place.local_offset) != kLocalSignature)
+    return corrupt(what + ": no local header where the directory says");
+  const std::size_t name_at = place.local_offset + kLocalHeaderBytes;
+  const std::size_t name_length = u16(archive, place.local_offset + 26);
+  const std::size_t extra_length = u16(archive, place.local_offset + 28);
+  if (archive.size() - name_at < name_length || archive.substr(name_at, name_length) != place.name)
+    return corrupt(what + ": its local header names another file");
+  const std::size_t from = name_at + name_length + extra_length;
+  if (from > archive.size() || archive.size() - from < place.compressed_size)
+    return corrupt(what + ": its data lies outside the archive");
+  return archive.substr(from, place.compressed_size);
+}
+
+Result<void> check_stored_entry(std::string_view data, const ZipEntryPlace& place) {
+  const std::string what = "entry '" + place.name + "'";
+  if (data.size() != place.size)
+    return corrupt(what + (data.size() < place.size ? ": holds less than its stated size"
+                                                    : ": holds more than its stated size"));
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+  if (crc32(0, bytes, data.size()) != place.crc)
+    return corrupt(what + ": its CRC does not match its data");
+  return {};
 }
 
 }  // namespace engine::web

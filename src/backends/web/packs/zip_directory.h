@@ -54,4 +54,11 @@ struct CheckedZip {
 Result<CheckedZip> read_zip_directory(std::string_view directory, const ZipDirectorySpan& span,
                                       const common::UnpackLimits& limits);
 
+// The entry's data as it lies in `archive` (the whole archive's bytes): after its local
+// header, which must be where the directory says and name the same file; or Corrupt.
+Result<std::string_view> entry_data(std::string_view archive, const ZipEntryPlace& place);
+
+// A stored entry's data checked against its size and CRC; or Corrupt.
+Result<void> check_stored_entry(std::string_view data, const ZipEntryPlace& place);
+
 }  // namespace engine::web
