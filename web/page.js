@@ -113,31 +113,45 @@ const GlimmerfenPage = (() => {
   });
 
   // --- Visibility: a hidden page pauses its clips, its sound and the game's time -------------
-  // The game is not stepped while the page is hidden (a browser sends no animation frames
-  // then anyway), and the time it was hidden is taken off the clock the game reads, so
-  // that its timers and its clips, paused meanwhile, go on together where they were.
+  // The game is not stepped while the page is away (a browser sends no animation frames
+  // then anyway), and the time it was away is taken off the clock the game reads, so that
+  // its timers and its clips, paused meanwhile, go on together where they were. Away is
+  // hidden, or put in the back-forward cache (from `pagehide` to a `pageshow` that restores
+  // it: the page is frozen there, and may be hidden before or after it is told).
   const videos = new Map();
   let nextVideo = 1;
   let audio = null;
-  let hiddenSince = null;
-  let hiddenMs = 0;
+  let away = false;
+  let awaySince = 0;
+  let awayMs = 0;
+  let inCache = false;
   const pageHidden = () => document.visibilityState === 'hidden';
-  document.addEventListener('visibilitychange', () => {
-    const hidden = pageHidden();
-    if (hidden === (hiddenSince !== null)) return;
-    input.push(hidden ? 2 : 3, 0, 0, 0);
-    if (hidden) hiddenSince = performance.now();
-    else hiddenMs += performance.now() - hiddenSince;
-    if (!hidden) hiddenSince = null;
+  function followPage() {
+    const nowAway = inCache || pageHidden();
+    if (nowAway === away) return;
+    away = nowAway;
+    input.push(away ? 2 : 3, 0, 0, 0);
+    if (away) awaySince = performance.now();
+    else awayMs += performance.now() - awaySince;
     for (const record of videos.values()) {
       if (!record.playing) continue;
-      if (hidden) record.video.pause();
+      if (away) record.video.pause();
       // A clip that had played to its end stays there: play() would start it again.
       else if (!record.video.ended) record.video.play().catch(() => {});
     }
-    if (audio) (hidden ? audio.suspend() : audio.resume()).catch(() => {});
-    if (hidden) releaseWakeLock();
+    if (audio) (away ? audio.suspend() : audio.resume()).catch(() => {});
+    if (away) releaseWakeLock();
     else requestWakeLock();
+  }
+  document.addEventListener('visibilitychange', followPage);
+  window.addEventListener('pagehide', () => {
+    inCache = true;
+    followPage();
+  });
+  window.addEventListener('pageshow', (event) => {
+    if (!event.persisted) return;  // the first load's
+    inCache = false;
+    followPage();
   });
 
   // --- Video: one element a stream -----------------------------------------------------------
@@ -155,6 +169,7 @@ const GlimmerfenPage = (() => {
     video.addEventListener('error', () => {
       if (!record.failed) console.warn(`glimmerfen: the clip ${url} cannot be played`);
       record.failed = true;
+      noteWaiting();
     });
     // A picture presented while playing counts once it can be drawn (web/video_pictures.js).
     record.pictures = GlimmerfenVideoPictures.follow(video, {
@@ -166,7 +181,9 @@ const GlimmerfenPage = (() => {
         record.mediaTime = meta.mediaTime;
       },
     });
-    video.src = url;
+    // The clip's own address stays on the element: its source may be a held copy.
+    video.dataset.media = url;
+    video.src = GlimmerfenShippedMedia.source(url);
     videoHolder.appendChild(video);
     video.load();
     videos.set(record.id, record);
@@ -189,7 +206,7 @@ const GlimmerfenPage = (() => {
   const videoPlay = onVideo((record) => {
     if (record.playing) return;
     record.playing = true;
-    if (document.visibilityState !== 'hidden') record.video.play().catch(() => {});
+    if (!away) record.video.play().catch(() => {});
   });
   const videoPause = onVideo((record) => {
     record.playing = false;
@@ -309,7 +326,7 @@ const GlimmerfenPage = (() => {
       entry.state = -1;
       console.warn(`glimmerfen: the picture ${url} cannot be loaded`);
     };
-    entry.image.src = url;
+    entry.image.src = GlimmerfenShippedMedia.source(url);
     pictures.set(url, entry);
     return entry;
   }
@@ -520,7 +537,7 @@ const GlimmerfenPage = (() => {
     if (!audio || sounds.has(url)) return;
     const entry = { buffer: null, failed: false };
     sounds.set(url, entry);
-    fetch(url)
+    fetch(GlimmerfenShippedMedia.source(url))
       .then((response) => {
         if (!response.ok) throw new Error(`HTTP ${response.status}`);
         return response.arrayBuffer();
@@ -563,26 +580,69 @@ const GlimmerfenPage = (() => {
     }
   }
 
+  // --- Without a network: what could not be loaded is tried again when it is back -------
+  // The shipped media are held from boot (web/shipped_media.js); a clip, picture or sound
+  // asked for before that, or not held, fails while there is no network. The player is told
+  // that the game waits for it, and once the network is back each is loaded again.
+  const offlineNote = 'No connection: the game goes on when the network is back.';
+  function noteWaiting() {
+    const failedClip = [...videos.values()].some((record) => record.failed);
+    const status = document.getElementById('status');
+    if (failedClip && GlimmerfenNetwork.state() === 0) say(offlineNote);
+    else if (status.textContent === offlineNote) say('');
+  }
+  GlimmerfenNetwork.onChange((state) => {
+    if (state !== 0) {
+      for (const record of videos.values()) {
+        if (!record.failed) continue;
+        record.failed = false;
+        record.video.src = GlimmerfenShippedMedia.source(record.url);
+        record.video.load();
+        if (record.playing && !away) record.video.play().catch(() => {});
+      }
+      for (const [url, entry] of pictures) {
+        if (entry.state === -1) pictures.delete(url);
+      }
+      for (const [url, entry] of sounds) {
+        if (entry.failed) sounds.delete(url);
+      }
+    }
+    noteWaiting();
+  });
+
   // --- Around the game ----------------------------------------------------------------------
+  // "Never sleep" holds a screen Wake Lock while the page is shown. A browser may refuse one
+  // (no gesture yet, the page not in front) or drop it (the page hidden, a battery saver):
+  // it is asked for again once, at the next tap or when the page is shown again, and each
+  // refusal is said once.
   let wakeWanted = false;
   let wakeLock = null;
   let wakePending = false;
-  let wakeRefusalSaid = false;
+  let wakeAskAgain = false;
   function requestWakeLock() {
-    if (!wakeWanted || wakeLock || wakePending || !navigator.wakeLock || pageHidden()) return;
+    if (!wakeWanted || wakeLock || wakePending || !navigator.wakeLock || away) return;
     wakePending = true;
+    wakeAskAgain = false;
     navigator.wakeLock.request('screen').then((lock) => {
       wakePending = false;
       wakeLock = lock;
-      lock.addEventListener('release', () => { if (wakeLock === lock) wakeLock = null; });
+      lock.addEventListener('release', () => {
+        if (wakeLock !== lock) return;  // let go by the page itself
+        wakeLock = null;
+        wakeAskAgain = true;
+      });
       // Hidden, or no longer wanted, while the browser was granting it.
-      if (!wakeWanted || pageHidden()) releaseWakeLock();
+      if (!wakeWanted || away) releaseWakeLock();
     }, (error) => {
       wakePending = false;
-      if (!wakeRefusalSaid) console.warn(`glimmerfen: the screen may dim: no wake lock (${error.name})`);
-      wakeRefusalSaid = true;
+      wakeAskAgain = true;
+      console.warn(`glimmerfen: the screen may dim: no wake lock (${error.name}); asked again at the next tap`);
     });
   }
+  // A tap is the gesture a browser may have waited for.
+  window.addEventListener('pointerup', () => {
+    if (wakeAskAgain) requestWakeLock();
+  }, true);
   // A hidden page loses its lock (the browser lets go of it); it is asked for again when
   // the page is shown.
   function releaseWakeLock() {
@@ -782,6 +842,8 @@ const GlimmerfenPage = (() => {
         GlimmerfenPacks.ready,  // the stored packs known (web/packs.js)
       ]);
       readRates(timing);
+      // The clips' picture worker is loaded now, while the page surely has its network.
+      GlimmerfenVideoPictures.start();
       await soundAllowed();
       say('');
       if (game.ccall('glimmerfen_start', 'number', ['string', 'string'], [script, timing]) !== 0) {
@@ -789,18 +851,24 @@ const GlimmerfenPage = (() => {
         return;
       }
       started = game;
+      let holding = false;
       const frame = (timestamp) => {
-        if (pageHidden()) {
+        if (away) {
           requestAnimationFrame(frame);
           return;
         }
         const begun = performance.now();
-        const going = game._glimmerfen_frame(timestamp - hiddenMs);
+        const going = game._glimmerfen_frame(timestamp - awayMs);
         // With the clips' pictures taken in their own callbacks since the last frame.
         const spent = performance.now() - begun + GlimmerfenVideoPictures.takeSpentMs();
         if (scriptMs.length < 100000) scriptMs.push(spent);
         probeFrame(timestamp);
         takeShots(game._glimmerfen_time());
+        // The page's own media, held once the game is on screen (web/shipped_media.js).
+        if (!holding && firstFrameAt !== null) {
+          holding = true;
+          GlimmerfenShippedMedia.hold(timing);
+        }
         if (going) requestAnimationFrame(frame);
       };
       requestAnimationFrame(frame);

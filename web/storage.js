@@ -12,6 +12,12 @@
 // nothing for as long as it is open, so that it never overwrites the other tab's progress
 // with its older copy. `ready` settles once the tab holds the store or is refused; the page
 // boots the game after it, so that no write of the boot waits.
+//
+// A page put in the back-forward cache lets go of the store (`pagehide`), so that a tab
+// opened meanwhile is not refused by a page nobody sees; a write the browser had not taken
+// yet is tried once more first. Restored (`pageshow`), the page asks for the store again as
+// at boot; if another tab wrote to it meanwhile, what this page holds in memory is older
+// than the store, so it loads again and the game goes on from the saved progress.
 'use strict';
 
 const GlimmerfenStorage = (() => {
@@ -20,6 +26,12 @@ const GlimmerfenStorage = (() => {
   const triesMs = [0, 250, 750, 1500];
   let holder = 0;  // 1 this tab holds the store, 0 still asking, -1 another tab holds it
   let entries = null;  // [key, value] pairs, read once, at the game's first read
+  let letGo = null;  // lets go of the held lock
+  // The writes the browser has not taken yet (still asking for the store, a full quota),
+  // by key (null: a removal); the game writes them again with its next write, and the page
+  // when it gets the store and before it is put away.
+  const kept = new Map();
+  let storeWhenAway = null;  // the stored items when the page went into the cache
 
   function storage() {
     try {
@@ -57,6 +69,41 @@ const GlimmerfenStorage = (() => {
     }
   }
 
+  // Every item of the game's, as one text, to tell whether another tab wrote meanwhile.
+  function storeText() {
+    const items = storage();
+    if (!items) return '';
+    const found = [];
+    for (let i = 0; i < items.length; ++i) {
+      const key = items.key(i);
+      if (key !== null && key.startsWith(prefix)) found.push([key, items.getItem(key)]);
+    }
+    return JSON.stringify(found.sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0)));
+  }
+
+  // One write or removal; true when the browser took it. What it did not take is kept.
+  function put(key, value) {
+    const items = holder === 1 ? storage() : null;
+    let taken = false;
+    if (items) {
+      try {
+        if (value === null) items.removeItem(prefix + key);
+        else items.setItem(prefix + key, value);
+        taken = true;
+      } catch (error) {
+        // QuotaExceededError, or storage switched off meanwhile
+      }
+    }
+    if (taken || holder === -1) kept.delete(key);
+    else kept.set(key, value);
+    return taken;
+  }
+  function writeKept() {
+    for (const key of [...kept.keys()].sort()) {
+      if (!put(key, kept.get(key))) return;
+    }
+  }
+
   let settle;
   const ready = new Promise((resolve) => { settle = resolve; });
 
@@ -67,6 +114,7 @@ const GlimmerfenStorage = (() => {
           setTimeout(() => ask(attempt + 1), triesMs[attempt + 1] - triesMs[attempt]);
         } else {
           holder = -1;
+          kept.clear();
           console.warn('glimmerfen: the game is already open in another tab; this tab saves nothing');
           showRefusal();
           settle(false);
@@ -74,8 +122,10 @@ const GlimmerfenStorage = (() => {
         return undefined;
       }
       holder = 1;
+      writeKept();
       settle(true);
-      return new Promise(() => {});  // held until the page goes
+      // Held until the page goes or is put in the back-forward cache.
+      return new Promise((resolve) => { letGo = resolve; });
     }).catch((error) => {
       // A browser that refuses locks here (an opaque origin): one tab cannot be told from
       // another, so this one writes.
@@ -93,31 +143,35 @@ const GlimmerfenStorage = (() => {
     settle(true);
   }
 
+  window.addEventListener('pagehide', (event) => {
+    writeKept();
+    if (!event.persisted || holder !== 1 || !letGo) return;
+    storeWhenAway = storeText();
+    holder = 0;
+    letGo();
+    letGo = null;
+  });
+  window.addEventListener('pageshow', (event) => {
+    if (!event.persisted || storeWhenAway === null) return;
+    const before = storeWhenAway;
+    storeWhenAway = null;
+    if (storeText() !== before) {
+      console.warn('glimmerfen: the game was played in another tab while this page was away; ' +
+          'loading it again from the saved progress');
+      location.reload();
+      return;
+    }
+    ask(0);
+  });
+
   return {
     ready,
     count: () => snapshot().length,
     key: (index) => snapshot()[index][0],
     value: (index) => snapshot()[index][1],
-    write(key, value) {
-      const items = holder === 1 ? storage() : null;
-      if (!items) return false;
-      try {
-        items.setItem(prefix + key, value);
-        return true;
-      } catch (error) {
-        return false;  // QuotaExceededError, or storage switched off meanwhile
-      }
-    },
-    erase(key) {
-      const items = holder === 1 ? storage() : null;
-      if (!items) return false;
-      try {
-        items.removeItem(prefix + key);
-        return true;
-      } catch (error) {
-        return false;
-      }
-    },
+    write: (key, value) => put(key, value),
+    erase: (key) => put(key, null),
     holder: () => holder,
+    kept: () => kept.size,
   };
 })();

@@ -169,6 +169,8 @@ const GlimmerfenVideoPictures = (() => {
 
   return {
     follow,
+    // Loads the worker before the first clip needs it.
+    start: startWorker,
     // Main-thread milliseconds spent in these callbacks since the last call.
     takeSpentMs() {
       const spent = spentMs;

@@ -105,10 +105,13 @@ async function serve() {
 }
 
 // `tapForSound`: the browser holds sound back until a gesture, as it does for a player.
-async function launchBrowser({ tapForSound = false } = {}) {
+// `backForwardCache`: pages left are kept in the back-forward cache, as a phone's browser
+// keeps them (playwright-core switches it off by default).
+async function launchBrowser({ tapForSound = false, backForwardCache = false } = {}) {
   return chromium.launch({
     executablePath: process.env.GLIMMERFEN_CHROMIUM || '/usr/bin/chromium',
     args: tapForSound ? chromiumArgs : [...chromiumArgs, soundWithoutTap],
+    ignoreDefaultArgs: backForwardCache ? ['--disable-back-forward-cache'] : [],
   });
 }
 

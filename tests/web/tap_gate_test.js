@@ -30,7 +30,7 @@ run('browser.tap_gate', async ({ server, browser }) => {
   await pause(tab, 500);
   const intro = await tab.evaluate(() => {
     const clip = [...document.querySelectorAll('#videos video')]
-      .find((v) => v.src.includes('intro') && !v.paused);
+      .find((v) => v.dataset.media.includes('intro') && !v.paused);
     const played = GlimmerfenPage.traceText().split('\n')
       .find((line) => line.includes('video videocanvas/intro play intro'));
     return {

@@ -1,0 +1,106 @@
+// The page's own media (the shipped media folder, media/, listed in media/timing.txt): the
+// interface sounds, the pictures, level 1's clips and the intro. Each is fetched once after
+// boot, one at a time, and held in the page as a Blob, so that a network lost after boot
+// costs nothing of them: the page's loaders open the held copy (`source`) and go to the
+// network only for what is not held (yet). The sounds and pictures come first (they are
+// small), then level 1's clips by part, the intro last (its element is already loading it
+// when it plays). Clips beyond a budget are not held (said once) and play from the network.
+//
+// A fetch that fails for want of a network stops the holding until the network is back
+// (web/network.js); a file the server does not have is said once and left out.
+'use strict';
+
+const GlimmerfenShippedMedia = (() => {
+  const clipBudgetBytes = 96 * 1024 * 1024;
+  const held = new Map();  // media URL -> object URL of its held copy
+  const missing = new Set();
+  let waiting = [];  // media URLs still to fetch, in order
+  let clipBytes = 0;
+  let running = false;
+  let begun = false;
+  let overBudgetSaid = false;
+
+  // media/timing.txt's lines: `video PATH FPS FRAMES`, `audio PATH SECONDS`, `picture PATH`.
+  function listed(timing) {
+    const small = [];
+    const clips = [];
+    const last = [];
+    for (const line of timing.split('\n')) {
+      const [kind, file] = line.trim().split(/\s+/);
+      if (!file || kind.startsWith('#')) continue;
+      const url = `media/${file}`;
+      if (kind === 'audio' || kind === 'picture') small.push(url);
+      else if (kind === 'video' && file.startsWith('videos/')) clips.push(url);
+      else if (kind === 'video') last.push(url);
+    }
+    return [...small, ...clips, ...last];
+  }
+
+  async function fetchOne(url) {
+    let response;
+    try {
+      response = await fetch(url);
+    } catch (error) {
+      GlimmerfenNetwork.fetchFailed();
+      return false;  // no network: tried again when it is back
+    }
+    GlimmerfenNetwork.fetchSucceeded();
+    if (!response.ok) {
+      console.warn(`glimmerfen: the shipped ${url} cannot be had (HTTP ${response.status})`);
+      missing.add(url);
+      return true;
+    }
+    let blob;
+    try {
+      blob = await response.blob();
+    } catch (error) {
+      GlimmerfenNetwork.fetchFailed();
+      return false;  // cut off on the way
+    }
+    const clip = url.endsWith('.mp4') || url.endsWith('.webm');
+    if (clip && clipBytes + blob.size > clipBudgetBytes) {
+      if (!overBudgetSaid) {
+        console.warn(`glimmerfen: the shipped clips pass ${clipBudgetBytes >> 20} MB; ` +
+            `from ${url} on they play from the network only`);
+      }
+      overBudgetSaid = true;
+      return true;
+    }
+    if (clip) clipBytes += blob.size;
+    held.set(url, URL.createObjectURL(blob));
+    return true;
+  }
+
+  async function holdWaiting() {
+    if (running) return;
+    running = true;
+    try {
+      while (waiting.length > 0 && GlimmerfenNetwork.state() !== 0) {
+        if (!(await fetchOne(waiting[0]))) break;
+        waiting.shift();
+      }
+    } finally {
+      running = false;
+    }
+  }
+
+  GlimmerfenNetwork.onChange((state) => {
+    if (state !== 0) holdWaiting();
+  });
+
+  return {
+    // Starts holding what `timing` (media/timing.txt's text) lists.
+    hold(timing) {
+      begun = true;
+      waiting = listed(timing).filter((url) => !held.has(url) && !missing.has(url));
+      holdWaiting();
+    },
+    // The URL to open for `url`: its held copy, else `url` itself.
+    source: (url) => held.get(url) ?? url,
+    // For the tests: how many are held, still to fetch, left out; done once all are held.
+    state: () => ({
+      held: held.size, waiting: waiting.length, missing: missing.size,
+      done: begun && waiting.length === 0,
+    }),
+  };
+})();
