@@ -180,6 +180,7 @@ const GlimmerfenPage = (() => {
         record.mediaTime = meta.mediaTime;
       },
     });
+    record.sound = routeClipSound(video);
     // The clip's own address stays on the element: its source may be a held copy.
     video.dataset.media = url;
     video.src = GlimmerfenShippedMedia.source(url);
@@ -187,6 +188,24 @@ const GlimmerfenPage = (() => {
     video.load();
     videos.set(record.id, record);
     return record.id;
+  }
+  // A clip's sound goes through the page's running AudioContext rather than the element's
+  // own output, which starts some 100 ms after play() and holds the clip's clock (and so its
+  // second picture) until then; through the context the clip moves at once. Its gain is the
+  // clip's volume, which also holds where an element's own volume is fixed (iOS). The page's
+  // media are its own or blob: URLs, so the context hears them. Opened while the context is
+  // not running (it would hold the clip until it ran), a clip keeps its element's output.
+  function routeClipSound(video) {
+    if (!audio || audio.state !== 'running' || !audio.createMediaElementSource) return null;
+    try {
+      const source = audio.createMediaElementSource(video);
+      const gain = audio.createGain();
+      source.connect(gain).connect(audio.destination);
+      return { source, gain };
+    } catch (error) {
+      console.warn(`glimmerfen: a clip's sound stays with its element (${error.message})`);
+      return null;
+    }
   }
   // The game's calls on a stream: an id the page no longer knows (closed) does nothing.
   const onVideo = (change) => (id, ...args) => {
@@ -200,6 +219,10 @@ const GlimmerfenPage = (() => {
     record.video.removeAttribute('src');
     record.video.load();
     record.video.remove();
+    if (record.sound) {
+      record.sound.source.disconnect();
+      record.sound.gain.disconnect();
+    }
     videos.delete(record.id);
   });
   const videoPlay = onVideo((record) => {
@@ -219,6 +242,11 @@ const GlimmerfenPage = (() => {
   });
   const videoSetLoop = onVideo((record, looping) => { record.video.loop = looping; });
   const videoSetAudio = onVideo((record, muted, volume) => {
+    const level = muted ? 0 : Math.min(1, Math.max(0, volume));
+    if (record.sound) {
+      record.sound.gain.gain.value = level;
+      return;
+    }
     record.video.muted = muted;
     record.video.volume = Math.min(1, Math.max(0, volume));
   });
@@ -817,6 +845,15 @@ const GlimmerfenPage = (() => {
     try {
       const AudioContextType = window.AudioContext || window.webkitAudioContext;
       audio = AudioContextType ? new AudioContextType() : null;
+      // A context the browser stops while the page shows (an interruption) is started again,
+      // at once or at the next tap: the clips' sound, and so their clocks, go through it.
+      const resumeSound = () => {
+        if (audio.state === 'suspended' || audio.state === 'interrupted') {
+          if (!pageHidden()) audio.resume().catch(() => {});
+        }
+      };
+      audio?.addEventListener('statechange', resumeSound);
+      if (audio) window.addEventListener('pointerup', resumeSound);
       const scriptPath = params.get('script');
       const given = typeof window.GLIMMERFEN_SCRIPT === 'string' ? window.GLIMMERFEN_SCRIPT : null;
       const [script, timing, game] = await Promise.all([
@@ -888,6 +925,13 @@ const GlimmerfenPage = (() => {
     scriptEnded,
     // For the tests and the benchmarks.
     traceText: () => traceChunks.join(''),
+    // The playing clips' sound: through the page's context or the element, and its level.
+    clipSounds: () => [...videos.values()].filter((record) => record.playing).map((record) => ({
+      url: record.url,
+      through: record.sound ? 'context' : 'element',
+      level: record.sound ? record.sound.gain.gain.value
+        : (record.video.muted ? 0 : record.video.volume),
+    })),
     result: () => result,
     firstFrameAt: () => firstFrameAt,
     shots: () => shots,

@@ -37,8 +37,10 @@ run('browser.level1', async ({ server, browser }) => {
   }
   check(!lines.some((line) => line.startsWith('page error')), `page errors:\n${lines.join('\n')}`);
   check(counts.handovers >= 6, `only ${counts.handovers} clip starts were seen`);
-  check(counts.blank === 0, `${counts.blank} blank frame(s) at the hand-overs`);
-  check(counts.frozen === 0, `${counts.frozen} frozen frame(s) at the hand-overs`);
+  const said = (kind) => counts.where.filter((w) => w[kind])
+    .map((w) => `${w.from} to ${w.to}: ${w.at} ms after it, held ${w.held} ms`).join('; ');
+  check(counts.blank === 0, `${counts.blank} blank frame(s) at the hand-overs: ${said('blank')}`);
+  check(counts.frozen === 0, `${counts.frozen} frozen frame(s) at the hand-overs: ${said('frozen')}`);
   check(workerPictures > counts.handovers,
     `the worker made ${workerPictures} clip pictures: the page drew the elements instead`);
   check(!lines.some((line) => line.includes('clips are drawn from their elements')),

@@ -38,13 +38,16 @@ run('browser.tap_gate', async ({ server, browser }) => {
       audio: GlimmerfenPage.audioState(),
       game: GlimmerfenPage.gameTime(),
       playedAt: Number(played.split(' ')[0]),
-      clip: clip ? { muted: clip.muted, volume: clip.volume, at: clip.currentTime } : null,
+      clip: clip ? { at: clip.currentTime } : null,
+      sound: GlimmerfenPage.clipSounds().find((sound) => sound.url.includes('intro')),
     };
   });
   check(intro.gate, 'the gate stays over the game after the tap');
   check(intro.audio === 'running', `the sound does not start with the tap (${intro.audio})`);
   check(intro.clip, 'the intro does not play after the tap');
-  check(!intro.clip.muted && intro.clip.volume > 0, `the intro plays without sound: ${JSON.stringify(intro.clip)}`);
+  // Through the context the tap started, so that the clip's sound and clock begin at once.
+  check(intro.sound && intro.sound.through === 'context' && intro.sound.level > 0,
+        `the intro plays without sound: ${JSON.stringify(intro.sound)}`);
   // The intro started with the game's clock: its picture and the game's time agree.
   const sincePlay = intro.game - intro.playedAt;
   check(Math.abs(intro.clip.at - sincePlay) < 0.4,
