@@ -70,9 +70,10 @@ target_link_libraries(glimmerfen_app_sim PUBLIC glimmerfen_game glimmerfen_headl
 add_executable(glimmerfen ${CMAKE_SOURCE_DIR}/app/main.cpp)
 target_link_libraries(glimmerfen PRIVATE glimmerfen_app_sim glimmerfen_warnings)
 set(node_sim_library ${CMAKE_SOURCE_DIR}/cmake/node_sim_library.js)
-set_property(TARGET glimmerfen APPEND PROPERTY LINK_DEPENDS ${node_sim_library})
+set(node_sim_pre ${CMAKE_SOURCE_DIR}/cmake/node_sim_pre.js)  # how node compiles the module
+set_property(TARGET glimmerfen APPEND PROPERTY LINK_DEPENDS ${node_sim_library} ${node_sim_pre})
 target_link_options(glimmerfen PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
-                    "--js-library=${node_sim_library}")
+                    "--js-library=${node_sim_library}" "SHELL:--pre-js ${node_sim_pre}")
 
 # The page's program (app/web): the game, the simulator's script runner and the web
 # platform (src/backends/web), linked into game.js and game.wasm for the page under web/;

@@ -6,7 +6,9 @@
 //   awake               once, the first time the object is active in the hierarchy
 //   on_enable           each time the component becomes enabled and active in the hierarchy
 //   start               once, before the component's first update
-//   update              every frame while enabled and active in the hierarchy
+//   update              every frame while enabled and active in the hierarchy (a class
+//                       without an update of its own is called once and then passed
+//                       over, so an override never calls Component::update)
 //   on_disable          each time it stops being enabled and active in the hierarchy
 //   on_destroy          once, when destroyed (only if awake ran)
 //   on_application_focus(bool)  when the application gains or loses focus
@@ -71,7 +73,9 @@ class Component : public Object {
   virtual void awake() {}
   virtual void on_enable() {}
   virtual void start() {}
-  virtual void update() {}
+  // Reached only by a class with no update of its own: every frame's call of it would be
+  // an indirect call doing nothing (on WebAssembly, a costly one), so the engine stops.
+  virtual void update() { no_update_ = true; }
   virtual void on_disable() {}
   virtual void on_destroy() {}
   virtual void on_application_focus(bool /*focused*/) {}
@@ -89,7 +93,8 @@ class Component : public Object {
   bool live_ = false;  // on_enable has run without a matching on_disable
   bool start_queued_ = false;
   bool destroyed_ = false;
-  int update_slot_ = -1;  // position in the engine's update list, or -1
+  bool no_update_ = false;  // its class has no update of its own (seen on the first call)
+  int update_slot_ = -1;    // position in the engine's update list, or -1
   std::vector<TaskHandle> tasks_;
   // Where the engine's delayed-call queue lists this component's calls (its own index).
   std::uint32_t invoke_list_ = UINT32_MAX;

@@ -114,7 +114,7 @@ void Engine::run_updates() {
   const std::size_t count = updates_.size();
   for (std::size_t i = 0; i < count; ++i) {
     Component* c = updates_[i];
-    if (c && c->started_) c->update();
+    if (c && c->started_ && !c->no_update_) c->update();
   }
 }
 

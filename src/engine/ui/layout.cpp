@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "engine/game_object.h"
 #include "engine/ui/canvas.h"
@@ -32,6 +31,14 @@ void sync_children(const GameObject& object, const RectLayout& layout, bool ever
     sync_children(child, child_layout(layout, child), place);
     child.clear_layout_dirty();
   }
+}
+
+// The layout of `object`, laid out from `root` (a canvas at or above it) down the path to
+// it. Recursive rather than through a list of the path: this runs for every animated
+// object every frame, and the list was a heap allocation each time.
+RectLayout layout_below(const GameObject& root, const GameObject& object) {
+  if (&object == &root) return canvas_layout(*enabled_canvas(root));
+  return child_layout(layout_below(root, *object.parent()), object);
 }
 
 }  // namespace
@@ -76,21 +83,13 @@ RectLayout child_layout(const RectLayout& parent, const GameObject& child) {
 }
 
 std::optional<RectLayout> layout_of(const GameObject& object) {
-  // The path from the object up to its root canvas, laid out from the top down.
-  std::vector<const GameObject*> chain;
-  const Canvas* root = nullptr;
-  std::size_t root_index = 0;
+  // The topmost enabled canvas at or above the object is the root of its layout.
+  const GameObject* root = nullptr;
   for (const GameObject* o = &object; o; o = o->parent()) {
-    chain.push_back(o);
-    if (const Canvas* canvas = enabled_canvas(*o)) {
-      root = canvas;
-      root_index = chain.size() - 1;
-    }
+    if (enabled_canvas(*o)) root = o;
   }
   if (!root) return std::nullopt;
-  RectLayout layout = canvas_layout(*root);
-  for (std::size_t i = root_index; i-- > 0;) layout = child_layout(layout, *chain[i]);
-  return layout;
+  return layout_below(*root, object);
 }
 
 std::optional<Rect> screen_rect(const GameObject& object) {
