@@ -197,6 +197,7 @@ const GlimmerfenPacks = (() => {
     .decode(bytes);
 
   async function catalog(args, operation) {
+    if (args.pack && db) lookups.set(args.pack, lookUpChunks(args.pack));
     const headers = {};
     if (args.etag) headers['If-None-Match'] = args.etag;
     if (args.last_modified) headers['If-Modified-Since'] = args.last_modified;
@@ -337,20 +338,29 @@ const GlimmerfenPacks = (() => {
     t.objectStore('chunks').delete(chunkRange(partial));
     await committed(t);
   }
-  // The pieces this download holds; those of the pack's other downloads (an older catalog's
-  // entry) go, in the same transaction.
-  async function heldChunks(pack, partial) {
-    const t = db.transaction('chunks', 'readwrite');
+  // Every piece of the pack's downloads ([[key, Blob]]): looked up while its catalog is read,
+  // so that its download begins at once.
+  const lookups = new Map();  // pack -> Promise
+  function lookUpChunks(pack) {
+    const t = db.transaction('chunks', 'readonly');
     const chunks = t.objectStore('chunks');
     const all = IDBKeyRange.bound([`${pack}-`, 0], [`${pack}-\uffff`, Infinity]);
-    const [keys, values] = await Promise.all([done(chunks.getAllKeys(all)), done(chunks.getAll(all))]);
-    const held = [];
-    keys.forEach((key, i) => {
-      if (key[0] === partial) held.push(values[i]);
-      else chunks.delete(key);
-    });
-    await committed(t);
-    return held;
+    return Promise.all([done(chunks.getAllKeys(all)), done(chunks.getAll(all))])
+      .then(([keys, values]) => keys.map((key, i) => [key, values[i]]));
+  }
+  // The pieces this download holds, in order; those of the pack's other downloads (an older
+  // catalog's entry) go.
+  async function heldChunks(pack, partial) {
+    const looked = lookups.get(pack);
+    lookups.delete(pack);
+    const all = await (looked || lookUpChunks(pack)).catch(() => lookUpChunks(pack));
+    const others = all.filter(([key]) => key[0] !== partial);
+    if (others.length > 0) {
+      const t = db.transaction('chunks', 'readwrite');
+      for (const [key] of others) t.objectStore('chunks').delete(key);
+      await committed(t);
+    }
+    return all.filter(([key]) => key[0] === partial).map(([, blob]) => blob);
   }
   async function putChunk(partial, index, blob) {
     try {
@@ -364,7 +374,9 @@ const GlimmerfenPacks = (() => {
 
   // The pieces of a download written in order, each while the next bytes arrive (the
   // browser commits transactions on one store in the order they were made, so what is stored
-  // is always the download's beginning). `blobs`: every piece, those stored before included.
+  // is always the download's beginning). `blobs`: every piece, those stored before included,
+  // and the last one of a whole download, which is only kept: the pack's install, which
+  // removes the download in the same transaction, is the next write.
   function pieceWriter(partial, stored) {
     let index = stored.length;
     let chain = Promise.resolve();
@@ -372,10 +384,11 @@ const GlimmerfenPacks = (() => {
     const blobs = stored.slice();
     return {
       blobs,
-      put(bytes) {
+      put(bytes, store = true) {
         const blob = new Blob([bytes]);  // a copy, taken now
         const at = index++;
         blobs.push(blob);
+        if (!store) return;
         chain = chain.then(() => (failure ? null : putChunk(partial, at, blob)))
           .catch((error) => { failure = failure || error; });
       },
@@ -467,10 +480,10 @@ const GlimmerfenPacks = (() => {
     let stall = setTimeout(() => controller.abort(), kStallMs);
     let handed = have;  // bytes handed to the writer
     let flushedAt = performance.now();
-    const flush = async (wait) => {
+    const flush = async (wait, store = true) => {
       flushedAt = performance.now();
       if (have > handed && !operation.released) {
-        writer.put(view().subarray(handed, have));
+        writer.put(view().subarray(handed, have), store);
         handed = have;
       }
       if (wait) await writer.done();
@@ -502,7 +515,8 @@ const GlimmerfenPacks = (() => {
           await flush(false);
         }
       }
-      await flush(false);
+      // A body cut short is stored up to its end; a whole one goes on to the install.
+      await flush(have < size, have < size);
       return { have, ended: true };
     } finally {
       clearTimeout(stall);

@@ -1,10 +1,12 @@
 // Level packs in the page, fetched from the same published catalog and archives as the
 // desktop's: a level plays from its stored pack; a download cut by a reload goes on with a
-// Range request; offline shows the no-connection popup and online again goes on; a corrupt
-// or altered pack is refused and not fetched again. Each case has a browser context of its
+// Range request; offline shows the no-connection popup and online again goes on; a pack of
+// deflated entries is inflated, checked and stored; a corrupt or altered pack is refused and
+// not fetched again. Each case has a browser context of its
 // own, so its storage starts empty.
 'use strict';
 
+const { execFileSync } = require('child_process');
 const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
@@ -177,13 +179,16 @@ function entryOutsideItsFolder(zip) {
   return { zip: bytes, catalog: true, says: 'not a relative path' };
 }
 
+// The page's published catalog and its set2 archive.
+function sampleSet2() {
+  const site = process.env.GLIMMERFEN_WEB_OUT || path.resolve(__dirname, '../../build/web');
+  const catalog = JSON.parse(fs.readFileSync(path.join(site, 'packs/catalog.json'), 'utf8'));
+  return { catalog, real: fs.readFileSync(path.join(site, 'packs', catalog.packs.set2.file)) };
+}
+
 async function refused({ server, browser }, out, alter) {
-  const catalogText = fs.readFileSync(path.join(process.env.GLIMMERFEN_WEB_OUT ||
-    path.resolve(__dirname, '../../build/web'), 'packs/catalog.json'), 'utf8');
-  const catalog = JSON.parse(catalogText);
+  const { catalog, real } = sampleSet2();
   const entry = catalog.packs.set2;
-  const real = fs.readFileSync(path.join(process.env.GLIMMERFEN_WEB_OUT ||
-    path.resolve(__dirname, '../../build/web'), 'packs', entry.file));
   const altered = alter.make(real);
   if (altered.catalog) {
     catalog.packs.set2 = { ...entry, sha256: sha256(altered.zip), size: altered.zip.length };
@@ -223,11 +228,62 @@ quit
   await context.close();
 }
 
+// The sample's archive with every entry deflated (the content tool stores them), published
+// with a catalog entry that fits it: the page inflates each entry, checks it against its
+// CRC with the game's routine and stores the pack.
+function deflatedCopy(zip) {
+  const bytes = execFileSync('python3', ['-c', `
+import io, sys, zipfile
+source = zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read()))
+out = io.BytesIO()
+with zipfile.ZipFile(out, 'w') as target:
+    for info in source.infolist():
+        data = source.read(info)
+        info.compress_type = zipfile.ZIP_DEFLATED
+        target.writestr(info, data)
+sys.stdout.buffer.write(out.getvalue())
+`], { input: zip, maxBuffer: 64 << 20 });
+  return { zip: bytes, catalog: true };
+}
+
+async function deflatedPack({ server, browser }, out) {
+  const { catalog, real } = sampleSet2();
+  const altered = deflatedCopy(real);
+  catalog.packs.set2 = { ...catalog.packs.set2, sha256: sha256(altered.zip),
+    size: altered.zip.length };
+  const prepare = async (context) => {
+    await context.route(/\/packs\/set2[^/]*\.zip$/, (route) => route.fulfill({
+      status: 200, contentType: 'application/zip', body: altered.zip,
+    }));
+    await context.route(/\/packs\/catalog\.json$/, (route) => route.fulfill({
+      status: 200, contentType: 'application/json', body: JSON.stringify(catalog),
+    }));
+  };
+  const { tab, lines, context } = await openGame(browser, server.url, {
+    prepare, script: levelTwoWaiting,
+  });
+  await until('the deflated pack stored', async () => lines.some((line) =>
+    /packs: set2 (fetched and stored|not fetched)/.test(line)), 60);
+  fs.writeFileSync(path.join(out, 'deflated_console.txt'), consoleOf(lines));
+  check(lines.some((line) => line.includes('packs: set2 fetched and stored')),
+    `the deflated pack was not stored:\n${consoleOf(lines)}`);
+  const sizes = await tab.evaluate(() => JSON.parse(GlimmerfenPacks.stored('set2')).files);
+  const expected = JSON.parse(execFileSync('python3', ['-c', `
+import io, json, sys, zipfile
+z = zipfile.ZipFile(io.BytesIO(sys.stdin.buffer.read()))
+print(json.dumps({i.filename: i.file_size for i in z.infolist() if not i.is_dir()}))
+`], { input: real }).toString());
+  check(JSON.stringify(Object.entries(sizes).sort()) === JSON.stringify(Object.entries(expected).sort()),
+    `the stored files differ from the archive's: ${JSON.stringify(sizes)}`);
+  await context.close();
+}
+
 run('browser.packs', async (setup) => {
   const out = outputDir('packs');
   await levelFromAPack(setup, out);
   await resumedAfterAReload(setup, out);
   await offlineAndBack(setup, out);
+  await deflatedPack(setup, out);
   for (const alter of [{ name: 'flipped_byte', make: flippedByte },
     { name: 'entry_outside_its_folder', make: entryOutsideItsFolder }]) {
     await refused(setup, out, alter);

@@ -216,7 +216,7 @@ TEST_F(WebPackDeliveryTest, AnEntryWhoseBytesDoNotMatchItsCRCIsRefusedBeforeAnyt
   const PackBuilder pack = sample_pack("set2", 3000);
   std::string zip = pack.zip();
   // A byte of the first clip's data changed; the catalog gives the archive's new digest.
-  const std::string& clip = pack.entries()[1].data;
+  const std::string clip = pack.entries()[1].data;
   zip[zip.find(clip) + clip.size() / 2] ^= 0x40;
   auto request = delivery->retrieve("set2");
   poll();

@@ -8,9 +8,10 @@
 // page only moves and stores bytes, hashes them and inflates them.
 //
 // Operations (kind, arguments; result on success besides "ok": true):
-//   catalog   {url, signature_url, etag, last_modified, signature}: the catalog,
+//   catalog   {url, pack, signature_url, etag, last_modified, signature}: the catalog,
 //             conditionally; with `signature`, its signature file too -> {unchanged} or {text,
-//             etag, last_modified, signature | signature_error}
+//             etag, last_modified, signature | signature_error}; meanwhile the page looks up
+//             what it holds of `pack`'s download
 //   verify    {catalog (the operation that read it), signature (hex), keys [hex]}: WebCrypto
 //             Ed25519 over the catalog's bytes as served -> {valid}
 //   download  {pack, url, size, partial}: the archive into the partial download and into

@@ -252,7 +252,9 @@ common::Result<void> WebPackDelivery::step(Job& job, const json& result) {
 
 common::Result<void> WebPackDelivery::begin(Job& job) {
   if (catalog_ && !recheck_catalog_) return after_catalog(job);
+  // `pack`: the page looks up what it holds of the pack's download meanwhile.
   json arguments = {{"url", url_of(common::kCatalogFile)},
+                    {"pack", job.pack},
                     {"signature_url", url_of(common::kSignatureFile)},
                     {"signature", !options_.catalog_keys.empty()}};
   if (catalog_) {
