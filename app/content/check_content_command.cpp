@@ -10,6 +10,7 @@
 #include "tools/content/content_check.h"
 #include "tools/content/pack_source_check.h"
 #include "tools/content/progress_bar.h"
+#include "tools/content/stray_files.h"
 
 namespace content_commands {
 
@@ -51,6 +52,10 @@ int run_check_content(std::span<const std::string_view> args) {
   auto problems = packs ? content::check_pack_source(source, options, progress)
                         : content::check_assets(content::folder_locator(source), options, progress);
   bar.finish();
+  if (!packs) {
+    auto strays = content::stray_files(source, options);
+    problems.insert(problems.end(), strays.begin(), strays.end());
+  }
   const bool broken = content::breaks_a_level(problems);
   if (json) {
     std::cout << content::problem_json(problems, source);

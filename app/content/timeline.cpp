@@ -63,10 +63,16 @@ double longest_outcome(const sim::Content& content, int level, int part) {
   return longest;
 }
 
-// The script: start at the level, take the right choice in the parts before, then the
-// given choice `tap_after` seconds after this part's panel shows; run well past its end.
-std::string script_for(const TimelineRequest& r, const std::string& choice,
-                       const std::string& panel, double run_for) {
+// The script, in two pieces: start at the level, take the right choice in the parts
+// before, then the given choice `tap_after` seconds after this part's panel shows (the
+// first piece ends with the tap); the second runs well past the part's end.
+struct PartScript {
+  std::string to_tap;
+  std::string after_tap;
+};
+
+PartScript script_for(const TimelineRequest& r, const std::string& choice, const std::string& panel,
+                      double run_for) {
   std::ostringstream s;
   s << "pref set introplayed int 1\n"
     << "pref set currentlevel int " << r.level << "\n"
@@ -76,8 +82,8 @@ std::string script_for(const TimelineRequest& r, const std::string& choice,
     << "autochoose off\n"
     << "until active " << panel << " within 120\n"
     << "wait " << r.tap_after << "\n"
-    << (choice.empty() ? "" : "choose " + choice + "\n") << "wait " << run_for << "\n";
-  return s.str();
+    << (choice.empty() ? "" : "choose " + choice + "\n");
+  return {s.str(), "wait " + std::to_string(run_for) + "\n"};
 }
 
 double idle_length(const sim::Content& content, int level, int part) {
@@ -96,19 +102,33 @@ double idle_length(const sim::Content& content, int level, int part) {
   return 6;
 }
 
-// The trace of one run of `parsed`.
-engine::Result<std::string> run(const TimelineRequest& request, const sim::Content& content,
-                                const sim::ParseResult& parsed) {
-  if (parsed.error) return engine::Error{"internal script: " + parsed.error->message};
+// One run of a part's script: its trace, and the time of the tap (the simulator's clock
+// once the first piece, which ends with it, has run; the trace's times are that clock's).
+struct PartRun {
+  std::string trace;
+  double tap_at = 0;
+};
+
+engine::Result<PartRun> run(const TimelineRequest& request, const sim::Content& content,
+                            const PartScript& script) {
+  auto to_tap = sim::parse_script(script.to_tap);
+  auto after_tap = sim::parse_script(script.after_tap);
+  for (const auto* parsed : {&to_tap, &after_tap}) {
+    if (parsed->error) return engine::Error{"internal script: " + parsed->error->message};
+  }
   std::ostringstream out;
   auto store = sim::make_memory_store();
   std::optional<sim::ScriptFailure> failure;
+  PartRun result;
   {
     sim::Simulator simulator(request.options, content, *store, out);
-    failure = simulator.run(parsed.script);
+    failure = simulator.run(to_tap.script);
+    result.tap_at = simulator.now();
+    if (!failure) failure = simulator.run(after_tap.script);
   }
   if (failure) return engine::Error{"the part did not reach its choices: " + failure->message};
-  return out.str();
+  result.trace = out.str();
+  return result;
 }
 
 void read_idle(const std::vector<TraceLine>& lines, const TimelineRequest& r,
@@ -160,17 +180,17 @@ engine::Result<PartTimeline> compute_timeline(const TimelineRequest& request,
   for (int c = -1; c < choices; ++c) {
     if (c < 0) {
       auto idle = idle_length(content, request.level, request.part);
-      auto parsed = sim::parse_script(script_for(request, "", panel, 2 * idle + 1));
-      const std::string trace = TRY(run(request, content, parsed));
-      read_idle(read_trace(trace), request, panel, timeline);
+      const PartRun idle_run =
+          TRY(run(request, content, script_for(request, "", panel, 2 * idle + 1)));
+      read_idle(read_trace(idle_run.trace), request, panel, timeline);
       if (!timeline.panel_shown)
         return engine::Error{"the part never showed its choices (a clip missing or too short?)"};
       continue;
     }
     const auto& [choice, slot] = roles[static_cast<std::size_t>(c)];
-    auto parsed = sim::parse_script(script_for(request, choice, panel, run_for));
-    const std::string trace = TRY(run(request, content, parsed));
-    auto lines = read_trace(trace);
+    const PartRun choice_run =
+        TRY(run(request, content, script_for(request, choice, panel, run_for)));
+    auto lines = read_trace(choice_run.trace);
     auto start = std::find_if(lines.begin(), lines.end(), [&](const TraceLine& t) {
       return t.kind == "log" && t.rest == start_line(request.level, request.part);
     });
@@ -178,16 +198,17 @@ engine::Result<PartTimeline> compute_timeline(const TimelineRequest& request,
     const double t0 = start->at;
     ChoiceTimeline ct;
     ct.choice = choice;
-    bool tapped = false;
+    ct.tap = std::round((choice_run.tap_at - t0) * 1000) / 1000;
+    // The outcome clip starts at the tap, or on a slow-motion level at the end of the idle
+    // loop on screen, and shows once its first pictures are up.
+    const std::string outcome = "videocanvas/partctrl/" + slot;
+    bool played = false;
     for (auto it = std::next(start); it != lines.end(); ++it) {
+      if (it->at < choice_run.tap_at - 1e-6) continue;
       const double at = std::round((it->at - t0) * 1000) / 1000;
       const auto& rest = it->rest;
-      if (!tapped) {
-        if (it->kind == "video" && ends_with(rest.substr(0, rest.find(" play ")), "/" + slot) &&
-            rest.find(" play ") != std::string::npos) {
-          tapped = true;
-          ct.tap = at;
-        }
+      if (!played) {
+        played = it->kind == "video" && starts_with(rest, outcome + " play ");
         continue;
       }
       if (it->kind == "log" && starts_with(rest, "Startlevel ")) {
@@ -195,8 +216,14 @@ engine::Result<PartTimeline> compute_timeline(const TimelineRequest& request,
           ct.next_part = at;
         break;  // a new part (or the same one again after the game over): this one is over
       }
-      if (!ct.outcome_shown && it->kind == "video" && ends_with(rest, "/idelvid stop"))
+      // Its display is shown (it may still be from the part before) and the idle players
+      // put away, in the frame its first pictures are up.
+      if (!ct.outcome_shown &&
+          ((it->kind == "display" && rest == outcome + " 1") ||
+           (it->kind == "active" && (rest == "videocanvas/partctrl/idelvid 0" ||
+                                     rest == "videocanvas/partctrl/idelvid02 0")))) {
         ct.outcome_shown = at;
+      }
       if (!ct.tick && it->kind == "active" &&
           (rest == indicator + "/tick 1" || rest == indicator + "/cross 1")) {
         ct.tick = at;
@@ -211,7 +238,7 @@ engine::Result<PartTimeline> compute_timeline(const TimelineRequest& request,
       if (!ct.game_over && it->kind == "active" && rest == "maincanvas/gameover 1")
         ct.game_over = at;
     }
-    if (!tapped) return engine::Error{"the " + choice + " choice played no clip"};
+    if (!played) return engine::Error{"the " + choice + " choice played no clip"};
     timeline.choices.push_back(ct);
   }
   return timeline;

@@ -18,7 +18,7 @@ namespace content_commands {
 // Seconds from the part's start (the part controller's "Startlevel" line).
 struct ChoiceTimeline {
   std::string choice;  // "right", "wrong", "wrong2"
-  double tap = 0;
+  double tap = 0;      // on a slow-motion level the outcome then waits for the idle loop's end
   std::optional<double> outcome_shown;  // the outcome's first pictures replace the idle loop
   std::optional<double> tick;           // the part indicator's tick (right) or cross (wrong)
   std::optional<double> buttons_close;

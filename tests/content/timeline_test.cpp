@@ -148,5 +148,67 @@ TEST(Timeline, ALevelOrPartOutOfRangeIsABadOption) {
   EXPECT_EQ(status, 2);
 }
 
+// The time on the timeline's "choice panel shows" line.
+double panel_time(const std::string& text) {
+  const std::string label = "choice panel shows";
+  auto at = text.find(label);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no panel line in\n" << text;
+    return -1;
+  }
+  return std::stod(text.substr(at + label.size()));
+}
+
+// The tap is when the player taps, and the outcome shows when its first pictures replace the
+// idle loop: at once after the tap, or on a slow-motion level (9 and 10) at the end of the idle
+// loop on screen; after an odd number of hand-overs the second idle player is the one on
+// screen.
+TEST(Timeline, TheTapAndTheOutcomeAreWhenThePlayerSeesThem) {
+  struct Case {
+    int level, part;
+    double tap_after;
+    bool deferred;  // the outcome waits for the idle loop's end
+  };
+  const Case cases[] = {{1, 1, 1, false}, {1, 1, 7, false}, {9, 1, 1, true}, {10, 1, 3, true}};
+  const double frame = 1.0 / 60 + 1e-6;
+  for (const auto& c : cases) {
+    std::ostringstream tap_after;
+    tap_after << c.tap_after;
+    SCOPED_TRACE("level " + std::to_string(c.level) + " part " + std::to_string(c.part) +
+                 ", the tap " + tap_after.str() + " s after the panel");
+    int status = -1;
+    const std::string level = std::to_string(c.level), part = std::to_string(c.part);
+    auto text = run(std::string(GLIMMERFEN_EXE) + " timeline " + level + " " + part +
+                        " --tap-after " + tap_after.str(),
+                    &status);
+    ASSERT_EQ(status, 0) << text;
+    auto rows = timeline_rows(text);
+    ASSERT_EQ(rows.count("right"), 1u) << text;
+    const auto& right = rows["right"];
+    // The tap is handled in the frame after the wait.
+    EXPECT_NEAR(number(right[0]), panel_time(text) + c.tap_after + 1.0 / 60, frame) << text;
+    ASSERT_NE(right[1], "-") << text;
+
+    auto script =
+        std::filesystem::temp_directory_path() /
+        ("glimmerfen-timeline-" + level + "-" + part + "-" + std::to_string(::getpid()) + ".sim");
+    const std::string start = "Startlevel level " + level + " part " + part;
+    std::ofstream(script) << "pref set introplayed int 1\n"
+                          << "pref set currentlevel int " << level << "\n"
+                          << "launch\nautochoose right\n"
+                          << "until log \"" << start << "\" within 900\n"
+                          << "autochoose off\nuntil active maincanvas/s1 within 60\n"
+                          << "wait " << tap_after.str() << "\nchoose right\nwait 10\n";
+    auto trace = run(std::string(GLIMMERFEN_EXE) + " sim " + script.string());
+    std::filesystem::remove(script);
+    const double shown = trace_time(trace, start, "display videocanvas/partctrl/r0 1");
+    EXPECT_NEAR(number(right[1]), shown, frame) << text;
+    if (c.deferred)
+      EXPECT_GT(number(right[1]) - number(right[0]), 1) << text;
+    else
+      EXPECT_LT(number(right[1]) - number(right[0]), 0.2) << text;
+  }
+}
+
 }  // namespace
 }  // namespace content

@@ -149,5 +149,26 @@ TEST_F(AnimatorTest, UnknownStatesAndParametersAreLoggedAndIgnored) {
   EXPECT_NE(std::string::npos, lines[1].find("no parameter \"missing\""));
 }
 
+// Posing code that replaces its own state's clip and adds states while it runs: the call
+// in progress finishes with what it captured, and the next frame poses with the new clip.
+TEST_F(AnimatorTest, ASampleMayReplaceItsOwnClipWhileItRuns) {
+  std::vector<std::string> posed;
+  int calls = 0;
+  const std::string first_name(40, 'a');  // captured on the heap: a freed copy would show
+  animator.add_state(
+      "Pose",
+      {1.0, true, {}, [&, first_name](double) {
+         if (++calls < 3) return;  // entered, then the first frame
+         animator.add_state("Pose", {1.0, true, {}, [&](double) { posed.push_back("second"); }});
+         for (int i = 0; i < 32; ++i) animator.add_state("Extra" + std::to_string(i), {});
+         posed.push_back(first_name);
+       }});
+
+  frames(5);
+
+  EXPECT_EQ((Names{first_name, "second", "second", "second"}), posed);
+  EXPECT_EQ("Pose", animator.current_state());
+}
+
 }  // namespace
 }  // namespace engine::testing

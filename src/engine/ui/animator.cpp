@@ -38,11 +38,13 @@ void Animator::add_state(std::string name, AnimationClip clip) {
       clip.events.begin(), clip.events.end(),
       [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
 
+  Sample sample = take_sample(clip);
   if (int existing = find_state(name); existing >= 0) {
     states_[existing].clip = std::move(clip);
+    states_[existing].sample = std::move(sample);
     return;
   }
-  states_.push_back({std::move(name), std::move(clip)});
+  states_.push_back({std::move(name), std::move(clip), std::move(sample)});
   if (default_ < 0) default_ = static_cast<int>(states_.size()) - 1;
   if (current_ < 0) {
     // The animator may already be running (states added after it was enabled).
@@ -140,8 +142,8 @@ void Animator::enter(int state) {
   finished_ = false;
   entered_frame_ = engine().frame_count();
   ++entries_;
-  // A copy: posing code may add states.
-  if (auto sample = states_[state].clip.sample) sample(0);
+  // Held for the call: posing code may add states.
+  if (Sample sample = states_[state].sample) (*sample)(0);
 }
 
 void Animator::on_enable() {
@@ -160,7 +162,14 @@ void Animator::update() {
   if (entered_frame_ < engine().frame_count()) {
     if (!advance(delta_time())) return;
   }
-  if (auto sample = states_[current_].clip.sample) sample(time_);
+  if (Sample sample = states_[current_].sample) (*sample)(time_);
+}
+
+Animator::Sample Animator::take_sample(AnimationClip& clip) {
+  if (!clip.sample) return nullptr;
+  auto sample = std::make_shared<const std::function<void(double)>>(std::move(clip.sample));
+  clip.sample = nullptr;
+  return sample;
 }
 
 bool Animator::take_transition() {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,10 +71,16 @@ class Animator final : public Component {
   void update() override;
 
  private:
+  // The clip's `sample` is held apart, shared: posing code may replace the state's clip or
+  // add states while it runs, and a shared hold keeps it alive for that call without a copy
+  // of the function (and of what it captured) every frame.
+  using Sample = std::shared_ptr<const std::function<void(double time)>>;
   struct State {
     std::string name;
-    AnimationClip clip;
+    AnimationClip clip;  // without its sample
+    Sample sample;       // null when the clip has none
   };
+  static Sample take_sample(AnimationClip& clip);
   struct Transition {
     std::optional<std::string> from;  // empty: any state
     std::string to;

@@ -7,6 +7,7 @@
 #include "game/content/media_catalogue.h"
 #include "game/content/media_names.h"
 #include "tools/content/content_rules.h"
+#include "tools/content/stray_files.h"
 #include "tools/packs/asset_record.h"
 
 namespace tools {
@@ -156,6 +157,17 @@ Result<ContentPlan> plan_content(const fs::path& content, const std::vector<int>
     planner.add_pack(level);
   }
   if (level1_media) planner.add_level1_media();
+  // A file the author meant for a pack but named as no asset is left out: say so, as the lint does.
+  if (warning) {
+    std::vector<int> folders = levels;
+    if (level1_media) folders.insert(folders.begin(), 1);
+    for (int level : folders) {
+      content::CheckOptions only;
+      only.level = level;
+      for (const auto& stray : content::stray_files(content, only))
+        warning(stray.what + " (" + stray.fix + ")");
+    }
+  }
   return std::move(planner).finish();
 }
 
