@@ -26,6 +26,7 @@ int run_check_content(std::span<const std::string_view> args) {
                  "catalog.json or a URL (as make-packs writes it)")
       ->required();
   app.add_option("--jobs", options.jobs, "files probed at once (default: one per core)")
+      ->check(CLI::Range(1, kMaxJobs))
       ->type_name("N");
   app.add_flag("--decode-all", options.decode_all,
                "decode every picture of every clip, not only the first");

@@ -3,6 +3,7 @@
 // The content commands parse their words with CLI11; it wants argv-style arguments.
 
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,22 @@ inline std::optional<int> parse(CLI::App& app, std::span<const std::string_view>
   }
   return std::nullopt;
 }
+
+// The most workers a content command takes (--jobs): beyond it the machine runs out of threads
+// before the work is shared any finer.
+inline constexpr int kMaxJobs = 256;
+
+// A number of seconds that is a number: CLI11's ranges let NaN through.
+inline const CLI::Validator kFinite(
+    [](std::string& text) {
+      try {
+        return std::isfinite(std::stod(text)) ? std::string()
+                                              : "expected a finite number of seconds";
+      } catch (const std::exception&) {
+        return std::string("expected a number of seconds");
+      }
+    },
+    "FINITE");
 
 // "540x960" into width and height.
 inline bool parse_size(const std::string& text, int& width, int& height) {

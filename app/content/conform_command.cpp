@@ -30,7 +30,9 @@ int run_conform(std::span<const std::string_view> args) {
                  "the clips' frame rate (default: most of OUT's clips', else IN's)")
       ->type_name("N")
       ->check(CLI::Range(1, 240));
-  app.add_option("--jobs", options.jobs, "files at once (default: one per core)")->type_name("N");
+  app.add_option("--jobs", options.jobs, "files at once (default: one per core)")
+      ->check(CLI::Range(1, kMaxJobs))
+      ->type_name("N");
   if (auto status = parse(app, args)) return *status;
   if (!size.empty() && (!parse_size(size, options.width, options.height) || options.width % 2 ||
                         options.height % 2)) {

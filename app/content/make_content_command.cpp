@@ -26,6 +26,7 @@ int run_make_content(std::span<const std::string_view> args) {
       ->capture_default_str()
       ->check(CLI::IsMember({8000, 11025, 16000, 22050, 24000, 32000, 44100, 48000}));
   app.add_option("--jobs", options.jobs, "assets made at once (default: one per core)")
+      ->check(CLI::Range(1, kMaxJobs))
       ->type_name("N");
   app.add_option("--font", options.sample.font,
                  "a TrueType font for the captions (default: $GLIMMERFEN_FONT, else DejaVu Sans "

@@ -35,7 +35,7 @@ int run_timeline(std::span<const std::string_view> args) {
       ->excludes(content_option);
   app.add_option("--tap-after", request.tap_after, "seconds from the choices showing to the tap")
       ->capture_default_str()
-      ->check(CLI::Range(0.0, 60.0));
+      ->check(kFinite & CLI::Range(0.0, 60.0));
   if (auto status = parse(app, args)) return *status;
 
   sim::Content content = sim::synthetic_content();

@@ -215,7 +215,11 @@ engine::Result<std::string> choose_content(const CommandLine& cl, sim::Content& 
         " (scripts/run makes it); playing the synthetic content");
   }
   if (cl.media) options.media_folder = cl.media->string();
-  if (!options.media_folder.empty()) {
+  // The synthetic content has no scene files: the simulator's default media folder
+  // ("media", as the trace names level 1's files) is no folder to read them from, and one of
+  // that name in the working folder would change its timing.
+  const bool synthetic_scene = !cl.media && options.media_folder == sim::SimOptions{}.media_folder;
+  if (!options.media_folder.empty() && !synthetic_scene) {
     content.scene = scene_media_from_folder(options.media_folder, std::move(content.scene), say);
   }
   if (!packs_source.empty()) {

@@ -70,6 +70,13 @@ Result<MadePacks> make_packs(const MakePacksOptions& options) {
   const Progress report = [&](double done, std::string_view step) {
     if (options.progress) options.progress(done, step);
   };
+  // Packs written into the content folder would make it a pack source to check-content,
+  // which would then lint the packs instead of the author's files.
+  std::error_code same_error;
+  if (fs::equivalent(options.content, options.out, same_error))
+    return pack_failure(PackError::NotFound, "the packs cannot go into the content folder " +
+                                                 options.content.string() +
+                                                 " itself: name another folder");
   report(0, "probing the content");
   // Every file first, so that a content folder that falls short is said in one go and
   // nothing is written.

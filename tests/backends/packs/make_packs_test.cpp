@@ -270,6 +270,23 @@ INSTANTIATE_TEST_SUITE_P(
                 {"cannot be read as media", "level1/Level1Part1_walk0.mp4"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// Packs written into the content folder would make check-content take it for a pack source
+// and lint the packs instead of the author's files: refused, the folder left as it was, also
+// when named another way.
+TEST_F(MakePacksTest, TheContentFolderItselfIsRefusedAsWhereThePacksGo) {
+  make_content({2});
+  for (const fs::path& into : {content, content / "level2" / ".."}) {
+    SCOPED_TRACE(into.string());
+    auto made = tools::make_packs(options_for({2}, into));
+    ASSERT_FALSE(made.ok());
+    EXPECT_EQ(made.error().code, PackError::NotFound);
+    EXPECT_NE(made.error().message.find("cannot go into the content folder"), std::string::npos)
+        << made.error().message;
+    EXPECT_FALSE(fs::exists(content / "catalog.json"));
+    EXPECT_FALSE(fs::exists(content / "media"));
+  }
+}
+
 // [SECTION] Publishing ------------------------------------------------------------------------
 
 // Every catalog entry's archive is there, whole: what a client reading the folder needs.
