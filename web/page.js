@@ -169,7 +169,6 @@ const GlimmerfenPage = (() => {
     video.addEventListener('error', () => {
       if (!record.failed) console.warn(`glimmerfen: the clip ${url} cannot be played`);
       record.failed = true;
-      noteWaiting();
     });
     // A picture presented while playing counts once it can be drawn (web/video_pictures.js).
     record.pictures = GlimmerfenVideoPictures.follow(video, {
@@ -608,34 +607,26 @@ const GlimmerfenPage = (() => {
     }
   }
 
-  // --- Without a network: what could not be loaded is tried again when it is back -------
+  // --- Without a network: what could not be loaded is loaded again when it is back -------
   // The shipped media are held from boot (web/shipped_media.js); a clip, picture or sound
-  // asked for before that, or not held, fails while there is no network. The player is told
-  // that the game waits for it, and once the network is back each is loaded again.
-  const offlineNote = 'No connection: the game goes on when the network is back.';
-  function noteWaiting() {
-    const failedClip = [...videos.values()].some((record) => record.failed);
-    const status = document.getElementById('status');
-    if (failedClip && GlimmerfenNetwork.state() === 0) say(offlineNote);
-    else if (status.textContent === offlineNote) say('');
-  }
+  // asked for before that, or not held, fails while there is no network (the game takes
+  // the player back to the level map when a part's clip cannot be played). A failed element
+  // or picture would stay failed for as long as it is kept, so each is loaded again once the
+  // network is back, and the next try plays.
   GlimmerfenNetwork.onChange((state) => {
-    if (state !== 0) {
-      for (const record of videos.values()) {
-        if (!record.failed) continue;
-        record.failed = false;
-        record.video.src = GlimmerfenShippedMedia.source(record.url);
-        record.video.load();
-        if (record.playing && !away) record.video.play().catch(() => {});
-      }
-      for (const [url, entry] of pictures) {
-        if (entry.state === -1) pictures.delete(url);
-      }
-      for (const [url, entry] of sounds) {
-        if (entry.failed) sounds.delete(url);
-      }
+    if (state === 0) return;
+    for (const record of videos.values()) {
+      if (!record.failed) continue;
+      record.failed = false;
+      record.video.src = GlimmerfenShippedMedia.source(record.url);  // loads it afresh
+      if (record.playing && !away) record.video.play().catch(() => {});
     }
-    noteWaiting();
+    for (const [url, entry] of pictures) {
+      if (entry.state === -1) pictures.delete(url);
+    }
+    for (const [url, entry] of sounds) {
+      if (entry.failed) sounds.delete(url);
+    }
   });
 
   // --- Around the game ----------------------------------------------------------------------

@@ -52,6 +52,8 @@ void PrintTo(const Case& c, std::ostream* out) {
 }
 
 constexpr const char* kH264 = "-c:v libx264 -bf 0 -g 5 -c:a aac -movflags +faststart";
+const std::string kSampleW0 =
+    std::string("-i ") + GLIMMERFEN_TINY_SAMPLE + "/level2/Level2Part1_w0.mp4";
 
 const Case kCases[] = {
     {"H264ClipInTheGamesProfile",
@@ -127,6 +129,21 @@ const Case kCases[] = {
      false,
      Severity::Error,
      "is empty"},
+    // A phone's upright recording is stored on its side with a turn in its metadata, which
+    // a browser applies and the window does not (the sample's clip copied with one: ffmpeg
+    // writes the turn only into a copied stream).
+    {"ClipStoredOnItsSide",
+     "Level2Part1_w0",
+     {{"Level2Part1_w0.mp4", "-c copy -metadata:s:v:0 rotate=90", kSampleW0}},
+     false,
+     Severity::Warning,
+     "is stored on its side"},
+    {"ClipStoredUpsideDown",
+     "Level2Part1_w0",
+     {{"Level2Part1_w0.mp4", "-c copy -metadata:s:v:0 rotate=180", kSampleW0}},
+     false,
+     Severity::Warning,
+     "is stored upside down"},
     {"ClipCutBeforeItsIndex",
      "Level2Part1_w0",
      {{"Level2Part1_w0.mp4", "-c:v libx264 -bf 0 -c:a aac", AuthorFile{}.inputs, 0.6}},

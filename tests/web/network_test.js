@@ -2,7 +2,8 @@
 // no connection, online again as a network; a fetch that fails for want of a network reads
 // as no connection until one gets through. The page's own media are held from boot, so a
 // network lost after it costs nothing of level 1: its clips, pictures and sounds still
-// play; what could not be loaded meanwhile is said, and loaded once the network is back.
+// play; what could not be loaded meanwhile is said, and loaded again once the network is
+// back.
 'use strict';
 
 const { run, openGame, waitForEnd, check } = require('./harness');
@@ -41,8 +42,8 @@ run('browser.network', async ({ server, browser }) => {
   check(missed.length === 0 && askedOffline.length === 0,
     `level 1 offline went to the network:\n${[...missed, ...askedOffline].join('\n')}`);
 
-  // A clip the page does not hold, asked for offline: said, the player told, and loaded
-  // when the network is back.
+  // A clip the page does not hold, asked for offline: said, and loaded again when the
+  // network is back (a failed element would stay failed).
   const clip = await tab.evaluate(() => {
     const id = GlimmerfenPage.videoOpen('media/videos/level1/part1/Level1Part1_r0.mp4?again');
     GlimmerfenPage.videoPlay(id);
@@ -51,14 +52,11 @@ run('browser.network', async ({ server, browser }) => {
   await tab.waitForFunction((id) => GlimmerfenPage.videoState(id)[6] === 1, clip, { timeout: 10000 });
   check(lines.some((line) => line.includes('Level1Part1_r0.mp4?again cannot be played')),
     'the clip that could not be loaded is not said');
-  check(await tab.evaluate(() => document.getElementById('status').textContent).then(
-    (text) => text.includes('No connection')), 'the player is not told that the game waits');
   await context.setOffline(false);
   await tab.waitForFunction((id) => {
     const [ready, presented, , , , , failed] = GlimmerfenPage.videoState(id);
     return ready === 1 && presented > 0 && failed === 0;
   }, clip, { timeout: 15000 }).catch(() => { throw new Error('the clip is not loaded again online'); });
-  check(await tab.evaluate(() => document.getElementById('status').hidden), 'the note stays');
   await tab.evaluate((id) => GlimmerfenPage.videoClose(id), clip);
 
   const state = () => tab.evaluate(() => GlimmerfenNetwork.state());

@@ -45,7 +45,8 @@ function fillQuota() {
 const lockFree = (tab) => tab.evaluate(() =>
   navigator.locks.request('glimmerfen-store', { ifAvailable: true }, (lock) => lock !== null));
 const clipTimes = (tab) => tab.evaluate(() => [...document.querySelectorAll('#videos video')]
-  .filter((v) => v.currentTime > 0).map((v) => ({ src: v.src, at: v.currentTime, paused: v.paused })));
+  .filter((v) => v.currentTime > 0)
+  .map((v) => ({ src: v.dataset.media, at: v.currentTime, paused: v.paused })));
 
 run('browser.storage', async ({ server, browser }) => {
   const out = outputDir('storage');
@@ -114,6 +115,11 @@ run('browser.storage', async ({ server, browser }) => {
     'the page was loaded again rather than kept in the back-forward cache');
   const back = await tab.evaluate(() => GlimmerfenPage.gameTime());
   check(back - left.game < 0.3, `the game's time ran on in the cache: ${left.game} to ${back}`);
+  for (const clip of await clipTimes(tab)) {
+    const before = left.clips.find((c) => c.src === clip.src);
+    check(!before || Math.abs(clip.at - before.at) < 0.3,
+      `${clip.src} ran on in the cache: ${before && before.at} to ${clip.at}`);
+  }
   await pause(tab, 1000);
   const after = { game: await tab.evaluate(() => GlimmerfenPage.gameTime()), clips: await clipTimes(tab) };
   check(after.game - back > 0.5, `the game does not go on: ${back} to ${after.game}`);

@@ -67,6 +67,9 @@ struct WebVideoBackend::Stream final : public VideoStream {
   void restart() override {
     gf_video_rewind(tag_->element);
     playing_ = false;
+    // Read again at the next advance: the page loads a failed element again once the
+    // network is back.
+    failed_ = false;
     frame_ = -1;
     reached_end_ = false;
     end_reported_ = false;

@@ -124,6 +124,17 @@ void clip_findings(const MediaProbe& probe, std::vector<Finding>& out) {
     out.push_back(warning(what, std::string(kConform) + " at a constant rate",
                           "the game counts its pictures at one rate: motion and timing drift"));
   }
+  if (probe.rotation != 0) {
+    // The window draws a clip's pictures as stored; a browser turns them by the metadata.
+    out.push_back(warning(
+        probe.rotation == 180
+            ? "is stored upside down: its metadata turns it a half turn when played"
+            : "is stored on its side: its metadata turns it a quarter turn when played",
+        "export it with the pictures upright and no rotation (re-encoding it with the ffmpeg "
+        "command turns them)",
+        "the window shows the pictures as stored, turned from the way a phone's browser shows "
+        "them"));
+  }
   if (probe.frame_rate <= 0) out.push_back(error("has no frame rate", std::string(kConform)));
   if (probe.frame_count <= 0) out.push_back(error("has no pictures", std::string(kConform)));
 }

@@ -7,10 +7,12 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/error.h>
 }
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <span>
@@ -36,6 +38,19 @@ struct FrameDeleter {
 // `fast`: every picture is decoded to see that it decodes, not to be looked at, so the
 // deblocking filter (a fifth of H.264's decoding, and no part of reading the stream) is
 // skipped.
+// The turn a player gives the pictures, from the stream's display matrix, rounded to a
+// quarter turn.
+int display_rotation(const AVStream* stream) {
+  std::size_t size = 0;
+  const auto* matrix = reinterpret_cast<const std::int32_t*>(
+      av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size));
+  if (!matrix || size < 9 * sizeof(std::int32_t)) return 0;
+  const double angle = av_display_rotation_get(matrix);
+  if (std::isnan(angle)) return 0;
+  const long quarter = std::lround(angle / 90);
+  return static_cast<int>(((quarter % 4) + 4) % 4) * 90;
+}
+
 std::unique_ptr<AVCodecContext, CodecDeleter> open_decoder(const AVStream* stream,
                                                            bool fast = false) {
   const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
@@ -213,6 +228,7 @@ MediaProbe probe_media(const std::filesystem::path& file, bool decode_all, GameP
     AVRational rate = s->avg_frame_rate.num > 0 ? s->avg_frame_rate : s->r_frame_rate;
     probe.frame_rate = rate.den > 0 ? av_q2d(rate) : 0;
     video_time_base = av_q2d(s->time_base);
+    probe.rotation = display_rotation(s);
     vdec = open_decoder(s, decode_all);
     if (!vdec) probe.error = "no decoder for its video";
   }

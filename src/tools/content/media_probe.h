@@ -40,6 +40,10 @@ struct MediaProbe {
   long frame_count = 0;  // video packets, or decoded pictures with `decode_all`
   bool starts_on_keyframe = false;
   bool video_decodes = false;
+  // Degrees a player turns the pictures by, from the stream's display matrix (a phone's
+  // upright recording is stored on its side with a quarter turn): 0, 90, 180 or 270,
+  // counter-clockwise as FFmpeg counts.
+  int rotation = 0;
 
   bool has_audio = false;
   std::string audio_codec;  // "aac", "vorbis", "pcm_s16le" …
