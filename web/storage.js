@@ -33,7 +33,23 @@ const GlimmerfenStorage = (() => {
   const kept = new Map();
   let storeWhenAway = null;  // the stored items when the page went into the cache
 
+  // A run of a script named by the page's address (`?script=`) is a test run that any link
+  // can start: it keeps its preferences in a store of its own in memory, empty at the start
+  // as the simulator's, and never reads or writes the player's progress.
+  const memory = new URLSearchParams(location.search).has('script') ? memoryItems() : null;
+  function memoryItems() {
+    const items = new Map();
+    return {
+      get length() { return items.size; },
+      key: (index) => [...items.keys()][index] ?? null,
+      getItem: (key) => items.get(key) ?? null,
+      setItem: (key, value) => { items.set(key, String(value)); },
+      removeItem: (key) => { items.delete(key); },
+    };
+  }
+
   function storage() {
+    if (memory) return memory;
     try {
       return window.localStorage;
     } catch (error) {
@@ -135,7 +151,13 @@ const GlimmerfenStorage = (() => {
     });
   }
 
-  if (navigator.locks) {
+  if (memory) {
+    // Nothing of the player's is touched, so no other tab is kept out.
+    console.log('glimmerfen: a script run keeps its preferences in memory; ' +
+        'the saved progress is neither read nor written');
+    holder = 1;
+    settle(true);
+  } else if (navigator.locks) {
     ask(0);
   } else {
     // Browsers without Web Locks (before Safari 15.4): nothing keeps a second tab out.
@@ -144,6 +166,7 @@ const GlimmerfenStorage = (() => {
   }
 
   window.addEventListener('pagehide', (event) => {
+    if (memory) return;
     writeKept();
     if (!event.persisted || holder !== 1 || !letGo) return;
     storeWhenAway = storeText();
@@ -152,7 +175,7 @@ const GlimmerfenStorage = (() => {
     letGo = null;
   });
   window.addEventListener('pageshow', (event) => {
-    if (!event.persisted || storeWhenAway === null) return;
+    if (memory || !event.persisted || storeWhenAway === null) return;
     const before = storeWhenAway;
     storeWhenAway = null;
     if (storeText() !== before) {

@@ -25,6 +25,14 @@ until log "Startlevel level 1 part 1" within 40
 wait 120
 quit
 `;
+// A script named by a link (`?script=`): it must neither read nor write the player's store.
+const linked = `expect nopref introplayed
+pref set Highestlevel int 9
+launch
+wait 1
+expect pref Highestlevel 9
+quit
+`;
 // A second tab writes into the store directly; it must not reach the browser's storage.
 const otherTab = `pref set othertab int 5
 launch
@@ -138,6 +146,23 @@ run('browser.storage', async ({ server, browser }) => {
   await tab.waitForFunction(() => window.beforeTheCache === undefined &&
     GlimmerfenStorage.holder() === 1, null, { timeout: 10000 })
     .catch(() => { throw new Error('the page loaded again does not hold the store'); });
+
+  // A link's script, in a tab beside this one: it runs on a store of its own, neither
+  // reading the player's (the intro was played) nor writing it, nor asking for it.
+  const linkTab = await context.newPage();
+  const linkLines = [];
+  linkTab.on('console', (message) => linkLines.push(message.text()));
+  await linkTab.route('**/scripts/linked.sim',
+    (route) => route.fulfill({ body: linked, contentType: 'text/plain' }));
+  await linkTab.goto(`${server.url}?script=scripts/linked.sim`);
+  result = await waitForEnd(linkTab, 60);
+  check(result.status === 0, `the linked script did not hold: ${result.message}`);
+  check(await tab.evaluate(() => localStorage.getItem('glimmerfen:Highestlevel')) !== 'i:9',
+    'the linked script wrote the player\'s progress');
+  check(!linkLines.some((line) => line.includes('already open')),
+    `the linked script asked for the player's store:\n${linkLines.join('\n')}`);
+  await linkTab.close();
+
   fs.writeFileSync(path.join(out, 'console.txt'), lines.join('\n') + '\n');
   check(!lines.some((line) => line.startsWith('page error')), `page errors:\n${lines.join('\n')}`);
   // Not even the page left for, which names no icon, misses one.
