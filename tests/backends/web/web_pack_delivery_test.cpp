@@ -114,6 +114,10 @@ json stored_set2(std::uint64_t walk_size) {
       {"files", {{"manifest.json", kManifest.size()}, {"video/Level2Part1_walk0.mp4", walk_size}}}};
 }
 
+std::string catalog_for(const std::string& zip) {
+  return catalog_json({{"set2", "set2.zip", zip}});
+}
+
 class WebPackDeliveryTest : public ::testing::Test {
  protected:
   FakePage* page = nullptr;
@@ -133,6 +137,16 @@ class WebPackDeliveryTest : public ::testing::Test {
   void poll(double seconds = 1.0 / 60) {
     now += seconds;
     delivery->poll(now);
+  }
+  // set2 asked for, its catalog entry given for `zip` and `zip` downloaded, a frame each.
+  auto fetch_set2(const std::string& zip) {
+    auto request = delivery->retrieve("set2");
+    poll();
+    page->answer("catalog", {{"ok", true}, {"text", catalog_for(zip)}});
+    poll();
+    page->download(zip);
+    poll();
+    return request;
   }
   int lines_with(const std::string& text) const {
     int n = 0;
@@ -162,10 +176,6 @@ TEST_F(WebPackDeliveryTest, AStoredPackShortOfAFileIsFetchedAgain) {
   EXPECT_EQ(page->count("catalog"), 1);
 }
 
-std::string catalog_for(const std::string& zip) {
-  return catalog_json({{"set2", "set2.zip", zip}});
-}
-
 // What the page stores for the install it was asked for: every entry's bytes as they lie in
 // the archive at the offset the delivery gave, by path.
 std::map<std::string, std::string> installed_files(const FakePage::Operation& install,
@@ -180,12 +190,7 @@ std::map<std::string, std::string> installed_files(const FakePage::Operation& in
 TEST_F(WebPackDeliveryTest, ADownloadedArchiveIsCheckedHereAndItsEntriesStoredByThePage) {
   const PackBuilder pack = sample_pack("set2", 3000);
   const std::string zip = pack.zip();
-  auto request = delivery->retrieve("set2");
-  poll();
-  page->answer("catalog", {{"ok", true}, {"text", catalog_for(zip)}});
-  poll();
-  page->download(zip);
-  poll();
+  auto request = fetch_set2(zip);
   // The manifest is read from the archive here: the next operation is the install.
   ASSERT_EQ(page->count("entry"), 0);
   const FakePage::Operation* install = page->last("install");
@@ -218,12 +223,7 @@ TEST_F(WebPackDeliveryTest, AnEntryWhoseBytesDoNotMatchItsCRCIsRefusedBeforeAnyt
   // A byte of the first clip's data changed; the catalog gives the archive's new digest.
   const std::string clip = pack.entries()[1].data;
   zip[zip.find(clip) + clip.size() / 2] ^= 0x40;
-  auto request = delivery->retrieve("set2");
-  poll();
-  page->answer("catalog", {{"ok", true}, {"text", catalog_for(zip)}});
-  poll();
-  page->download(zip);
-  poll();
+  auto request = fetch_set2(zip);
   ASSERT_TRUE(request->done());
   EXPECT_EQ(request->error(), PackError::Corrupt);
   EXPECT_EQ(lines_with("its CRC does not match its data"), 1);
