@@ -71,11 +71,7 @@ int run_check_content(std::span<const std::string_view> args) {
     return 0;
   }
   std::cout << content::problem_table(problems);
-  long errors = std::count_if(problems.begin(), problems.end(), [](auto& p) {
-    return p.severity == content::Problem::Severity::Error;
-  });
-  std::cout << "check-content: " << checked << ", " << errors << " errors, "
-            << problems.size() - errors << " warnings"
+  std::cout << "check-content: " << checked << ", " << content::problem_counts(problems)
             << (broken ? ": some levels will not play as they should\n" : "\n");
   return broken ? 1 : 0;
 }

@@ -178,5 +178,16 @@ TEST(CheckContent, TheTableNamesLevelPartAssetProblemAndWhatTheGameDoes) {
   EXPECT_NE(table.find("warning  -      -     gameover"), std::string::npos) << table;
 }
 
+TEST(CheckContent, TheSummaryCountsEachKindInTheRightNumber) {
+  const auto problems = [](int errors, int warnings) {
+    std::vector<Problem> list(errors + warnings);
+    for (int i = errors; i < errors + warnings; ++i) list[i].severity = Severity::Warning;
+    return list;
+  };
+  EXPECT_EQ(problem_counts(problems(0, 1)), "0 errors, 1 warning");
+  EXPECT_EQ(problem_counts(problems(1, 0)), "1 error, 0 warnings");
+  EXPECT_EQ(problem_counts(problems(2, 3)), "2 errors, 3 warnings");
+}
+
 }  // namespace
 }  // namespace content

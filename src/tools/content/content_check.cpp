@@ -326,6 +326,17 @@ bool breaks_a_level(const std::vector<Problem>& problems) {
                      [](const Problem& p) { return p.severity == Severity::Error; });
 }
 
+std::string problem_counts(const std::vector<Problem>& problems) {
+  const auto errors = std::count_if(problems.begin(), problems.end(), [](const Problem& p) {
+    return p.severity == Problem::Severity::Error;
+  });
+  const auto warnings = static_cast<long>(problems.size()) - errors;
+  const auto counted = [](long n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+  };
+  return counted(errors, "error") + ", " + counted(warnings, "warning");
+}
+
 std::string problem_table(const std::vector<Problem>& problems) {
   std::vector<std::array<std::string, 7>> rows;
   rows.push_back({"", "level", "part", "asset", "problem", "what the game does", "how to fix"});

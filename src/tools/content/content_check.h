@@ -64,6 +64,8 @@ bool breaks_a_level(const std::vector<Problem>& problems);
 // The table: one line per problem, columns level, part, asset, problem, what the game does,
 // how to fix it.
 std::string problem_table(const std::vector<Problem>& problems);
+// "N errors, M warnings", each word singular for one.
+std::string problem_counts(const std::vector<Problem>& problems);
 // The same as one JSON document, for CI: {"source", "errors", "warnings", "problems": [...]}.
 std::string problem_json(const std::vector<Problem>& problems, const std::string& source);
 
