@@ -83,6 +83,13 @@ const refusals = (lines) => lines.filter((line) => line.includes('no wake lock')
 
 // A tap on the clip while no choice is on screen (the part's walk): it presses nothing.
 const tapClip = (tab) => tab.mouse.click(180, 200);
+// A tap on the clip, then up to 5 s for the page to hold a wake lock (a test then says
+// whether it does).
+async function tapForWakeLock(tab) {
+  await tapClip(tab);
+  await tab.waitForFunction(() => GlimmerfenPage.wakeLockHeld(), null, { timeout: 5000 })
+    .catch(() => {});
+}
 
 // The page's icon and manifest, as the browser reads them: the manifest's fields and every
 // icon it and the page name, loaded as pictures.
@@ -135,9 +142,7 @@ run('browser.page_life', async ({ server, browser }) => {
   check(JSON.stringify(refused.locks) === '["refused"]' && !refused.awake,
     `wake locks before a tap: ${refused.locks}`);
   check(refusals(lines) === 1, `refusals said: ${refusals(lines)}`);
-  await tapClip(tab);
-  await tab.waitForFunction(() => GlimmerfenPage.wakeLockHeld(), null, { timeout: 5000 })
-    .catch(() => {});
+  await tapForWakeLock(tab);
 
   // A level plays: the screen is kept awake.
   const playing = await snapshot(tab);
@@ -173,9 +178,7 @@ run('browser.page_life', async ({ server, browser }) => {
   check(JSON.stringify(back.locks) === '["refused","request","release","refused"]' && !back.awake,
     `wake locks after the show: ${back.locks}`);
   check(refusals(lines) === 2, `refusals said: ${refusals(lines)}`);
-  await tapClip(tab);
-  await tab.waitForFunction(() => GlimmerfenPage.wakeLockHeld(), null, { timeout: 5000 })
-    .catch(() => {});
+  await tapForWakeLock(tab);
   const tapped = await snapshot(tab);
   check(tapped.awake && tapped.locks.at(-1) === 'request', `the lock is not taken again: ${tapped.locks}`);
   const gameRan = back.game - hidden.game;
