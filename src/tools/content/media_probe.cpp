@@ -3,6 +3,7 @@
 #include "backends/desktop/audio/sound_clips.h"
 #include "backends/desktop/av_error.h"
 #include "backends/desktop/video/clip_decoder.h"
+#include "backends/desktop/video/media_memory.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -188,6 +189,7 @@ MediaProbe probe_media(const std::filesystem::path& file, bool decode_all, GameP
     probe.error = "is cut off: it has no index (no moov box), so it was not written whole";
     return probe;
   }
+  engine::desktop::bound_media_allocations();  // as the game opens it
   AVFormatContext* raw = nullptr;
   if (int status = avformat_open_input(&raw, file.c_str(), nullptr, nullptr); status < 0) {
     probe.fault = FileFault::NotMedia;

@@ -4,8 +4,12 @@
 // reaches the mixer (a sound clip, a video's track 0) converts what the frames really hold.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -98,6 +102,47 @@ INSTANTIATE_TEST_SUITE_P(Declarations, LyingHeader,
                          ::testing::Values(Declared{"24ch_32k", 5, 13}, Declared{"8ch_48k", 3, 7},
                                            Declared{"mono_32k", 5, 1}),
                          [](const auto& test) { return test.param.name; });
+
+// A WAV whose INFO list claims some 4 GB and holds a tag of 1.8 GB in its 1 KB: the demuxer
+// once zeroed the whole tag's memory before finding the file too short for it.
+std::string wav_with_lying_info_list() {
+  auto u32 = [](std::uint32_t value) {
+    return std::string{char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
+  };
+  const std::string format = std::string("\x01\x00\x01\x00", 4) + u32(8000) + u32(16000) +
+                             std::string("\x02\x00\x10\x00", 4);
+  const std::string samples(800, '\x10');
+  const std::string body = "WAVE" + std::string("fmt ") + u32(16) + format + "LIST" +
+                           u32(0xffffffe9) + "INFO" + "ISFT" + u32(0x70000000) + "lying" + "data" +
+                           u32(samples.size()) + samples;
+  return "RIFF" + u32(body.size()) + body;
+}
+
+// The peak memory of `work` run in a child process, in MB.
+template <class Work>
+long child_peak_megabytes(Work work) {
+  const pid_t child = fork();
+  if (child == 0) {
+    work();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the decode did not end";
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+TEST(HostileSound, AHeaderClaimingGigabytesTakesNoMoreThanItsPicturesMight) {
+  const std::string bytes = wav_with_lying_info_list();
+  const long megabytes = child_peak_megabytes([&] {
+    auto decoded = desktop::decode_sound_bytes(
+        {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    if (!decoded && decoded.error().message.empty()) _exit(1);
+  });
+  EXPECT_LT(megabytes, 600) << "before the fix: some 1,900 MB";
+}
 
 }  // namespace
 }  // namespace engine::testing

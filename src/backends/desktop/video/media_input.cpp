@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "backends/desktop/av_error.h"
+#include "backends/desktop/video/media_memory.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -96,6 +97,7 @@ MediaInput::~MediaInput() {
 
 Result<std::unique_ptr<MediaInput>> MediaInput::open_file(const std::string& path,
                                                           const MediaLimits& limits) {
+  bound_media_allocations();
   if (auto refused = refuse_file_header(path, limits)) return Error{*refused};
   std::unique_ptr<MediaInput> input(new MediaInput());
   const int code = avformat_open_input(&input->format_, path.c_str(), nullptr, nullptr);
@@ -109,6 +111,7 @@ Result<std::unique_ptr<MediaInput>> MediaInput::open_file(const std::string& pat
 
 Result<std::unique_ptr<MediaInput>> MediaInput::open_memory(std::span<const std::uint8_t> bytes,
                                                             const MediaLimits& limits) {
+  bound_media_allocations();
   const auto refused_header = limits.refuse_mp4_header(
       static_cast<std::int64_t>(bytes.size()),
       [bytes](std::int64_t offset, unsigned char* buffer, int count) -> int {
