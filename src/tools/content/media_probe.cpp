@@ -231,6 +231,9 @@ MediaProbe probe_media(const std::filesystem::path& file, bool decode_all, GameP
     probe.frame_rate = rate.den > 0 ? av_q2d(rate) : 0;
     video_time_base = av_q2d(s->time_base);
     probe.rotation = display_rotation(s);
+    // The game refuses such a file from its size before decoding anything, and the rules
+    // say so; decoding it here would only fail on FFmpeg's bound on one allocation.
+    if (engine::desktop::MediaLimits{}.refuse(probe.width, probe.height)) return probe;
     vdec = open_decoder(s, decode_all);
     if (!vdec) probe.error = "no decoder for its video";
   }
