@@ -892,10 +892,11 @@ const GlimmerfenPage = (() => {
         if (scriptMs.length < 100000) scriptMs.push(spent);
         probeFrame(timestamp);
         takeShots(game._glimmerfen_time());
-        // The page's own media, held once the game is on screen (web/shipped_media.js).
+        // The page's own media, held once the game is on screen (web/shipped_media.js);
+        // then the page is kept for a start without a network (web/offline.js).
         if (!holding && firstFrameAt !== null) {
           holding = true;
-          GlimmerfenShippedMedia.hold(timing);
+          GlimmerfenShippedMedia.hold(timing).then(() => GlimmerfenOffline.keep());
         }
         if (going) requestAnimationFrame(frame);
       };

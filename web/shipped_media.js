@@ -19,22 +19,8 @@ const GlimmerfenShippedMedia = (() => {
   let running = false;
   let begun = false;
   let overBudgetSaid = false;
-
-  // media/timing.txt's lines: `video PATH FPS FRAMES`, `audio PATH SECONDS`, `picture PATH`.
-  function listed(timing) {
-    const small = [];
-    const clips = [];
-    const last = [];
-    for (const line of timing.split('\n')) {
-      const [kind, file] = line.trim().split(/\s+/);
-      if (!file || kind.startsWith('#')) continue;
-      const url = `media/${file}`;
-      if (kind === 'audio' || kind === 'picture') small.push(url);
-      else if (kind === 'video' && file.startsWith('videos/')) clips.push(url);
-      else if (kind === 'video') last.push(url);
-    }
-    return [...small, ...clips, ...last];
-  }
+  let allHeld;
+  const whenAllHeld = new Promise((resolve) => { allHeld = resolve; });
 
   async function fetchOne(url) {
     let response;
@@ -44,7 +30,9 @@ const GlimmerfenShippedMedia = (() => {
       GlimmerfenNetwork.fetchFailed();
       return false;  // no network: tried again when it is back
     }
-    GlimmerfenNetwork.fetchSucceeded();
+    // A copy the page's service worker kept (web/offline_worker.js) says nothing of the
+    // network.
+    if (!response.headers.has('Glimmerfen-Kept')) GlimmerfenNetwork.fetchSucceeded();
     if (!response.ok) {
       console.warn(`glimmerfen: the shipped ${url} cannot be had (HTTP ${response.status})`);
       missing.add(url);
@@ -79,6 +67,7 @@ const GlimmerfenShippedMedia = (() => {
         if (!(await fetchOne(waiting[0]))) break;
         waiting.shift();
       }
+      if (waiting.length === 0) allHeld();
     } finally {
       running = false;
     }
@@ -89,11 +78,14 @@ const GlimmerfenShippedMedia = (() => {
   });
 
   return {
-    // Starts holding what `timing` (media/timing.txt's text) lists.
+    // Starts holding what `timing` (media/timing.txt's text) lists; settles once every one
+    // is held or left out.
     hold(timing) {
       begun = true;
-      waiting = listed(timing).filter((url) => !held.has(url) && !missing.has(url));
+      waiting = GlimmerfenMediaList.listed(timing)
+        .filter((url) => !held.has(url) && !missing.has(url));
       holdWaiting();
+      return whenAllHeld;
     },
     // The URL to open for `url`: its held copy, else `url` itself.
     source: (url) => held.get(url) ?? url,

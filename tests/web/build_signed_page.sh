@@ -35,4 +35,6 @@ cmake --preset web -B "$build" -DGLIMMERFEN_CATALOG_KEYS="$public" >/dev/null
 cmake --build "$build" --target glimmerfen-web
 cp "$build/game.js" "$build/game.wasm" "$out/"
 echo "$public" >"$out/catalog_key.txt"
+# Another game is another build: the service worker's version is made again.
+sh web/stamp_worker.sh "$out" >/dev/null
 echo "web: the signed page is in $out (catalog key $public)"

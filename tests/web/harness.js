@@ -73,9 +73,9 @@ async function waitForPort(port, child, seconds = 10) {
   throw new Error(`nginx did not listen on ${port} within ${seconds} s`);
 }
 
-// nginx serving build/web on 127.0.0.1; `stop()` ends it.
-async function serve() {
-  if (!fs.existsSync(path.join(page, 'index.html'))) {
+// nginx serving build/web (or the folder `site`) on 127.0.0.1; `stop()` ends it.
+async function serve(site = page) {
+  if (!fs.existsSync(path.join(site, 'index.html'))) {
     throw new Error('no build/web/index.html: scripts/web builds the page');
   }
   const prefix = fs.mkdtempSync(path.join(os.tmpdir(), 'glimmerfen-nginx-'));
@@ -83,7 +83,7 @@ async function serve() {
   const port = await freePort();
   const config = fs.readFileSync(path.join(root, 'web/nginx.conf.in'), 'utf8')
     .replaceAll('@PREFIX@', prefix)
-    .replaceAll('@ROOT@', page)
+    .replaceAll('@ROOT@', site)
     .replaceAll('@LISTEN@', `127.0.0.1:${port}`);
   fs.writeFileSync(path.join(prefix, 'nginx.conf'), config);
   const child = spawn('nginx', ['-p', prefix, '-c', path.join(prefix, 'nginx.conf')], {
@@ -92,6 +92,7 @@ async function serve() {
   await waitForPort(port, child);
   return {
     url: `http://127.0.0.1:${port}/`,
+    port,
     prefix,
     async stop() {
       if (child.exitCode === null) {
@@ -106,11 +107,11 @@ async function serve() {
 
 // `tapForSound`: the browser holds sound back until a gesture, as it does for a player.
 // `backForwardCache`: pages left are kept in the back-forward cache, as a phone's browser
-// keeps them (playwright-core switches it off by default).
-async function launchBrowser({ tapForSound = false, backForwardCache = false } = {}) {
+// keeps them (playwright-core switches it off by default). `args`: more of chromium's flags.
+async function launchBrowser({ tapForSound = false, backForwardCache = false, args = [] } = {}) {
   return chromium.launch({
     executablePath: process.env.GLIMMERFEN_CHROMIUM || '/usr/bin/chromium',
-    args: tapForSound ? chromiumArgs : [...chromiumArgs, soundWithoutTap],
+    args: [...chromiumArgs, ...(tapForSound ? [] : [soundWithoutTap]), ...args],
     ignoreDefaultArgs: backForwardCache ? ['--disable-back-forward-cache'] : [],
   });
 }
@@ -196,5 +197,5 @@ async function waitForTrace(tab, text, seconds) {
 const pause = (tab, ms) => tab.waitForTimeout(ms);
 
 module.exports = {
-  root, serve, launchBrowser, openGame, waitForEnd, waitForTrace, pause, run, check, outputDir,
+  root, page, serve, launchBrowser, openGame, waitForEnd, waitForTrace, pause, run, check, outputDir,
 };

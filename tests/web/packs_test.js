@@ -1,9 +1,9 @@
 // Level packs in the page, fetched from the same published catalog and archives as the
 // desktop's: a level plays from its stored pack; a download cut by a reload goes on with a
-// Range request; offline shows the no-connection popup and online again goes on; a pack of
-// deflated entries is inflated, checked and stored; a corrupt or altered pack is refused and
-// not fetched again. Each case has a browser context of its
-// own, so its storage starts empty.
+// Range request (the reloaded page the service worker's, which lets it through); offline
+// shows the no-connection popup and online again goes on; a pack of deflated entries is
+// inflated, checked and stored; a corrupt or altered pack is refused and not fetched again.
+// Each case has a browser context of its own, so its storage starts empty.
 'use strict';
 
 const { execFileSync } = require('child_process');
@@ -120,11 +120,19 @@ async function resumedAfterAReload({ server, browser }, out) {
       asked.push({ range: response.request().headers().range || '', status: response.status() });
     }
   });
+  // The page reloaded is the service worker's (web/offline_worker.js), which must let the
+  // archive's request through as it is, its Range header included.
+  await until('the page kept for a start without a network', () => tab.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    return !!(registration && registration.active && registration.active.state === 'activated');
+  }), 60);
   await tab.addInitScript((text) => { window.GLIMMERFEN_SCRIPT = text; }, levelTwo);
   await tab.reload();
   const result = await waitForEnd(tab, 120);
   fs.writeFileSync(path.join(out, 'resume_console.txt'), consoleOf(lines));
   check(result.status === 0, `level 2 did not play after the reload: ${result.message}`);
+  check(await tab.evaluate(() => !!navigator.serviceWorker.controller),
+    'the reloaded page is not the service worker\'s');
   check(asked.length >= 1, 'the archive was not asked for after the reload');
   const first = asked[0];
   const from = Number((/^bytes=(\d+)-$/.exec(first.range) || [])[1]);
