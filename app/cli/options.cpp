@@ -11,7 +11,8 @@ std::optional<std::pair<int, int>> parse_size(std::string_view text) {
   auto number = [](std::string_view part) -> std::optional<int> {
     int value = 0;
     auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-    if (part.empty() || ec != std::errc() || end != part.data() + part.size() || value < 1)
+    if (part.empty() || ec != std::errc() || end != part.data() + part.size() || value < 1 ||
+        value > kMostSidePixels)
       return std::nullopt;
     return value;
   };
@@ -25,7 +26,8 @@ CLI::Validator size_validator(const std::string& example) {
   return CLI::Validator(
       [example](std::string& value) -> std::string {
         if (parse_size(value)) return {};
-        return "needs WIDTHxHEIGHT in pixels (such as " + example + "), not '" + value + "'";
+        return "needs WIDTHxHEIGHT in pixels, 1 to " + std::to_string(kMostSidePixels) +
+               " each (such as " + example + "), not '" + value + "'";
       },
       "");
 }

@@ -11,7 +11,11 @@
 
 namespace cli {
 
-// "WIDTHxHEIGHT" in whole pixels, both at least 1.
+// The longest side a screen or window may have, as the script's `screen` command takes it:
+// past it a renderer cannot make the screen's picture.
+inline constexpr int kMostSidePixels = 16384;
+
+// "WIDTHxHEIGHT" in whole pixels, both from 1 to kMostSidePixels.
 std::optional<std::pair<int, int>> parse_size(std::string_view text);
 
 // A validator for `parse_size`, naming the option's example in its message.

@@ -26,13 +26,7 @@ namespace engine::web {
 
 namespace {
 
-// The renderer's own colours, the window build's: what it draws where the model has no
-// picture to show.
-constexpr Color kStillFrame{0.10f, 0.12f, 0.17f, 1};
-constexpr Color kStillFrameText{0.78f, 0.80f, 0.86f, 1};
-constexpr Color kPlaceholder{0.20f, 0.24f, 0.32f, 1};
-constexpr Color kNoticeBack{0.07f, 0.08f, 0.11f, 0.92f};
-constexpr Color kNoticeText{0.98f, 0.96f, 0.90f, 1};
+using namespace fallback_colors;
 
 // The element whose picture a raw image shows: its own player's (the slots share one
 // render texture, which during a hand-over already holds the incoming player's pictures

@@ -11,6 +11,16 @@
 
 namespace engine {
 
+// The renderers' own colours: what they draw where the model has no picture to show (a clip
+// before its first picture, a picture not loaded, a notice of the renderer's).
+namespace fallback_colors {
+inline constexpr Color kStillFrame{0.10f, 0.12f, 0.17f, 1};
+inline constexpr Color kStillFrameText{0.78f, 0.80f, 0.86f, 1};
+inline constexpr Color kPlaceholder{0.20f, 0.24f, 0.32f, 1};
+inline constexpr Color kNoticeBack{0.07f, 0.08f, 0.11f, 0.92f};
+inline constexpr Color kNoticeText{0.98f, 0.96f, 0.90f, 1};
+}  // namespace fallback_colors
+
 class GameObject;
 class RawImage;
 class VideoPlayer;

@@ -1,6 +1,7 @@
 #include "tools/content/media_writer.h"
 
 #include "backends/desktop/av_error.h"
+#include "tools/content/whole_file.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -238,21 +239,9 @@ engine::Result<void> write_mp4(const std::filesystem::path& path, const VideoSpe
                                const SampleSource& samples) {
   // The encoders' chatter (settings, statistics) would bury the progress bar.
   av_log_set_level(AV_LOG_ERROR);
-  auto partial = path;
-  partial += ".part";
-  if (auto written = write_file(partial, video, frames, audio, samples); !written) {
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
-    return written;
-  }
-  std::error_code error;
-  std::filesystem::rename(partial, path, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
-    return engine::Error{"cannot rename " + partial.string() + ": " + error.message()};
-  }
-  return {};
+  return write_whole(path, [&](const std::filesystem::path& partial) {
+    return write_file(partial, video, frames, audio, samples);
+  });
 }
 
 }  // namespace content

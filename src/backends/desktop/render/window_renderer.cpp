@@ -30,12 +30,7 @@ namespace engine::desktop {
 
 namespace {
 
-// The renderer's own colours: what it draws where the model has no picture to show.
-constexpr Color kStillFrame{0.10f, 0.12f, 0.17f, 1};
-constexpr Color kStillFrameText{0.78f, 0.80f, 0.86f, 1};
-constexpr Color kPlaceholder{0.20f, 0.24f, 0.32f, 1};
-constexpr Color kNoticeBack{0.07f, 0.08f, 0.11f, 0.92f};
-constexpr Color kNoticeText{0.98f, 0.96f, 0.90f, 1};
+using namespace fallback_colors;
 
 Uint8 channel(float v) {
   return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
