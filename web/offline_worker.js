@@ -13,10 +13,12 @@
 
 // Written in when the page is built (web/stamp_worker.sh): web/media_list.js (inside the
 // worker's one script, so that the browser's check for a new build asks for one file), the
-// build's version, the SHA-256 of the list of every kept file's SHA-256 and name, and the
+// build's version (the SHA-256 of the list of every kept file's SHA-256 and name, and of
+// this script's own, so that a new worker is a new build), this script's SHA-256 and the
 // page's files outside media/.
 // @MEDIA_LIST@
 const version = '@VERSION@';
+const workerDigest = '@WORKER@';
 const shell = [/* @SHELL@ */];
 
 const cachePrefix = 'glimmerfen-page-';
@@ -61,6 +63,7 @@ async function keepBuild() {
   kept.push(timing);
   const media = GlimmerfenMediaList.listed(new TextDecoder().decode(timing.bytes));
   for (const file of [...new Set(media)]) kept.push(await keep(cache, file));
+  kept.push({ file: 'offline_worker.js', digest: workerDigest });
   // As web/stamp_worker.sh writes it: sha256sum's lines, in byte order of the names.
   kept.sort((a, b) => (a.file < b.file ? -1 : a.file > b.file ? 1 : 0));
   const listing = kept.map(({ file, digest }) => `${digest}  ${file}\n`).join('');

@@ -3,8 +3,8 @@
 # build's version and the page's files outside media/. The version is made from the files'
 # content, as the worker checks it when it installs: the SHA-256 of sha256sum's lines for
 # every kept file (the page's files but the worker itself, media/timing.txt and each medium
-# it lists), in byte order of the names. scripts/web runs it on every build; run it again on
-# a page whose files were changed afterwards.
+# it lists) and for the worker's source, in byte order of the names. scripts/web runs it
+# on every build; run it again on a page whose files were changed afterwards.
 #   stamp_worker.sh PAGE
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -33,10 +33,18 @@ for file in $files; do
     exit 1
   fi
 done
-version=$(for file in $files; do sha256sum "$file"; done | sha256sum | cut -c1-64)
+# The worker's own script counts as its source (before it is written in here): a changed
+# worker is a new build, never one that takes over an old build's cache.
+worker=$(sha256sum "$here/offline_worker.js" | cut -c1-64)
+version=$({
+  for file in $files; do sha256sum "$file"; done
+  echo "$worker  offline_worker.js"
+} | LC_ALL=C sort -k2,2 | sha256sum | cut -c1-64)
 list=$(printf "'%s', " $shell | sed 's/, $//')
-sed -e "s|'@VERSION@'|'$version'|" -e "s|/\* @SHELL@ \*/|$list|" "$here/offline_worker.js" |
+sed -e "s|'@VERSION@'|'$version'|" -e "s|'@WORKER@'|'$worker'|" -e "s|/\* @SHELL@ \*/|$list|" \
+  "$here/offline_worker.js" |
   awk -v list="$here/media_list.js" '
-    $0 == "// @MEDIA_LIST@" { while ((getline line < list) > 0) if (line != "\x27use strict\x27;") print line; next }
-    { print }' >offline_worker.js
+    $0 != "// @MEDIA_LIST@" { print; next }
+    { while ((getline line < list) > 0) if (line != "\x27use strict\x27;") print line }
+  ' >offline_worker.js
 echo "$version"

@@ -2,8 +2,8 @@
 // its shipped media (web/offline_worker.js); loaded again with the browser context offline,
 // its tap gate, the intro, level 1's first part to its choices and the level map come up
 // with nothing said missing and nothing asked of the server. The kept files answer byte
-// ranges as the server does. A new build served online is taken whole at the next load and
-// its cache is the only one left; a build the server is half way through publishing is
+// ranges as the server does. A new build served online (a changed file, or only a changed
+// worker) is taken whole at the next load and its cache is the only one left; a build the server is half way through publishing is
 // refused and the one before stays. A page on plain http other than localhost has no
 // service worker: it says so once and plays on.
 //
@@ -160,31 +160,63 @@ async function loadedAgainOffline(server, browser, site, out) {
   return { context, tab, lines };
 }
 
+// The page's worker stamped from another source (a worker of a newer build), its media list
+// and stamping script beside it.
+function stampWithAnotherWorker(site) {
+  const source = fs.mkdtempSync(path.join(os.tmpdir(), 'glimmerfen-worker-'));
+  try {
+    for (const file of ['stamp_worker.sh', 'media_list.js', 'offline_worker.js']) {
+      fs.copyFileSync(path.join(root, 'web', file), path.join(source, file));
+    }
+    fs.appendFileSync(path.join(source, 'offline_worker.js'), '// a newer worker\n');
+    return execFileSync('sh', [path.join(source, 'stamp_worker.sh'), site]).toString().trim();
+  } finally {
+    fs.rmSync(source, { recursive: true, force: true });
+  }
+}
+
+// New builds: a page's file changed, then only the worker changed. Each is kept beside the
+// build before while that one serves the page, and taken over whole at the next load.
+const newBuilds = [
+  {
+    name: 'a changed file',
+    make: (site) => {
+      fs.appendFileSync(path.join(site, 'page.css'), '/* another build */\n');
+      return stamp(site);
+    },
+  },
+  { name: 'a changed worker', make: stampWithAnotherWorker },
+];
+
 async function newBuildTakenWhole(server, site, { context, tab, lines }) {
-  const oldVersion = versionOf(site);
-  fs.appendFileSync(path.join(site, 'page.css'), '/* another build */\n');
-  const version = stamp(site);
-  check(version !== oldVersion && version === versionOf(site), 'a changed file, the same version');
-  // The old build serves this load; the browser finds the new worker and it keeps the build.
-  await tab.addInitScript((text) => { window.GLIMMERFEN_SCRIPT = text; }, firstVisit);
-  await tab.reload();
-  await until('the new build kept', async () => (await workerState(tab)).waiting, 60);
-  // The next load is the new build's.
-  await tab.reload();
-  await until('the new build taken over', async () => {
-    const names = await tab.evaluate(() => window.caches.keys()).catch(() => []);
-    return names.length === 1 && names[0] === cacheOf(version);
-  }, 30);
-  const css = await tab.evaluate(async () => {
-    const response = await fetch('page.css');
-    return { kept: response.headers.get('Glimmerfen-Kept'), text: await response.text() };
-  });
-  check(css.kept === version.slice(0, 16) && css.text.includes('/* another build */'),
-    `the page's css after the new build: kept by ${css.kept}`);
-  const kept = (await caches(tab))[cacheOf(version)];
-  const files = buildFiles(site);
-  const differ = Object.keys({ ...files, ...kept }).filter((file) => files[file] !== kept[file]);
-  check(differ.length === 0, `the kept build differs from the served one: ${differ.join(', ')}`);
+  let version = versionOf(site);
+  for (const build of newBuilds) {
+    const before = version;
+    version = build.make(site);
+    check(version !== before && version === versionOf(site), `${build.name}, the same version`);
+    // The old build serves this load; the browser finds the new worker, which keeps its build.
+    await tab.addInitScript((text) => { window.GLIMMERFEN_SCRIPT = text; }, firstVisit);
+    await tab.reload();
+    await until(`${build.name}: the new build kept`, async () => (await workerState(tab)).waiting,
+      60);
+    // The next load is the new build's.
+    await tab.reload();
+    await until(`${build.name}: the new build taken over`, async () => {
+      const names = await tab.evaluate(() => window.caches.keys()).catch(() => []);
+      return names.length === 1 && names[0] === cacheOf(version);
+    }, 30);
+    const css = await tab.evaluate(async () => {
+      const response = await fetch('page.css');
+      return { kept: response.headers.get('Glimmerfen-Kept'), text: await response.text() };
+    });
+    check(css.kept === version.slice(0, 16) && css.text.includes('/* another build */'),
+      `${build.name}: the page's css after the new build: kept by ${css.kept}`);
+    const kept = (await caches(tab))[cacheOf(version)];
+    const files = buildFiles(site);
+    const differ = Object.keys({ ...files, ...kept }).filter((file) => files[file] !== kept[file]);
+    check(differ.length === 0,
+      `${build.name}: the kept build differs from the served one: ${differ.join(', ')}`);
+  }
 
   // Half way through publishing: the worker names one build, a file is of the next.
   fs.appendFileSync(path.join(site, 'page.css'), '/* a third build */\n');
