@@ -38,7 +38,8 @@ async function tell(message) {
   for (const page of pages) page.postMessage({ glimmerfen: 'offline', message });
 }
 
-// One file of the build into `cache`; its SHA-256.
+// One file of the build into `cache`; its name, its SHA-256 and its bytes (let go by the
+// caller but for the timing's, so that the build is never all in memory at once).
 async function keep(cache, file) {
   // Asked of the server again (a 304 where the browser's HTTP cache holds it still).
   const response = await fetch(file, { cache: 'no-cache' });
@@ -57,13 +58,15 @@ async function keep(cache, file) {
 async function keepBuild() {
   await caches.delete(cacheName);  // what an install cut off before left
   const cache = await caches.open(cacheName);
-  const kept = [];
-  for (const file of shell) kept.push(await keep(cache, file));
-  const timing = await keep(cache, 'media/timing.txt');
-  kept.push(timing);
-  const media = GlimmerfenMediaList.listed(new TextDecoder().decode(timing.bytes));
-  for (const file of [...new Set(media)]) kept.push(await keep(cache, file));
-  kept.push({ file: 'offline_worker.js', digest: workerDigest });
+  const kept = [{ file: 'offline_worker.js', digest: workerDigest }];
+  const keepOne = async (file) => {
+    const { digest, bytes } = await keep(cache, file);
+    kept.push({ file, digest });
+    return bytes;
+  };
+  for (const file of shell) await keepOne(file);
+  const timing = new TextDecoder().decode(await keepOne('media/timing.txt'));
+  for (const file of new Set(GlimmerfenMediaList.listed(timing))) await keepOne(file);
   // As web/stamp_worker.sh writes it: sha256sum's lines, in byte order of the names.
   kept.sort((a, b) => (a.file < b.file ? -1 : a.file > b.file ? 1 : 0));
   const listing = kept.map(({ file, digest }) => `${digest}  ${file}\n`).join('');
@@ -139,20 +142,36 @@ async function fromCache(request) {
 }
 
 // A load of the page. With a new build waiting and no other tab on this one (a reload of
-// the one tab, or the game opened again), the new build takes over and the page is loaded
-// again from it; a tab still open elsewhere keeps this build until it is closed.
-let handOverAsked = 0;
+// the one tab, or the game opened again), the new build is asked to take over and the load
+// is answered by a page that loads again as soon as it has (its tab's worker changes), so
+// that the page comes from the new build; a tab still open elsewhere keeps this build until
+// it is closed. Loads while it takes over get the same page: this build's cache may be gone
+// by then. A new build that has not taken over within a few seconds is given up on, and
+// this build serves on.
+let handOverAsked = null;
+const handOverPage = () => new Response(`<!doctype html>
+<meta charset="utf-8"><title>Glimmerfen</title>
+<script>
+  const again = () => location.reload();
+  navigator.serviceWorker.addEventListener('controllerchange', again);
+  navigator.serviceWorker.getRegistration().then((registration) => {
+    if (!registration || !registration.waiting) again();
+  });
+  setTimeout(again, 5000);
+</script>`, { headers: { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' } });
+async function alone() {
+  const pages = await self.clients.matchAll({ type: 'window' });
+  return pages.length === 0 || (pages.length === 1 && pages[0].visibilityState === 'visible');
+}
 async function openPage(request) {
   const waiting = self.registration.waiting;
-  if (waiting && Date.now() - handOverAsked > 10000) {
-    const pages = await self.clients.matchAll({ type: 'window' });
-    if (pages.length === 0 || (pages.length === 1 && pages[0].visibilityState === 'visible')) {
-      handOverAsked = Date.now();
-      waiting.postMessage('take over');
-      return new Response('<!doctype html><meta http-equiv="refresh" content="0">', {
-        headers: { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' },
-      });
-    }
+  if (waiting && handOverAsked !== null && Date.now() - handOverAsked < 10000) {
+    return handOverPage();
+  }
+  if (waiting && handOverAsked === null && await alone()) {
+    handOverAsked = Date.now();
+    waiting.postMessage('take over');
+    return handOverPage();
   }
   const kept = await caches.match(new URL('index.html', scope).href, { cacheName });
   return kept ? answer(kept, null) : fetch(request);

@@ -51,17 +51,26 @@ const missingSaid = (lines) => lines.filter((line) =>
 const asked = (server) => fs.readFileSync(path.join(server.prefix, 'access.log'), 'utf8')
   .split('\n').filter(Boolean).map((line) => /"([A-Z]+ [^"]*)"/.exec(line)[1]);
 
+// `tab.evaluate(fn, arg)`, given up after `seconds` (a tab caught between two loads may
+// never answer).
+const inPage = (tab, fn, arg, seconds = 30) => Promise.race([tab.evaluate(fn, arg),
+  new Promise((resolve, reject) => setTimeout(() => reject(new Error('the page does not answer')),
+    seconds * 1000))]);
+
 async function until(what, test, seconds) {
   const end = Date.now() + seconds * 1000;
   while (Date.now() < end) {
-    if (await test()) return;
+    // A tab between two loads may not answer: it is asked again.
+    const answer = await Promise.race([test().catch(() => false),
+      new Promise((resolve) => setTimeout(() => resolve(false), 5000))]);
+    if (answer) return;
     await new Promise((resolve) => setTimeout(resolve, 200));
   }
   throw new Error(`${what}: not within ${seconds} s`);
 }
 
 // The page's caches and, for each, its files' paths and SHA-256.
-const caches = (tab) => tab.evaluate(async () => {
+const caches = (tab) => inPage(tab, async () => {
   const hex = (buffer) => [...new Uint8Array(buffer)]
     .map((byte) => byte.toString(16).padStart(2, '0')).join('');
   const all = {};
@@ -94,7 +103,7 @@ function buildFiles(site) {
   return files;
 }
 
-const workerState = (tab) => tab.evaluate(async () => {
+const workerState = (tab) => inPage(tab, async () => {
   const registration = await navigator.serviceWorker.getRegistration();
   return {
     active: registration && registration.active ? registration.active.state : null,
@@ -205,7 +214,7 @@ async function newBuildTakenWhole(server, site, { context, tab, lines }) {
       const names = await tab.evaluate(() => window.caches.keys()).catch(() => []);
       return names.length === 1 && names[0] === cacheOf(version);
     }, 30);
-    const css = await tab.evaluate(async () => {
+    const css = await inPage(tab, async () => {
       const response = await fetch('page.css');
       return { kept: response.headers.get('Glimmerfen-Kept'), text: await response.text() };
     });
