@@ -3,9 +3,9 @@
 // its tap gate, the intro, level 1's first part to its choices and the level map come up
 // with nothing said missing and nothing asked of the server. The kept files answer byte
 // ranges as the server does. A new build served online (a changed file, or only a changed
-// worker) is taken whole at the next load and its cache is the only one left; a build the server is half way through publishing is
-// refused and the one before stays. A page on plain http other than localhost has no
-// service worker: it says so once and plays on.
+// worker) is taken whole at the next load and its cache is the only one left; a build the
+// server is half way through publishing is refused and the one before stays. A page on
+// plain http other than localhost has no service worker: it says so once and plays on.
 //
 // The page is served from a copy of the test's page, which the test changes as a new build.
 'use strict';
@@ -132,6 +132,8 @@ async function loadedAgainOffline(server, browser, site, out) {
   await tab.waitForSelector('#tap', { state: 'visible', timeout: 30000 });
   await tab.click('#tap');
   const result = await waitForEnd(tab, 240);
+  // The level map the offline run ends on, for a person to look at.
+  await tab.screenshot({ path: path.join(out, 'offline_level_map.png') });
   const trace = await tab.evaluate(() => GlimmerfenPage.traceText());
   fs.writeFileSync(path.join(out, 'offline.trace'), trace);
   fs.writeFileSync(path.join(out, 'offline_console.txt'), lines.join('\n'));
